@@ -1,0 +1,57 @@
+#include "play_screen.h"
+
+#include "../data/game_state.h"
+#include "../platform/screen.h"
+#include "cells.h"
+
+namespace {
+// The page picture of a cell code; 0 for a cell that shows nothing.
+int PagePicture(int code) {
+    switch (code) {
+    case Wall:
+        return 1;
+    case Lair:
+        return 5;
+    case Exit:
+        return 2;
+    case Block:
+        return 3;
+    case ZombieCell:
+        return 4;
+    case OpenLair:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+void PlayerDot(int colour) {
+    PutPixel(577 + PlayerMapCol(), 437 + PlayerMapRow(), colour);
+}
+} // namespace
+
+void DrawPlayScreen() {
+    ClearScreen();
+    SetColour(2);
+    Rectangle(576, 436, 639, 479);
+    Rectangle(1, 1, 639, 400);
+    for (int j = 1; j <= MapRows; ++j)
+        for (int i = 1; i <= MapColumns; ++i) PutPixel(577 + i, 437 + j, Cell(i, j));
+    for (int row = 1; row <= PageRows; ++row)
+        for (int col = 1; col <= PageColumns; ++col) {
+            int mapCol = Game.PageOriginCol + col, mapRow = Game.PageOriginRow + row;
+            // Page columns beyond the map's 60th show nothing.
+            if (!InMap(mapCol, mapRow)) continue;
+            int picture = PagePicture(Cell(mapCol, mapRow));
+            if (picture != 0) DrawTile((col - 1) * 40, (row - 1) * 40, picture);
+        }
+}
+
+void ShowPlayer() {
+    DrawPlayer(Game.Facing);
+    PlayerDot(15);
+}
+
+void HidePlayerDot() {
+    PlayerDot(0);
+}

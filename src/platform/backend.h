@@ -1,0 +1,26 @@
+// The seam between the services and the machine. A backend presents the shared surface,
+// feeds typed keys into the keyboard buffer and owns time. Two exist: the SDL2 window and the
+// headless runner with its virtual clock and scripted keys.
+#pragma once
+
+class Backend {
+  public:
+    virtual ~Backend() = default;
+    // Opens the screen; false when no screen can be had.
+    virtual bool Open() = 0;
+    // The keyboard buffer was found empty. waiting is false for a single look (a play frame's)
+    // and true while the game waits for a key; then the backend may sleep briefly.
+    virtual void KeyboardEmpty(bool waiting) = 0;
+    // Blocks for ms milliseconds of this backend's time.
+    virtual void Delay(int ms) = 0;
+    // A play frame has ended.
+    virtual void FrameDone() = 0;
+    // Ends the program with code. Never returns.
+    [[noreturn]] virtual void End(int code) = 0;
+    // Standard output.
+    virtual void Write(const char* text, unsigned long size) = 0;
+};
+
+// The backend in use; the services call it.
+Backend& CurrentBackend();
+void SetBackend(Backend* backend);

@@ -1,0 +1,20 @@
+#include "program.h"
+
+#include <cstdlib>
+
+#include "backend.h"
+#include "textfile.h"
+
+void EndProgram(int code) {
+    CloseAllTextFiles();
+    CurrentBackend().End(code);
+    std::abort(); // a backend's End never comes back
+}
+
+void ConsoleWrite(std::string_view text) {
+    CurrentBackend().Write(text.data(), text.size());
+}
+
+std::string NumberToText(long value) {
+    return std::to_string(value);
+}

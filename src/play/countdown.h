@@ -1,0 +1,11 @@
+// The countdown below the play area and the release of the zombies when it runs out.
+#pragma once
+#include "frame_loop.h"
+
+// Counts the frame; every 101st counted frame is a second. When the countdown runs out the
+// zombies are released and the frame ends with PageRedraw; otherwise the clock is drawn.
+FrameEnd AdvanceCountdown();
+// Every lair opens and its zombie takes the first Empty cell round it.
+void ReleaseZombies();
+// The clock text at (1, 469): minutes, a colon, two-digit seconds; nothing cleared first.
+void DrawClock();

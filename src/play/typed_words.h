@@ -1,0 +1,8 @@
+// The six hidden words typed during play.
+#pragma once
+#include "frame_loop.h"
+
+// The key just read goes onto the end of both windows.
+void AppendTypedKey(char key);
+// Trims the windows to their last 5 and 7 characters and tests the words in order.
+FrameEnd MatchTypedWords();

@@ -1,0 +1,44 @@
+#include "level_sequence.h"
+
+#include <cstring>
+
+#include "../data/game_state.h"
+#include "../data/level_loader.h"
+#include "../platform/clock.h"
+#include "../platform/screen.h"
+#include "../play/frame_loop.h"
+#include "startup.h"
+
+void PlayLevelSequence() {
+    OpenTextFile(Game.LevelFile, "Chars/levels.txt", {0x0B2E, 0x0035});
+    while (StartNextLevel()) {
+        if (PlayLoop() == FrameEnd::EndScreen) return;
+    }
+}
+
+static bool IsTerminator(const LineText& name) {
+    return name.Length == 4 && std::memcmp(name.Chars, "End.", 4) == 0;
+}
+
+bool StartNextLevel() {
+    // A file that runs out where a name is due ends the game as "End." does.
+    bool ranOut = ContentEnded(Game.LevelFile);
+    ReadLine(Game.LevelFile, Game.LevelName, {0x0B2E, 0x0092});
+    if (ranOut || IsTerminator(Game.LevelName)) {
+        Game.GameComplete = 1;
+        return false;
+    }
+    LoadLevelMap();
+    ClearScreen();
+    TextAt(10, 240, {Game.LevelName.Chars, Game.LevelName.Length});
+    // The level intro: 1000 delays of 200 ms, 200 seconds in all. Keys typed meanwhile wait.
+    for (int i = 0; i < 1000; ++i) Delay(200);
+    WaitForKey();
+    Game.Facing = 0;
+    Game.Minutes = 4;
+    Game.Seconds = 59;
+    Game.FrameCount = 0;
+    Game.Running = 1;
+    Game.ZombiesOut = 0;
+    return true;
+}

@@ -1,0 +1,43 @@
+#include "startup.h"
+
+#include "../data/game_state.h"
+#include "../data/pictures.h"
+#include "../platform/keyboard.h"
+#include "../platform/program.h"
+#include "../platform/screen.h"
+#include "level_sequence.h"
+
+void RunProgram() {
+    OpenScreen();
+    ShowTitlePicture();
+    SetColour(2);
+    // The frame's right edge covers the fifth picture's 19th column; its 20th stays outside.
+    Rectangle(200, 100, 438, 145);
+    TextAt(300, 200, "Select:");
+    TextAt(280, 260, "1.Start game");
+    TextAt(280, 270, "2.Exit");
+    Game.FrameKey = ReadKey();
+    if (Game.FrameKey != '2') {
+        LoadSpriteBanks();
+        PlayLevelSequence();
+    }
+    ShowEndScreen();
+}
+
+void WaitForKey() {
+    while (!KeyAvailable()) {
+    }
+}
+
+void ShowEndScreen() {
+    ClearScreen();
+    SetTextStyle(TextFont::Gothic, 0, 8);
+    TextAt(70, 180, "GAME OVER");
+    if (Game.GameComplete == 1) {
+        SetTextStyle(TextFont::Triplex, 0, 1);
+        SetColour(4);
+        TextAt(180, 300, "(This game has been complete!)");
+    }
+    WaitForKey();
+    EndProgram(0);
+}

@@ -1,0 +1,29 @@
+// A whole game run headless from a tape, as lairs-replay runs it.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "../../src/platform/headless.h"
+
+struct RunResult {
+    std::string End;             // "tape", "exit", "blocked", "limit"; "output" on a write failure
+    std::optional<int> ExitCode; // when End is "exit"
+    int64_t Frames = 0;
+    int64_t ClockMs = 0;
+    std::string KeysWaiting;
+    std::string OutputError; // the file that could not be written
+};
+
+constexpr int64_t DefaultMaxFrames = 10'000'000;
+
+// Runs the game from a zero state in the working directory. Dump and screen steps write their
+// files there.
+RunResult RunTape(const Tape& tape, int64_t maxFrames = DefaultMaxFrames);
+
+// The state dump: one JSON object with the run's fields and the game state's.
+// run is null for a dump taken by a tape step (End and ExitCode null then).
+std::string StateDump(const RunResult* run, int64_t frames, int64_t clockMs);
+// The screen as an 8-bit palette PNG.
+bool WriteScreenPng(const std::string& path);
+bool WriteTextFile(const std::string& path, const std::string& text);
