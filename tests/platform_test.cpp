@@ -1,0 +1,254 @@
+// The drawing surface, the line reader, the keyboard buffer and the tape reader.
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "../src/platform/keyboard.h"
+#include "../src/platform/surface.h"
+#include "../src/platform/textfile.h"
+#include "support.h"
+
+namespace {
+int Count(const Surface& s, int colour) {
+    int n = 0;
+    for (uint8_t p : s.Pixels) n += p == colour;
+    return n;
+}
+
+TEST(Surface, FiguresPartlyOffScreenDrawOnlyTheirVisiblePart) {
+    Surface s;
+    ResetSurface(s);
+    SurfacePutPixel(s, -1, 0, 15);
+    SurfacePutPixel(s, 640, 479, 15);
+    SurfacePutPixel(s, 0, 480, 15);
+    EXPECT_EQ(Count(s, 15), 0);
+    // A bar reaching past the right edge, its corners given in any order.
+    s.FillColour = 4;
+    SurfaceBar(s, 700, 10, 630, 0);
+    EXPECT_EQ(Count(s, 4), 10 * 11);
+    EXPECT_EQ(SurfaceAt(s, 639, 10), 4);
+    EXPECT_EQ(SurfaceAt(s, 629, 5), 0);
+    // A rectangle half off the top: its bottom edge and the visible parts of its sides.
+    s.Colour = 2;
+    SurfaceRectangle(s, 100, -20, 110, 5);
+    EXPECT_EQ(Count(s, 2), 11 + 2 * 5);
+}
+
+TEST(Surface, BarFillsBetweenCornersWhateverTheirOrder) {
+    struct Case {
+        int x1, y1, x2, y2;
+    };
+    for (Case c : {Case{1, 479, 50, 469}, Case{50, 469, 1, 479}, Case{1, 469, 50, 479},
+                   Case{50, 479, 1, 469}}) {
+        Surface s;
+        ResetSurface(s);
+        s.FillColour = 0;
+        s.Pixels.fill(7);
+        SurfaceBar(s, c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(Count(s, 0), 50 * 11);
+        EXPECT_EQ(SurfaceAt(s, 1, 469), 0);
+        EXPECT_EQ(SurfaceAt(s, 50, 479), 0);
+        EXPECT_EQ(SurfaceAt(s, 0, 470), 7);
+        EXPECT_EQ(SurfaceAt(s, 51, 470), 7);
+        EXPECT_EQ(SurfaceAt(s, 10, 468), 7);
+    }
+}
+
+TEST(Surface, RectangleIsAOnePixelOutlineWithItsCorners) {
+    Surface s;
+    ResetSurface(s);
+    s.Colour = 2;
+    SurfaceRectangle(s, 576, 436, 639, 479);
+    EXPECT_EQ(Count(s, 2), 2 * 64 + 2 * 42);
+    for (auto [x, y] : {std::pair{576, 436}, {639, 436}, {576, 479}, {639, 479}})
+        EXPECT_EQ(SurfaceAt(s, x, y), 2) << x << "," << y;
+    EXPECT_EQ(SurfaceAt(s, 577, 437), 0);
+}
+
+TEST(Surface, TextPaintsOnlyItsCharactersFromTheTopLeftCorner) {
+    Surface s;
+    ResetSurface(s);
+    s.Pixels.fill(9);
+    s.Colour = 2;
+    SurfaceText(s, 300, 200, "Select:");
+    // Every painted pixel lies within 7 cells of 8 x 8 from (300, 200); the rest is untouched.
+    int painted = 0;
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x) {
+            int p = SurfaceAt(s, x, y);
+            if (p == 2) {
+                ++painted;
+                EXPECT_TRUE(x >= 300 && x < 300 + 7 * 8 && y >= 200 && y < 208) << x << "," << y;
+            } else {
+                EXPECT_EQ(p, 9);
+            }
+        }
+    EXPECT_GT(painted, 20);
+    // A byte outside printable ASCII is an 8 x 8 box outline: 28 pixels.
+    Surface b;
+    ResetSurface(b);
+    SurfaceText(b, 0, 0, std::string(1, '\xC8'));
+    EXPECT_EQ(Count(b, 15), 28);
+    EXPECT_EQ(SurfaceAt(b, 7, 7), 15);
+    EXPECT_EQ(SurfaceAt(b, 1, 1), 0);
+}
+
+TEST(Surface, StrokedFontsFitTheEndScreenAndFallBackWhenMissing) {
+    GameDir dir;
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    Surface s;
+    ResetSurface(s);
+    SurfaceSetTextStyle(s, TextFont::Gothic, 0, 8);
+    EXPECT_EQ(s.Style.Font, TextFont::Gothic);
+    SurfaceText(s, 70, 180, "GAME OVER");
+    int left = 640, right = -1, top = 480;
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            if (SurfaceAt(s, x, y) == 15) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+            }
+    EXPECT_GE(left, 70);
+    EXPECT_LT(left, 90);
+    EXPECT_GT(right - left, 400) << "spans most of the screen";
+    EXPECT_LT(right, 639) << "does not leave it";
+    EXPECT_GE(top, 180);
+
+    Surface t;
+    ResetSurface(t);
+    SurfaceSetTextStyle(t, TextFont::Triplex, 0, 1);
+    SurfaceText(t, 180, 300, "(This game has been complete!)");
+    int tRight = -1;
+    for (int y = 0; y < ScreenHeight; ++y)
+        for (int x = 0; x < ScreenWidth; ++x)
+            if (SurfaceAt(t, x, y) == 15) tRight = std::max(tRight, x);
+    EXPECT_GT(tRight, 400);
+    EXPECT_LT(tRight, 639);
+
+    // Without the font file: the default font at size 1, still drawn.
+    dir.Remove("gothiceng.jhf");
+    Surface f;
+    ResetSurface(f);
+    SurfaceSetTextStyle(f, TextFont::Gothic, 0, 8);
+    EXPECT_EQ(f.Style.Font, TextFont::Default);
+    EXPECT_EQ(f.Style.Size, 1);
+    SurfaceText(f, 70, 180, "GAME OVER");
+    EXPECT_GT(Count(f, 15), 0);
+    std::filesystem::current_path(before);
+}
+
+// Reads every line of bytes through the line reader; each result is the buffer's first
+// Length characters, after the given start contents.
+std::vector<std::string> ReadLines(const std::string& bytes, int reads, LineText& buffer) {
+    GameDir dir;
+    dir.Write("f.txt", bytes);
+    TextFile f;
+    OpenTextFile(f, (dir.Path() + "/f.txt").c_str(), {1, 1});
+    std::vector<std::string> lines;
+    for (int i = 0; i < reads; ++i) {
+        ReadLine(f, buffer, {1, 2});
+        lines.emplace_back(buffer.Chars, buffer.Length);
+    }
+    CloseTextFile(f, {1, 3});
+    return lines;
+}
+
+TEST(LineReader, LineEndsAndTheEndOfTheReadableContent) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"CR LF and lone CR end lines", "ab\r\ncd\ref\r\n", {"ab", "cd", "ef", "", ""}},
+        {"a lone LF is a character", "ab\ncd\r\n", {"ab\ncd", "", ""}},
+        {"LF LF after CR: the second is a character", "ab\r\n\ncd\r\n", {"ab", "\ncd", ""}},
+        {"byte 26 ends the content",
+         "ab\r\ncd\x1A"
+         "ef\r\ngh\r\n",
+         {"ab", "cd", "", ""}},
+        {"byte 26 right after CR", "ab\r\x1A\r\ncd\r\n", {"ab", "", ""}},
+        {"no line end at the end", "ab\r\ncd", {"ab", "cd", ""}},
+        {"empty file", "", {"", ""}},
+    };
+    for (const Case& c : cases) {
+        LineText buffer;
+        EXPECT_EQ(ReadLines(c.bytes, static_cast<int>(c.lines.size()), buffer), c.lines) << c.name;
+    }
+}
+
+TEST(LineReader, KeepsSixtyCharactersAndLeavesTheRestOfTheBuffer) {
+    LineText buffer;
+    std::string seventy = std::string(60, 'a') + std::string(10, 'b');
+    auto lines = ReadLines(seventy + "\r\nxyz\r\n\r\n", 4, buffer);
+    EXPECT_EQ(lines[0], std::string(60, 'a'));
+    EXPECT_EQ(lines[1], "xyz");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "");
+    // Positions beyond the short line still hold the long line's characters.
+    EXPECT_EQ(std::string(buffer.Chars, 60), "xyz" + std::string(57, 'a'));
+    // A file of LF-only lines reads as one line of its first 60 characters.
+    LineText one;
+    std::string lfOnly;
+    for (int i = 0; i < 30; ++i) lfOnly += "0123456789\n";
+    auto lf = ReadLines(lfOnly, 2, one);
+    EXPECT_EQ(lf[0], lfOnly.substr(0, 60));
+    EXPECT_EQ(lf[1], "");
+}
+
+TEST(LineReader, ContentEndedIsKnownBeforeTheNextRead) {
+    GameDir dir;
+    dir.Write("f.txt", "a\r\nb\r\n");
+    TextFile f;
+    OpenTextFile(f, (dir.Path() + "/f.txt").c_str(), {1, 1});
+    LineText line;
+    EXPECT_FALSE(ContentEnded(f));
+    ReadLine(f, line, {1, 2});
+    EXPECT_FALSE(ContentEnded(f));
+    ReadLine(f, line, {1, 2});
+    EXPECT_TRUE(ContentEnded(f));
+    CloseTextFile(f, {1, 3});
+}
+
+TEST(Keyboard, HoldsFifteenCharactersAndDropsAKeyThatDoesNotFitWhole) {
+    ResetKeyboard();
+    for (int i = 0; i < 14; ++i) EXPECT_TRUE(TypeKey("6"));
+    EXPECT_FALSE(TypeKey(std::string("\0H", 2))) << "a two-character key needs two places";
+    EXPECT_TRUE(TypeKey("8"));
+    EXPECT_FALSE(TypeKey("2"));
+    EXPECT_EQ(KeysWaiting(), std::string(14, '6') + "8");
+    EXPECT_TRUE(KeyAvailable());
+    EXPECT_EQ(ReadKey(), '6');
+    EXPECT_TRUE(TypeKey("4"));
+    EXPECT_EQ(KeysWaiting().back(), '4');
+    ResetKeyboard();
+    EXPECT_EQ(KeysWaiting(), "");
+}
+
+TEST(TapeReader, StepsEscapesAndMalformedLines) {
+    Tape tape;
+    std::string error;
+    ASSERT_TRUE(ParseTape("# a comment\r\n\n  type a b\\r\\x00H\\\\\ntype\nframes  12 \nms 0\n"
+                          "wait\ndump out.json\nscreen  s.png\n",
+                          tape, error))
+        << error;
+    ASSERT_EQ(tape.Steps.size(), 7u);
+    EXPECT_EQ(tape.Steps[0].Text, std::string("a b\r\0H\\", 7));
+    EXPECT_EQ(SplitKeys(tape.Steps[0].Text),
+              (std::vector<std::string>{"a", " ", "b", "\r", std::string("\0H", 2), "\\"}));
+    EXPECT_EQ(tape.Steps[1].Text, "");
+    EXPECT_EQ(tape.Steps[2].N, 12);
+    EXPECT_EQ(tape.Steps[3].Kind, StepKind::Ms);
+    EXPECT_EQ(tape.Steps[5].Text, "out.json");
+    EXPECT_EQ(tape.Steps[6].Text, "s.png");
+    // A 0 at the very end of a type text is a key of its own.
+    EXPECT_EQ(SplitKeys(std::string("a\0", 2)),
+              (std::vector<std::string>{"a", std::string(1, '\0')}));
+    for (const char* bad : {"jump 3", "frames", "frames -1", "frames 1x", "ms 2.5", "type \\q",
+                            "type \\x4", "wait now", "dump", "Frames 1"}) {
+        EXPECT_FALSE(ParseTape(bad, tape, error)) << bad;
+        EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+    }
+}
+} // namespace
