@@ -79,11 +79,12 @@ TEST(Menu, EveryOtherKeyStartsAGame) {
     };
     for (const Case& c : cases) {
         GameDir dir;
+        dir.Write("Chars/levels.txt", LevelFile({LevelMap().Set(3, 3, '2').Block("Menu")}));
         // The run stops just before the level intro's 200 seconds are over.
         RunResult r = dir.Run("type " + c.keys + "\nms 199999\n");
         EXPECT_EQ(r.End, "tape") << c.name;
         EXPECT_STREQ(std::string(Game.LevelName.Chars, Game.LevelName.Length).c_str(),
-                     "First steps")
+                     "Menu")
             << c.name;
         EXPECT_EQ(r.KeysWaiting, c.waitingAfterIntro) << c.name;
         EXPECT_EQ(r.ClockMs, 200000) << c.name;
