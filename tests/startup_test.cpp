@@ -1,5 +1,6 @@
 // Start-up: the title screen, the menu, the picture files and their shared line buffer, the
 // end screen, and the file errors that end the program.
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -83,8 +84,7 @@ TEST(Menu, EveryOtherKeyStartsAGame) {
         // The run stops just before the level intro's 200 seconds are over.
         RunResult r = dir.Run("type " + c.keys + "\nms 199999\n");
         EXPECT_EQ(r.End, "tape") << c.name;
-        EXPECT_STREQ(std::string(Game.LevelName.Chars, Game.LevelName.Length).c_str(),
-                     "Menu")
+        EXPECT_STREQ(std::string(Game.LevelName.Chars, Game.LevelName.Length).c_str(), "Menu")
             << c.name;
         EXPECT_EQ(r.KeysWaiting, c.waitingAfterIntro) << c.name;
         EXPECT_EQ(r.ClockMs, 200000) << c.name;
@@ -147,6 +147,22 @@ TEST(FileErrors, ReportTheErrorNumberAndEndTheProgramWithIt) {
                                        " at [0-9A-F]{4}:[0-9A-F]{4}\\.\n")))
             << c.name << ": " << out;
     }
+}
+
+TEST(Screen, WithoutAScreenTheFirstDrawingEndsTheProgramWithOne) {
+    GameDir dir;
+    Tape tape;
+    std::string error;
+    ASSERT_TRUE(ParseTape("wait\n", tape, error));
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    testing::internal::CaptureStdout();
+    RunResult r = RunTape(tape, DefaultMaxFrames, false);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(r.End, "exit");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(out, "Graphics error: the screen has not been opened\n");
 }
 
 TEST(FileErrors, EachPlaceReportsItsOwnLocation) {

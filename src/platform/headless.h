@@ -49,7 +49,10 @@ class HeadlessBackend : public Backend {
     // The steps at the tape's head, at time 0 before the program draws anything.
     void Start();
 
-    bool Open() override { return true; }
+    // Whether a screen can be had: a run without one shows the graphics error.
+    bool ScreenAvailable = true;
+
+    bool Open() override { return ScreenAvailable; }
     void KeyboardEmpty(bool waiting) override;
     void Delay(int ms) override;
     void FrameDone() override;

@@ -121,7 +121,7 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
     return std::fclose(f) == 0 && ok;
 }
 
-RunResult RunTape(const Tape& tape, int64_t maxFrames) {
+RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
     ResetGameState();
     ResetKeyboard();
     ResetScreen();
@@ -135,6 +135,7 @@ RunResult RunTape(const Tape& tape, int64_t maxFrames) {
         return ok;
     });
     self = &backend;
+    backend.ScreenAvailable = screenAvailable;
     SetBackend(&backend);
     try {
         backend.Start();

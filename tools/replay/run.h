@@ -19,7 +19,8 @@ constexpr int64_t DefaultMaxFrames = 10'000'000;
 
 // Runs the game from a zero state in the working directory. Dump and screen steps write their
 // files there.
-RunResult RunTape(const Tape& tape, int64_t maxFrames = DefaultMaxFrames);
+RunResult RunTape(const Tape& tape, int64_t maxFrames = DefaultMaxFrames,
+                  bool screenAvailable = true);
 
 // The state dump: one JSON object with the run's fields and the game state's.
 // run is null for a dump taken by a tape step (End and ExitCode null then).

@@ -1,0 +1,153 @@
+// The tape runner's contract: when steps are done, how a run stops, the virtual clock, and
+// lairs-replay's own exit codes.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+#include "../src/data/game_state.h"
+#include "json.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string OneLevel() {
+    return LevelFile({LevelMap().Set(3, 3, '2').Block("Walk")});
+}
+
+TEST(Replay, HowARunStops) {
+    struct Case {
+        const char* name;
+        std::string tape;
+        int64_t maxFrames;
+        const char* end;
+        int64_t frames, clockMs;
+    };
+    const Case cases[] = {
+        {"the last step done", "type 1\nwait\n", DefaultMaxFrames, "tape", 0, 200000},
+        {"frames while the menu waits", "frames 5\n", DefaultMaxFrames, "blocked", 0, 0},
+        {"frames while the intro waits", "type 1\nframes 1\n", DefaultMaxFrames, "blocked", 0,
+         200000},
+        {"the frame limit", "type 1\nwait\ntype 6\nframes 1000\n", 50, "limit", 50,
+         200000 + 50 * 1000 / 101},
+        {"the limit is not reached when the tape is done by then",
+         "type 1\nwait\ntype 6\nframes 50\n", 50, "tape", 50, 200000 + 50 * 1000 / 101},
+        {"the program's end", "type 2\nwait\ntype x\nwait\n", DefaultMaxFrames, "exit", 0, 0},
+    };
+    for (const Case& c : cases) {
+        GameDir dir;
+        dir.Write("Chars/levels.txt", OneLevel());
+        RunResult r = dir.Run(c.tape, c.maxFrames);
+        EXPECT_EQ(r.End, c.end) << c.name;
+        EXPECT_EQ(r.Frames, c.frames) << c.name;
+        EXPECT_EQ(r.ClockMs, c.clockMs) << c.name;
+        EXPECT_EQ(r.ExitCode.has_value(), r.End == "exit") << c.name;
+    }
+}
+
+TEST(Replay, TheVirtualClockIsExactAndMsStepsMeetDelaysAndWaits) {
+    struct Case {
+        const char* name;
+        std::string tape;
+        int64_t clockMs;
+    };
+    const Case cases[] = {
+        // A wait at the menu: the clock is set to exactly N ms after the step began.
+        {"ms while the game waits", "ms 1500\nwait\n", 1500},
+        {"ms 0 is done at once", "ms 0\n", 0},
+        // During the intro's 200 ms delays: done at the first delay end that reaches N.
+        {"ms within a delay", "type 1\nms 333\n", 400},
+        {"ms on a delay's end", "type 1\nms 400\n", 400},
+        // Frames of 1/101 s, counted exactly: 101 frames are one second.
+        {"101 frames", "type 1\nwait\ntype 6\nframes 101\n", 201000},
+        {"one frame", "type 1\nwait\ntype 6\nframes 1\n", 200009},
+        // Three frames of 9.9 ms pass before 20 ms have: 19.8 is not enough.
+        {"ms across frames", "type 1\nwait\ntype 6\nframes 1\nms 20\n", 200039},
+    };
+    for (const Case& c : cases) {
+        GameDir dir;
+        dir.Write("Chars/levels.txt", OneLevel());
+        RunResult r = dir.Run(c.tape);
+        EXPECT_EQ(r.End, "tape") << c.name;
+        EXPECT_EQ(r.ClockMs, c.clockMs) << c.name;
+    }
+}
+
+TEST(Replay, TypeObeysTheBufferLimitAndWarnsOfDroppedKeys) {
+    GameDir dir;
+    testing::internal::CaptureStderr();
+    RunResult r = dir.Run("type 2\nwait\ntype 0123456789abcdefgh\nms 1\n");
+    std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.End, "exit");
+    EXPECT_EQ(r.KeysWaiting, "0123456789abcde");
+    EXPECT_NE(warnings.find("key f dropped"), std::string::npos) << warnings;
+    EXPECT_NE(warnings.find("key h dropped"), std::string::npos) << warnings;
+    // A key without a character needs two places.
+    GameDir two;
+    testing::internal::CaptureStderr();
+    r = two.Run("type 2\nwait\ntype 01234567890123\\x00H\nms 1\n");
+    warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.KeysWaiting, "01234567890123");
+    EXPECT_NE(warnings.find("key \\x00H dropped"), std::string::npos) << warnings;
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int Replay(const GameDir& dir, const std::string& tape, const std::string& args) {
+    dir.Write("t.tape", tape);
+    std::string command =
+        "cd '" + dir.Path() + "' && '" LAIRS_REPLAY "' t.tape " + args + " >out.txt 2>err.txt";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ReplayTool, WritesTheDumpAndScreenAndExitsZeroWhateverTheGamesCode) {
+    GameDir dir;
+    dir.Remove("Chars/picture.txt");
+    EXPECT_EQ(Replay(dir, "type 1\nwait\n", "--dump d.json --screen s.png"), 0);
+    EXPECT_EQ(ReadAll(dir.Path() + "/out.txt").substr(0, 17), "Runtime error 002");
+    JsonValue dump;
+    std::string error;
+    ASSERT_TRUE(ParseJson(ReadAll(dir.Path() + "/d.json"), dump, error)) << error;
+    EXPECT_EQ(dump.Fields["End"].Str, "exit");
+    EXPECT_EQ(dump.Fields["ExitCode"].Num, 2);
+    EXPECT_EQ(dump.Fields["ZombieTable"].Items.size(), 16u);
+    EXPECT_EQ(dump.Fields["WorldMap"].Items.size(), 40u);
+    EXPECT_EQ(dump.Fields["WorldMap"].Items[0].Str.size(), 60u);
+    EXPECT_EQ(dump.Fields["FrameKey"].Str, "1");
+    EXPECT_EQ(dump.Fields.size(), 25u);
+    EXPECT_TRUE(fs::exists(dir.Path() + "/s.png"));
+}
+
+TEST(ReplayTool, ATapeDumpStepHasNoEndAndBytesAreWrittenAsCharacters) {
+    GameDir dir;
+    dir.Write("Chars/levels.txt", LevelFile({LevelMap().Set(3, 3, '2').Block("Caf\xE9 \"x\"\\")}));
+    EXPECT_EQ(Replay(dir, "type 1\nwait\ndump mid.json\n", ""), 0);
+    JsonValue dump;
+    std::string error;
+    ASSERT_TRUE(ParseJson(ReadAll(dir.Path() + "/mid.json"), dump, error)) << error;
+    EXPECT_EQ(dump.Fields["End"].Type, JsonValue::Null);
+    EXPECT_EQ(dump.Fields["ExitCode"].Type, JsonValue::Null);
+    // Byte 0xE9 is the character U+00E9.
+    EXPECT_EQ(dump.Fields["LevelName"].Str, "Caf\xC3\xA9 \"x\"\\");
+}
+
+TEST(ReplayTool, RefusesAMalformedTapeOrAnUnwritableFile) {
+    GameDir dir;
+    EXPECT_EQ(Replay(dir, "type 1\nfly 3\n", "--dump d.json"), 2);
+    EXPECT_NE(ReadAll(dir.Path() + "/err.txt").find("line 2"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/d.json")) << "nothing is written";
+    EXPECT_EQ(Replay(dir, "wait\n", "--dump /nonexistent/d.json"), 2);
+    EXPECT_EQ(Replay(dir, "screen /nonexistent/s.png\nwait\n", "--dump d.json"), 2);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/d.json")) << "the run stops at the failed step";
+    EXPECT_EQ(Replay(dir, "wait\n", "--max-frames x"), 2);
+    EXPECT_EQ(Replay(dir, "", "--bogus"), 2);
+}
+} // namespace
