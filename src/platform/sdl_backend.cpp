@@ -13,6 +13,7 @@
 #include "clock.h"
 #include "keyboard.h"
 #include "screen.h"
+#include "sdl_keys.h"
 
 namespace {
 uint64_t Now() {
@@ -37,104 +38,12 @@ int DesktopScale() {
     return std::max(1, std::min(area.w / ScreenWidth, area.h / ScreenHeight));
 }
 
-// A key without a character: a 0, then its scan code.
-void TypeScanCode(char code) {
-    const char key[2] = {0, code};
-    TypeKey(std::string_view(key, 2));
+// False for SDL's video drivers that show nothing.
+bool ShownDriver(const char* name) {
+    std::string_view driver = name ? name : "";
+    return !driver.empty() && driver != "offscreen" && driver != "dummy" && driver != "evdev";
 }
 
-void TypeChar(char c) {
-    TypeKey(std::string_view(&c, 1));
-}
-
-// The keypad's digits and point with NumLock off: Home, Up, PgUp, Left, (5: nothing), Right,
-// End, Down, PgDn, Ins, Del. Not a keypad key: -1.
-int KeypadScanCode(SDL_Scancode key) {
-    switch (key) {
-    case SDL_SCANCODE_KP_7:
-        return 71;
-    case SDL_SCANCODE_KP_8:
-        return 72;
-    case SDL_SCANCODE_KP_9:
-        return 73;
-    case SDL_SCANCODE_KP_4:
-        return 75;
-    case SDL_SCANCODE_KP_5:
-        return 0;
-    case SDL_SCANCODE_KP_6:
-        return 77;
-    case SDL_SCANCODE_KP_1:
-        return 79;
-    case SDL_SCANCODE_KP_2:
-        return 80;
-    case SDL_SCANCODE_KP_3:
-        return 81;
-    case SDL_SCANCODE_KP_0:
-        return 82;
-    case SDL_SCANCODE_KP_PERIOD:
-        return 83;
-    default:
-        return -1;
-    }
-}
-
-// Keys with a control character of their own; 0 for the rest.
-char ControlChar(SDL_Keycode key) {
-    switch (key) {
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-        return '\r';
-    case SDLK_ESCAPE:
-        return 27;
-    case SDLK_BACKSPACE:
-        return 8;
-    case SDLK_TAB:
-        return 9;
-    default:
-        return 0;
-    }
-}
-
-// Keys without a character: their scan code; 0 for the rest. F11 is the fullscreen key.
-char ScanCode(SDL_Keycode key) {
-    switch (key) {
-    case SDLK_UP:
-        return 72;
-    case SDLK_DOWN:
-        return 80;
-    case SDLK_LEFT:
-        return 75;
-    case SDLK_RIGHT:
-        return 77;
-    case SDLK_HOME:
-        return 71;
-    case SDLK_END:
-        return 79;
-    case SDLK_PAGEUP:
-        return 73;
-    case SDLK_PAGEDOWN:
-        return 81;
-    case SDLK_INSERT:
-        return 82;
-    case SDLK_DELETE:
-        return 83;
-    case SDLK_F12:
-        return static_cast<char>(134);
-    default:
-        if (key >= SDLK_F1 && key <= SDLK_F10) return static_cast<char>(59 + (key - SDLK_F1));
-        return 0;
-    }
-}
-
-// Ctrl with a letter: 0 for a, 25 for z; -1 for anything else. The layout's letter counts; a
-// layout without Latin letters falls back on the key's place.
-int ControlLetter(const SDL_Keysym& key) {
-    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return key.sym - SDLK_a;
-    bool latin = key.sym < 128 || (key.sym & SDLK_SCANCODE_MASK);
-    if (!latin && key.scancode >= SDL_SCANCODE_A && key.scancode <= SDL_SCANCODE_Z)
-        return key.scancode - SDL_SCANCODE_A;
-    return -1;
-}
 } // namespace
 
 struct SdlBackend::Window {
@@ -264,45 +173,19 @@ void SdlBackend::Window::HandleEvent(const SDL_Event& event) {
 }
 
 void SdlBackend::Window::KeyDown(const SDL_KeyboardEvent& key) {
-    const SDL_Keysym& k = key.keysym;
-    bool alt = k.mod & KMOD_ALT, ctrl = k.mod & KMOD_CTRL;
-    bool enter = k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER;
-    // Alt+Enter and F11 belong to the window, not to the game.
-    if (k.sym == SDLK_F11 || (enter && alt)) {
-        if (!key.repeat) ToggleFullscreen();
-        DropText = true;
-        return;
-    }
-    // The keypad: with NumLock on its digits arrive as text; with it off it is the cursor pad.
-    if (int code = KeypadScanCode(k.scancode); code >= 0) {
-        if (!(k.mod & KMOD_NUM)) {
-            if (code > 0) TypeScanCode(static_cast<char>(code));
-            DropText = true;
-        }
-        return;
-    }
-    if (ctrl && !alt) {
-        if (int letter = ControlLetter(k); letter >= 0) {
-            TypeChar(static_cast<char>(letter + 1));
-            DropText = true;
-            return;
-        }
-    }
-    if (char c = ControlChar(k.sym)) {
-        TypeChar(c);
-        DropText = true;
-    } else if (char code = ScanCode(k.sym)) {
-        TypeScanCode(code);
-        DropText = true;
-    }
+    // Whether SDL sends text for this key right behind it (the keypad with NumLock on).
+    SDL_Event next;
+    bool textFollows =
+        SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT;
+    KeyPress press = TranslateKeyDown(key.keysym, textFollows);
+    if (press.Fullscreen && !key.repeat) ToggleFullscreen();
+    if (!press.Chars.empty()) TypeKey(press.Chars);
+    DropText = press.DropText;
 }
 
-// Printable ASCII only: bytes of other characters and control characters are dropped.
 void SdlBackend::Window::TypeText(const char* text) {
-    for (const char* p = text; *p; ++p) {
-        auto c = static_cast<unsigned char>(*p);
-        if (c >= 32 && c < 127) TypeChar(static_cast<char>(c));
-    }
+    for (char c : TranslateText(text)) TypeKey(std::string_view(&c, 1));
 }
 
 void SdlBackend::Window::ToggleFullscreen() {
@@ -338,12 +221,21 @@ bool SdlBackend::Open() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    // With no display SDL falls back on a window nobody sees and the game would wait for keys
+    // forever; that counts as no screen, unless someone asked for that driver by name.
+    if (!SDL_GetHint(SDL_HINT_VIDEODRIVER) && !ShownDriver(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        return false;
+    }
     int scale = DesktopScale();
     SDL_Window* handle = SDL_CreateWindow("Lairs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           ScreenWidth * scale, ScreenHeight * scale,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     SDL_Renderer* renderer =
         handle ? SDL_CreateRenderer(handle, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    // Some video drivers (Wayland, macOS) have no framebuffer of their own; there whatever
+    // renderer SDL has will do, still without vsync.
+    if (handle && !renderer) renderer = SDL_CreateRenderer(handle, -1, 0);
     SDL_Texture* texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                      SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight)
@@ -352,6 +244,8 @@ bool SdlBackend::Open() {
         SDL_Quit();
         return false;
     }
+    // Every pixel is opaque: copied, never blended, and never smoothed when scaled.
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(handle, ScreenWidth, ScreenHeight);
     // The mouse plays no part; its events would only wake the waits.

@@ -60,11 +60,13 @@ bool StepZombie(int k) {
     if (CellOrOutside(z.Col, z.Row) == Block) z.Stopped = 1;
     if (z.Stopped == 1) return false;
     StepDirection d{Towards(z.Col, PlayerMapCol()), Towards(z.Row, PlayerMapRow())};
+    // The step is kept in the entry and turned there; after eight turns it is back where it
+    // began.
+    z.StepCol = static_cast<int8_t>(d.Col);
+    z.StepRow = static_cast<int8_t>(d.Row);
     if (int sprite = ZombieSprite(d); sprite != 0) z.Sprite = static_cast<int8_t>(sprite);
     if (d.Col != 0 || d.Row != 0) {
         for (int tries = 0; tries < 8; ++tries) {
-            z.StepCol = static_cast<int8_t>(d.Col);
-            z.StepRow = static_cast<int8_t>(d.Row);
             // A target outside the map is taken; the zombie turns on.
             if (CellOrOutside(z.Col + d.Col, z.Row + d.Row) == Empty) {
                 if (InMap(z.PrevCol, z.PrevRow)) Cell(z.PrevCol, z.PrevRow) = Empty;
@@ -74,6 +76,8 @@ bool StepZombie(int k) {
                 break;
             }
             d = TurnClockwise(d);
+            z.StepCol = static_cast<int8_t>(d.Col);
+            z.StepRow = static_cast<int8_t>(d.Row);
         }
     }
     z.PrevCol = z.Col;

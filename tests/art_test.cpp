@@ -1,0 +1,591 @@
+// lairs-art: contact sheets of the picture files, level maps, and pictures imported from PNG.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+
+#include "../src/platform/font_bitmap.h"
+#include "../src/platform/surface.h"
+#include "../tools/art/art.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ArtRun {
+    int Code;
+    std::string Out, Err;
+};
+
+ArtRun Art(const std::vector<std::string>& args) {
+    std::ostringstream out, err;
+    int code = RunArt(args, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// count pictures of 20 lines; pixel (i, j) of picture k is digit(k, i, j).
+template <class Digit> std::vector<std::string> PictureLines(int count, Digit digit) {
+    std::vector<std::string> lines;
+    for (int k = 1; k <= count; ++k)
+        for (int j = 1; j <= 20; ++j) {
+            std::string line;
+            for (int i = 1; i <= 20; ++i) line += static_cast<char>('0' + digit(k, i, j));
+            lines.push_back(line);
+        }
+    return lines;
+}
+
+std::vector<std::string> Repeated(int n, const std::string& line) {
+    return std::vector<std::string>(static_cast<size_t>(n), line);
+}
+
+int PatternDigit(int k, int i, int j) {
+    return (i + 2 * j + k + 8) % 10; // 0 at picture 12's last pixel: no trail
+}
+
+// The colours that a rectangle of the image holds.
+std::set<int> ColoursIn(const ArtImage& img, int x0, int y0, int w, int h) {
+    std::set<int> colours;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) colours.insert(img.At(x, y));
+    return colours;
+}
+
+std::set<int> CellColours(const ArtImage& img, int col, int row) {
+    ArtPoint o = MapCellOrigin(col, row);
+    return ColoursIn(img, o.X, o.Y, MapCellSize, MapCellSize);
+}
+
+// True when the text, drawn in the game's font at that scale in colour, stands somewhere
+// inside the rectangle (the font's unlit pixels in any other colour).
+bool ShowsText(const ArtImage& img, int x0, int y0, int w, int h, const std::string& text,
+               int colour, int scale = 1) {
+    int tw = static_cast<int>(text.size()) * 8 * scale, th = 7 * scale;
+    for (int y = y0; y + th <= y0 + h; ++y)
+        for (int x = x0; x + tw <= x0 + w; ++x) {
+            bool all = true;
+            for (size_t n = 0; n < text.size() && all; ++n)
+                for (int r = 0; r < 7 && all; ++r)
+                    for (int b = 0; b < 8 && all; ++b) {
+                        bool lit =
+                            BitmapGlyphRow(static_cast<unsigned char>(text[n]), r) & (0x80 >> b);
+                        for (int s = 0; s < scale * scale && all; ++s) {
+                            int px = x + (static_cast<int>(n) * 8 + b) * scale + s % scale;
+                            int py = y + r * scale + s / scale;
+                            all = (img.At(px, py) == colour) == lit;
+                        }
+                    }
+            if (all) return true;
+        }
+    return false;
+}
+
+bool CellShowsText(const ArtImage& img, int col, int row, const std::string& text, int colour) {
+    ArtPoint o = MapCellOrigin(col, row);
+    return ShowsText(img, o.X, o.Y, MapCellSize, MapCellSize, text, colour);
+}
+
+// --- Contact sheets ---
+
+TEST(ArtSheet, EveryPixelAtEightTimesInRowsWithTheBackdropBetween) {
+    GameDir dir;
+    dir.Write("art/sprites.txt", CrLf(PictureLines(12, PatternDigit)));
+    std::string out = dir.Path() + "/art/sprites.png";
+    ArtRun r = Art({"render", dir.Path() + "/art/sprites.txt", out});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+
+    PictureFile file;
+    std::string error;
+    ASSERT_TRUE(ReadPictureFile(dir.Path() + "/art/sprites.txt", file, error)) << error;
+    ASSERT_EQ(file.Count, 12) << "240 lines make an actor file";
+    ArtImage sheet = RenderContactSheet(file);
+    RgbImage png;
+    ASSERT_TRUE(ReadPngRgb(out, png, error)) << error;
+    ASSERT_EQ(png.Width, sheet.Width);
+    ASSERT_EQ(png.Height, sheet.Height);
+
+    // Rows of four, every picture inside the sheet and clear of its neighbours.
+    const int side = 20 * SheetScale;
+    EXPECT_EQ(SheetPictureOrigin(12, 5).X, SheetPictureOrigin(12, 1).X);
+    EXPECT_GT(SheetPictureOrigin(12, 5).Y, SheetPictureOrigin(12, 1).Y + side);
+    EXPECT_GT(SheetPictureOrigin(12, 2).X, SheetPictureOrigin(12, 1).X + side);
+    EXPECT_EQ(SheetPictureOrigin(12, 4).Y, SheetPictureOrigin(12, 1).Y);
+    ArtPoint last = SheetPictureOrigin(12, 12);
+    EXPECT_GE(sheet.Width, last.X + side);
+    EXPECT_GE(sheet.Height, last.Y + side + 8) << "room for the last row's text";
+
+    for (int k = 1; k <= 12; ++k) {
+        ArtPoint o = SheetPictureOrigin(12, k);
+        ASSERT_GE(o.X, 4);
+        ASSERT_GE(o.Y, 4);
+        int wrong = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                int want = PatternDigit(k, x / SheetScale + 1, y / SheetScale + 1);
+                wrong += sheet.At(o.X + x, o.Y + y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "picture " << k;
+        // A black pixel shows as a black square: the pixels just outside are backdrop.
+        EXPECT_EQ(sheet.At(o.X - 1, o.Y + 5), SheetBackdrop);
+        EXPECT_EQ(sheet.At(o.X + side, o.Y + 5), SheetBackdrop);
+        EXPECT_NE(ArtPalette[SheetBackdrop], ArtPalette[0]);
+    }
+    // The PNG holds the palette's colours: picture 3's pixel (4, 5).
+    ArtPoint o3 = SheetPictureOrigin(12, 3);
+    EXPECT_EQ(png.Pixels[static_cast<size_t>(o3.Y + 4 * 8 + 3) * png.Width + o3.X + 3 * 8 + 3],
+              Palette[PatternDigit(3, 4, 5)]);
+    EXPECT_EQ(png.Pixels[static_cast<size_t>(o3.Y - 1) * png.Width + o3.X + 40],
+              ArtPalette[SheetBackdrop]);
+}
+
+TEST(ArtSheet, EachPictureNumberedAboveItInTheGamesFont) {
+    PictureFile file;
+    file.Name = "actor.txt";
+    file.Count = 12;
+    file.Pictures.assign(12, DigitPicture{});
+    ArtImage sheet = RenderContactSheet(file);
+    for (int k = 1; k <= 12; ++k) {
+        ArtPoint o = SheetPictureOrigin(12, k);
+        // Between the picture and the row above, twice the font's size.
+        EXPECT_TRUE(ShowsText(sheet, o.X - 8, o.Y - 30, 20 * SheetScale, 30, std::to_string(k),
+                              LabelText, 2))
+            << "picture " << k;
+        EXPECT_FALSE(ShowsText(sheet, o.X - 8, o.Y - 30, 20 * SheetScale, 30, std::to_string(k + 1),
+                               LabelText, 2))
+            << "picture " << k;
+    }
+}
+
+TEST(ArtSheet, CountFromTheNameOrTheNumberOfLinesAndRefusedOtherwise) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int count; // 0: refused
+        const char* message;
+    };
+    std::string lfOnly;
+    for (const std::string& line : Repeated(240, std::string(20, '1'))) lfOnly += line + "\n";
+    const Case cases[] = {
+        {"OUT_TEXT.txt", CrLf(Repeated(100, "1")), 5, ""},
+        {"picture.txt", CrLf(Repeated(120, "1")), 6, ""},
+        {"actor.txt", CrLf(Repeated(240, "0")), 12, ""},
+        {"title.txt", CrLf(Repeated(100, "1")), 5, ""},
+        {"tiles.txt", CrLf(Repeated(120, "1")), 6, ""},
+        {"sprites.txt", CrLf(Repeated(240, "0")), 12, ""},
+        {"sprites.txt", CrLf(Repeated(239, "0")), 0, "239 lines"},
+        {"sprites.txt", CrLf(Repeated(241, "0")), 0, "241 lines"},
+        {"sprites.txt", "", 0, "0 lines"},
+        {"sprites.txt", lfOnly, 0, "LF alone"},
+        // The name wins over the lines; the missing rows repeat the last one.
+        {"picture.txt", CrLf(Repeated(100, "1")), 6, ""},
+    };
+    GameDir dir;
+    for (const Case& c : cases) {
+        dir.Write(std::string("art/") + c.name, c.bytes);
+        std::string png = dir.Path() + "/art/sheet.png";
+        fs::remove(png);
+        ArtRun r = Art({"render", dir.Path() + "/art/" + c.name, png});
+        if (c.count == 0) {
+            EXPECT_EQ(r.Code, 1) << c.name << " " << c.message;
+            EXPECT_NE(r.Err.find(c.message), std::string::npos) << r.Err;
+            EXPECT_FALSE(fs::exists(png));
+            continue;
+        }
+        EXPECT_EQ(r.Code, 0) << c.name << r.Err;
+        PictureFile file;
+        std::string error;
+        ASSERT_TRUE(ReadPictureFile(dir.Path() + "/art/" + c.name, file, error)) << error;
+        EXPECT_EQ(file.Count, c.count) << c.name;
+        EXPECT_EQ(file.Pictures.size(), static_cast<size_t>(c.count));
+    }
+    ArtRun missing = Art({"render", dir.Path() + "/art/none.txt", dir.Path() + "/x.png"});
+    EXPECT_EQ(missing.Code, 1);
+    EXPECT_NE(missing.Err.find("none.txt"), std::string::npos);
+    EXPECT_EQ(Art({"render", dir.Path() + "/art", dir.Path() + "/x.png"}).Code, 1);
+}
+
+TEST(ArtSheet, ReadAsTheGameReadsWithTheLineBufferOfTheFilesBefore) {
+    GameDir dir;
+    // The title file leaves "1"s, the tile file "2"s, in positions 1..20 of the line buffer.
+    dir.Write("Chars/OUT_TEXT.txt", CrLf(Repeated(100, std::string(20, '1'))));
+    std::vector<std::string> tiles = Repeated(120, std::string(20, '2'));
+    tiles[0] = "333";                  // columns 4..20 from the title file's last line
+    tiles[1] = "4 a\n";                // a blank, a letter and a lone LF give colour 0
+    tiles[2] = "";                     // an empty line repeats the row before
+    tiles[3] = std::string(80, '5');   // long: the rest of the line is skipped
+    tiles[119] = std::string(19, '2'); // ends on a short line: column 20 from the line before
+    dir.Write("Chars/picture.txt", CrLf(tiles));
+    std::vector<std::string> sprites = Repeated(240, std::string(20, '0'));
+    sprites[0] = "7";
+    dir.Write("Chars/actor.txt",
+              CrLf(std::vector<std::string>(sprites.begin(), sprites.end() - 30)));
+
+    PictureFile pic;
+    std::string error;
+    ASSERT_TRUE(ReadPictureFile(dir.Path() + "/Chars/picture.txt", pic, error)) << error;
+    auto row = [](const DigitPicture& p, int j) {
+        std::string s;
+        for (int i = 1; i <= 20; ++i) s += static_cast<char>('0' + p.At(i, j));
+        return s;
+    };
+    EXPECT_EQ(row(pic.Pictures[0], 1), "333" + std::string(17, '1'));
+    EXPECT_EQ(row(pic.Pictures[0], 2), "4000" + std::string(16, '1'));
+    EXPECT_EQ(row(pic.Pictures[0], 3), row(pic.Pictures[0], 2));
+    EXPECT_EQ(row(pic.Pictures[0], 4), std::string(20, '5'));
+    EXPECT_EQ(row(pic.Pictures[0], 5), std::string(20, '2'));
+    EXPECT_EQ(row(pic.Pictures[5], 20), std::string(20, '2'));
+
+    // The sprite file follows the tile file; it has only 210 lines.
+    PictureFile actor;
+    ASSERT_TRUE(ReadPictureFile(dir.Path() + "/Chars/actor.txt", actor, error)) << error;
+    EXPECT_EQ(row(actor.Pictures[0], 1), "7" + std::string(19, '2'));
+    EXPECT_EQ(row(actor.Pictures[11], 20), std::string(20, '0'));
+    bool toldEnd = false;
+    for (const std::string& w : actor.Warnings)
+        toldEnd = toldEnd || w.find("ends after line 210") != std::string::npos;
+    EXPECT_TRUE(toldEnd);
+
+    // Alone in a folder a file starts from an empty buffer: missing columns are colour 0.
+    dir.Write("solo/actor.txt", CrLf(sprites));
+    PictureFile solo;
+    ASSERT_TRUE(ReadPictureFile(dir.Path() + "/solo/actor.txt", solo, error)) << error;
+    EXPECT_EQ(row(solo.Pictures[0], 1), "7" + std::string(19, '0'));
+}
+
+TEST(ArtSheet, WarnsWhenTheSpritesLastPixelLeavesATrail) {
+    struct Case {
+        char last;
+        const char* says; // empty: no warning
+    };
+    const Case cases[] = {
+        {'0', ""}, {'5', "tile 5 (lair)"}, {'1', "tile 1 (wall)"}, {'9', "tile 9"}, {' ', "tile 0"},
+    };
+    GameDir dir;
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = Repeated(240, std::string(20, '0'));
+        lines[239][19] = c.last;
+        dir.Write("art/actor.txt", CrLf(lines));
+        ArtRun r = Art({"render", dir.Path() + "/art/actor.txt", dir.Path() + "/art/a.png"});
+        EXPECT_EQ(r.Code, 0);
+        bool warned = r.Err.find("last pixel") != std::string::npos;
+        EXPECT_EQ(warned, c.says[0] != 0) << "last pixel '" << c.last << "': " << r.Err;
+        if (c.says[0]) {
+            EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+        }
+    }
+    // A tile file's last pixel means nothing of the kind.
+    std::vector<std::string> tiles = Repeated(120, std::string(20, '5'));
+    dir.Write("art/picture.txt", CrLf(tiles));
+    ArtRun r = Art({"render", dir.Path() + "/art/picture.txt", dir.Path() + "/art/p.png"});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Err.find("last pixel"), std::string::npos);
+}
+
+// --- Level maps ---
+
+// Tile t all of colour t, so a cell's colours tell its tile.
+std::string FlatTiles() {
+    return CrLf(PictureLines(6, [](int k, int, int) { return k; }));
+}
+
+class ArtMap : public ::testing::Test {
+  protected:
+    GameDir dir;
+    std::string levels() const { return dir.Path() + "/Chars/levels.txt"; }
+
+    void SetUp() override {
+        dir.Remove("Chars/OUT_TEXT.txt");
+        dir.Write("Chars/picture.txt", FlatTiles());
+        // The sprite file leaves "6"s in positions 1..20 of the line buffer.
+        dir.Write("Chars/actor.txt", CrLf(Repeated(240, std::string(20, '6'))));
+    }
+
+    ArtImage Render(int n, LevelBlock& level) const {
+        std::string error;
+        EXPECT_TRUE(ReadLevelBlock(levels(), n, level, error)) << error;
+        DigitPicture tiles[7] = {};
+        for (int t = 1; t <= 6; ++t)
+            for (int j = 1; j <= 20; ++j)
+                for (int i = 1; i <= 20; ++i) tiles[t].At(i, j) = static_cast<uint8_t>(t);
+        return RenderLevelMap(level, tiles);
+    }
+};
+
+TEST_F(ArtMap, TilesStartLairsInReadingOrderAndPageBorders) {
+    LevelMap m;
+    m.Set(3, 4, '2').Set(5, 2, '3').Set(3, 7, '3').Set(40, 30, '3');
+    m.Set(16, 8, '4').Set(6, 3, '5').Set(7, 3, '6').Set(8, 3, '7');
+    dir.Write("Chars/levels.txt", LevelFile({m.Block("First"), LevelMap().Block("Second")}));
+    std::string png = dir.Path() + "/map.png";
+    ArtRun r = Art({"map", levels(), "1", png});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(png));
+
+    LevelBlock level;
+    ArtImage img = Render(1, level);
+    EXPECT_EQ(level.Name, "First");
+    EXPECT_EQ(level.LevelCount, 2);
+    // The tiles the game draws for each character (the picture bank's numbering).
+    struct Tile {
+        int col, row, colour;
+    };
+    for (Tile t : {Tile{1, 1, 1}, Tile{60, 40, 1}, Tile{16, 8, 2}, Tile{6, 3, 3}, Tile{7, 3, 4},
+                   Tile{8, 3, 6}, Tile{10, 10, 0}}) {
+        std::set<int> cs = CellColours(img, t.col, t.row);
+        cs.erase(EmptyDot);
+        EXPECT_EQ(cs, std::set<int>{t.colour}) << "cell " << t.col << "," << t.row;
+    }
+    // The start: a white outline and an S; the game empties its cell.
+    ArtPoint s = MapCellOrigin(3, 4);
+    EXPECT_EQ(img.At(s.X, s.Y), StartMark);
+    EXPECT_EQ(img.At(s.X + 19, s.Y + 19), StartMark);
+    EXPECT_TRUE(CellShowsText(img, 3, 4, "S", StartMark));
+    // Lairs: the lair tile, a yellow outline and the zombie's number in reading order.
+    struct Lair {
+        int col, row;
+        const char* number;
+    };
+    for (Lair l : {Lair{5, 2, "1"}, Lair{3, 7, "2"}, Lair{40, 30, "3"}}) {
+        ArtPoint o = MapCellOrigin(l.col, l.row);
+        EXPECT_EQ(img.At(o.X, o.Y), LairMark);
+        EXPECT_TRUE(CellColours(img, l.col, l.row).count(5)) << "the lair tile shows";
+        EXPECT_TRUE(CellShowsText(img, l.col, l.row, l.number, LairMark))
+            << "lair at " << l.col << "," << l.row << " is number " << l.number;
+    }
+    // A gap in the border colour between pages, and none inside a page.
+    for (int c = 2; c <= 60; ++c) {
+        int gap = MapCellOrigin(c, 1).X - MapCellOrigin(c - 1, 1).X - MapCellSize;
+        EXPECT_EQ(gap > 0, (c - 1) % 16 == 0) << "before column " << c;
+        if (gap > 0) {
+            EXPECT_EQ(img.At(MapCellOrigin(c, 1).X - 1, MapCellOrigin(c, 25).Y + 3), PageBorder);
+        }
+    }
+    for (int row = 2; row <= 40; ++row) {
+        int gap = MapCellOrigin(1, row).Y - MapCellOrigin(1, row - 1).Y - MapCellSize;
+        EXPECT_EQ(gap > 0, (row - 1) % 10 == 0) << "before row " << row;
+        if (gap > 0) {
+            EXPECT_EQ(img.At(MapCellOrigin(30, row).X + 3, MapCellOrigin(1, row).Y - 1),
+                      PageBorder);
+        }
+    }
+    // Nothing of this level is hatched.
+    EXPECT_FALSE(ColoursIn(img, 0, 0, img.Width, MapCellOrigin(1, 40).Y + 20).count(HatchLine));
+    EXPECT_EQ(r.Err, "") << "a well-formed level draws without a word";
+}
+
+TEST_F(ArtMap, CellsTheBlockDoesNotSetAreHatchedButRepeatedCharactersSetCells) {
+    std::vector<std::string> first = LevelMap().Block("Odd");
+    first[1] = "";                         // row 1: the buffer still holds the sprites' "6"s
+    first[5] = "2" + std::string(59, '5'); // row 5: a start and blocks
+    first[6] = "1111";                     // row 6: columns 5..60 repeat row 5's blocks
+    first[7] = "";                         // row 7: all of row 6 again
+    first[9] = "1" + std::string(8, '0') + "8 x" + std::string(47, '0') + "1";
+    first[12] = "End."; // as a row line: four characters of no cell
+    std::vector<std::string> second = LevelMap().Set(3, 3, '2').Block("Next");
+    second[1] = "33"; // columns 3..60 from the first level's last row, all walls
+    dir.Write("Chars/levels.txt", LevelFile({first, second}));
+
+    LevelBlock level;
+    ArtImage img = Render(1, level);
+    struct Case {
+        int col, row;
+        bool hatched;
+        int colour; // when not hatched
+    };
+    const Case cases[] = {
+        {1, 1, false, 4},  {20, 1, false, 4},  {21, 1, true, 0},  {60, 1, true, 0},
+        {2, 5, false, 3},  {4, 6, false, 1},   {5, 6, false, 3},  {60, 6, false, 3},
+        {4, 7, false, 1},  {30, 7, false, 3},  {9, 9, false, 0},  {10, 9, true, 0},
+        {11, 9, true, 0},  {12, 9, true, 0},   {13, 9, false, 0}, {60, 9, false, 1},
+        {1, 12, true, 0},  {4, 12, true, 0},   {5, 12, false, 0}, {60, 12, false, 1},
+        {1, 11, false, 1}, {30, 40, false, 1},
+    };
+    for (const Case& c : cases) {
+        std::set<int> cs = CellColours(img, c.col, c.row);
+        cs.erase(EmptyDot);
+        if (c.hatched) {
+            EXPECT_EQ(cs, (std::set<int>{HatchLine, HatchGround})) << c.col << "," << c.row;
+        } else {
+            EXPECT_EQ(cs, std::set<int>{c.colour}) << c.col << "," << c.row;
+        }
+    }
+    EXPECT_EQ(img.At(MapCellOrigin(1, 5).X, MapCellOrigin(1, 5).Y), StartMark);
+    bool toldKept = false;
+    for (const std::string& w : level.Warnings) toldKept |= w.find("47 cells") == 0;
+    EXPECT_TRUE(toldKept) << "40 in row 1, 3 in row 9, 4 in row 12";
+
+    LevelBlock next;
+    ArtImage img2 = Render(2, next);
+    EXPECT_EQ(next.Name, "Next");
+    EXPECT_TRUE(CellColours(img2, 2, 1).count(5));
+    EXPECT_TRUE(CellShowsText(img2, 2, 1, "2", LairMark));
+    for (int c = 3; c <= 60; ++c) EXPECT_EQ(CellColours(img2, c, 1), std::set<int>{1}) << c;
+}
+
+TEST_F(ArtMap, LevelNumbersBeyondTheFileAndMissingTilesAreRefused) {
+    LevelMap m;
+    m.Set(2, 2, '2');
+    dir.Write("Chars/levels.txt", LevelFile({m.Block("One"), m.Block("Two")}));
+    std::string png = dir.Path() + "/map.png";
+    struct Case {
+        std::string n;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"2", 0, ""},      {"3", 1, "2 levels"}, {"0", 2, "usage"},
+        {"x", 2, "usage"}, {"-1", 2, "usage"},   {"99999", 1, "no level 99999"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(png);
+        ArtRun r = Art({"map", levels(), c.n, png});
+        EXPECT_EQ(r.Code, c.code) << "level " << c.n << ": " << r.Err;
+        EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+        EXPECT_EQ(fs::exists(png), c.code == 0);
+    }
+    // A file without "End." ends where it runs out, as the game's does.
+    std::string noEnd = CrLf(m.Block("One"));
+    dir.Write("Chars/levels.txt", noEnd);
+    EXPECT_EQ(Art({"map", levels(), "1", png}).Code, 0);
+    EXPECT_EQ(Art({"map", levels(), "2", png}).Err.find("1 level;") != std::string::npos, true);
+    // "End." first, an empty file, byte 26 first: no level at all.
+    for (const std::string& none :
+         {LevelFile({}), std::string(), "\x1A" + LevelFile({m.Block("One")})}) {
+        dir.Write("Chars/levels.txt", none);
+        ArtRun r = Art({"map", levels(), "1", png});
+        EXPECT_EQ(r.Code, 1);
+        EXPECT_NE(r.Err.find("holds no level"), std::string::npos) << r.Err;
+    }
+    // The tiles come from the picture file beside the level file.
+    dir.Write("Chars/levels.txt", LevelFile({m.Block("One")}));
+    dir.Remove("Chars/picture.txt");
+    fs::remove(png);
+    ArtRun r = Art({"map", levels(), "1", png});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find("picture.txt"), std::string::npos);
+    EXPECT_FALSE(fs::exists(png));
+    EXPECT_EQ(Art({"map", dir.Path() + "/none.txt", "1", png}).Code, 1);
+}
+
+// --- Import ---
+
+// A palette PNG of the given colours; pixel (x, y) takes colour index(x, y).
+template <class Index>
+void WritePng(const std::string& path, int w, int h, const std::vector<uint32_t>& colours,
+              Index index) {
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels.push_back(static_cast<uint8_t>(index(x, y)));
+    ASSERT_TRUE(WritePalettePng(path, pixels.data(), w, h, colours.data(),
+                                static_cast<int>(colours.size())));
+}
+
+TEST(ArtImport, TwoPicturesRoundTripToDigitsWithCrLf) {
+    GameDir dir;
+    // The ten game colours, then near ones: 64 away from black is still black.
+    std::vector<uint32_t> colours(Palette.begin(), Palette.begin() + 10);
+    colours.push_back(0x0A0AB4); // 10: near blue (1)
+    colours.push_back(0x000040); // 11: exactly 64 from black (0)
+    colours.push_back(0x5F5A50); // 12: near dark grey (8)
+    auto digit = [](int x, int y) { return (x % 20 + 3 * y + x / 20) % 10; };
+    auto index = [&](int x, int y) {
+        if (x == 5 && y == 0) return 10;
+        if (x == 25 && y == 19) return 11;
+        if (x == 39 && y == 7) return 12;
+        return digit(x, y);
+    };
+    std::string png = dir.Path() + "/in.png", txt = dir.Path() + "/out.txt";
+    WritePng(png, 40, 20, colours, index);
+    ArtRun r = Art({"import", png, txt});
+    ASSERT_EQ(r.Code, 0) << r.Err;
+
+    std::vector<std::string> want =
+        PictureLines(2, [&](int k, int i, int j) { return digit((k - 1) * 20 + i - 1, j - 1); });
+    want[0][5] = '1';
+    want[20 + 19][5] = '0';
+    want[20 + 7][19] = '8';
+    EXPECT_EQ(ReadBytes(txt), CrLf(want));
+}
+
+TEST(ArtImport, WrongSizesAndFarColoursAreRefusedWithoutAFile) {
+    GameDir dir;
+    std::vector<uint32_t> colours(Palette.begin(), Palette.end());
+    colours.push_back(0x000041); // 16: 65 from black
+    struct Case {
+        const char* what;
+        int w, h;
+        int badX, badY, badColour; // -1: none
+        const char* says;
+    };
+    const Case cases[] = {
+        {"too tall", 40, 21, -1, -1, 0, "40 x 21"},
+        {"too short", 20, 19, -1, -1, 0, "20 x 19"},
+        {"not whole pictures", 30, 20, -1, -1, 0, "30 x 20"},
+        {"a column of pictures", 20, 40, -1, -1, 0, "20 x 40"},
+        {"narrower than a picture", 10, 20, -1, -1, 0, "10 x 20"},
+        {"yellow is no colour of a picture", 40, 20, 26, 2, 14, "picture 2, pixel (7, 3)"},
+        {"white", 60, 20, 0, 0, 15, "picture 1, pixel (1, 1)"},
+        {"65 from black", 60, 20, 59, 19, 16, "picture 3, pixel (20, 20)"},
+    };
+    for (const Case& c : cases) {
+        std::string png = dir.Path() + "/in.png", txt = dir.Path() + "/out.txt";
+        WritePng(png, c.w, c.h, colours, [&](int x, int y) {
+            return x == c.badX && y == c.badY ? c.badColour : (x + y) % 10;
+        });
+        ArtRun r = Art({"import", png, txt});
+        EXPECT_EQ(r.Code, 1) << c.what;
+        EXPECT_NE(r.Err.find(c.says), std::string::npos) << c.what << ": " << r.Err;
+        EXPECT_FALSE(fs::exists(txt)) << c.what;
+    }
+    dir.Write("notpng.png", "not a picture");
+    EXPECT_EQ(Art({"import", dir.Path() + "/notpng.png", dir.Path() + "/o.txt"}).Code, 1);
+    EXPECT_EQ(Art({"import", dir.Path() + "/none.png", dir.Path() + "/o.txt"}).Code, 1);
+    EXPECT_FALSE(fs::exists(dir.Path() + "/o.txt"));
+}
+
+// --- The command line ---
+
+TEST(ArtCommandLine, BadArgumentsGiveTheUsageAndExitTwo) {
+    const std::vector<std::vector<std::string>> bad = {
+        {},
+        {"render"},
+        {"render", "a.txt"},
+        {"render", "a.txt", "b.png", "c"},
+        {"map", "levels.txt", "b.png"},
+        {"import", "a.png"},
+        {"draw", "a.txt", "b.png"},
+    };
+    for (const auto& args : bad) {
+        ArtRun r = Art(args);
+        EXPECT_EQ(r.Code, 2) << args.size();
+        EXPECT_NE(r.Err.find("usage: lairs-art render"), std::string::npos);
+    }
+    ArtRun help = Art({"--help"});
+    EXPECT_EQ(help.Code, 0);
+    EXPECT_NE(help.Out.find("lairs-art map LEVELS.txt N OUT.png"), std::string::npos);
+}
+
+TEST(ArtCommandLine, TheShippedFilesDrawWithoutAWarning) {
+    std::string chars = SourceDir() + "/game/Chars/";
+    GameDir dir;
+    for (const char* name : {"OUT_TEXT", "picture", "actor"}) {
+        ArtRun r = Art({"render", chars + name + ".txt", dir.Path() + "/" + name + ".png"});
+        EXPECT_EQ(r.Code, 0) << name;
+        EXPECT_EQ(r.Err, "") << name;
+    }
+    ArtRun r = Art({"map", chars + "levels.txt", "1", dir.Path() + "/map.png"});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Err, "");
+}
+
+} // namespace

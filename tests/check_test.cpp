@@ -1,0 +1,511 @@
+// lairs-check: what it reports about malformed level files, the fewest keys its solver finds,
+// and that its solution tapes play the real game to the end.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "../src/data/game_state.h"
+#include "../tools/check/check.h"
+#include "support.h"
+
+namespace lc = levelcheck;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A closed level with its start at (3, 3) and an exit at (10, 3).
+LevelMap Plain() {
+    LevelMap m;
+    m.Set(3, 3, '2').Set(10, 3, '4');
+    return m;
+}
+
+lc::Report Check(const GameDir& dir, const std::string& bytes, lc::CheckOptions options = {}) {
+    dir.Write("Chars/levels.txt", bytes);
+    return lc::CheckLevelFile(dir.Path() + "/Chars/levels.txt", options);
+}
+
+std::vector<std::string> ReportLines(const lc::Report& report) {
+    std::vector<std::string> lines;
+    std::istringstream in(lc::FormatReport(report));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string Blocks(const std::vector<std::vector<std::string>>& blocks, bool terminator = true) {
+    std::vector<std::string> lines;
+    for (const auto& b : blocks) lines.insert(lines.end(), b.begin(), b.end());
+    if (terminator) lines.push_back("End.");
+    return CrLf(lines);
+}
+
+// A corridor along row `row` from column 2 to column `last`, walls above and below it.
+LevelMap Corridor(int row, int last) {
+    LevelMap m;
+    for (int c = 2; c <= last + 1; ++c) m.Set(c, row - 1, '1').Set(c, row + 1, '1');
+    m.Set(last + 1, row, '1');
+    return m;
+}
+
+TEST(CheckFile, AWellFormedFileHasNothingToReport) {
+    GameDir dir;
+    lc::Report r = Check(dir, LevelFile({Plain().Block("One"), Plain().Block("Two")}));
+    ASSERT_EQ(r.Levels.size(), 2u);
+    EXPECT_TRUE(r.FileFindings.empty());
+    for (const lc::Level& level : r.Levels) {
+        EXPECT_TRUE(level.Findings.empty()) << lc::FormatReport(r);
+        EXPECT_EQ(level.Result.Result, lc::Outcome::Solved);
+    }
+    EXPECT_TRUE(lc::ReportPasses(r));
+    EXPECT_EQ(r.Levels[1].Line, 42);
+    EXPECT_EQ(r.Levels[1].Name, "Two");
+}
+
+TEST(CheckFile, ReportsWhatTheGameWouldTakeSilently) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::vector<std::string> expected; // each a part of one line of the report
+    };
+    std::vector<Case> cases;
+    {
+        auto third = Plain().Block("The long hall");
+        third[12] += "0";
+        cases.push_back(
+            {"an over-long row",
+             Blocks({Plain().Block("One"), Plain().Block("Two"), third}),
+             {"error: level 3 \"The long hall\": row 12, column 61: row is 61 characters long "
+              "(the game uses the first 60)"}});
+    }
+    {
+        auto b = Plain().Block("One");
+        b[5].resize(45);
+        cases.push_back({"a short row takes the rest from the line buffer",
+                         Blocks({b}),
+                         {"error: level 1 \"One\": row 5, column 46: row is 45 characters long "
+                          "(for columns 46..60 the game takes what the line buffer still holds: "
+                          "\"000000000000001\")"}});
+    }
+    {
+        auto b = Plain().Block("One");
+        b[1].resize(10);
+        cases.push_back(
+            {"a short first row shows what the picture files left",
+             Blocks({b}),
+             {"row 1, column 11: row is 10 characters long",
+              "left there by the picture files read before the levels)",
+              "warning: level 1 \"One\": row 1, columns 21..60: the cells carry over from the "
+              "level before, as the line buffer holds a zero byte there: Empty (0), as no level "
+              "comes before"}});
+    }
+    cases.push_back(
+        {"a character for no cell keeps the level before's cell",
+         Blocks({Plain().Set(20, 7, '1').Block("One"), Plain().Set(20, 7, '8').Block("Two")}),
+         {"error: level 2 \"Two\": row 7, column 20: \"8\" stands for no cell, so the "
+          "game leaves the cell as it was: Wall (1)"}});
+    cases.push_back({"a run of blanks",
+                     Blocks({Plain().Set(12, 7, ' ').Set(13, 7, ' ').Set(14, 7, ' ').Block("One")}),
+                     {"error: level 1 \"One\": row 7, columns 12..14: a blank stands for no cell, "
+                      "so the game leaves the cells as they were: Empty (0), as no level comes "
+                      "before"}});
+    {
+        LevelMap m = Plain();
+        m.Set(50, 6, '8');
+        auto b = m.Block("One");
+        b[7].resize(45);
+        cases.push_back({"a cell carried over through the line buffer",
+                         Blocks({b}),
+                         {"error: level 1 \"One\": row 6, column 50: \"8\" stands for no cell",
+                          "warning: level 1 \"One\": row 7, column 50: the cell carries over from "
+                          "the level before, as the line buffer holds \"8\" there"}});
+    }
+    cases.push_back({"no start",
+                     Blocks({Plain().Set(3, 3, '0').Block("One")}),
+                     {"error: level 1 \"One\": no start (\"2\"): the player starts where the level "
+                      "before left him",
+                      "level 1 \"One\": unsolvable: the player stands outside the map"}});
+    cases.push_back({"two starts",
+                     Blocks({Plain().Set(3, 3, '0').Set(4, 3, '2').Set(9, 8, '2').Block("One")}),
+                     {"error: level 1 \"One\": row 3, column 4: another start: the game uses the "
+                      "last one, at row 8, column 9"}});
+    cases.push_back(
+        {"a start outside the first page",
+         Blocks({Plain().Set(3, 3, '0').Set(20, 12, '2').Set(25, 12, '4').Block("One")}),
+         {"error: level 1 \"One\": row 12, column 20: the start lies outside the first "
+          "page (columns 1..16, rows 1..10)",
+          "level 1 \"One\": solved in 4 moves"}});
+    {
+        LevelMap m = Plain();
+        for (int c = 10; c <= 26; ++c) m.Set(c, 20, '3');
+        cases.push_back({"seventeen lairs",
+                         Blocks({m.Block("One")}),
+                         {"error: level 1 \"One\": row 20, column 26: lair 17 of 17"}});
+    }
+    cases.push_back({"no terminator",
+                     Blocks({Plain().Block("One")}, false),
+                     {"error: the file: line 42: the file ends without the line \"End.\" after "
+                      "level 1"}});
+    {
+        auto b = Plain().Block("One");
+        b[5] = b[5].substr(0, 30) + "\n" + b[5].substr(30);
+        cases.push_back(
+            {"a line feed alone inside a row",
+             Blocks({b}),
+             {"error: level 1 \"One\": row 5, column 31: a line feed without a carriage "
+              "return: the game reads it as a character",
+              "row 5, column 61: row is 61 characters long"}});
+    }
+    {
+        auto b = Plain().Block("One");
+        b[20] = b[20].substr(0, 10) + "\x1A" + b[20].substr(10);
+        cases.push_back(
+            {"a byte 26 inside the block",
+             Blocks({b}),
+             {"error: the file: line 21: byte 26 ends the file for the game: the ",
+              "row 20, column 11: row is 10 characters long",
+              "error: level 1 \"One\": rows 21..40: the file ends after row 20: the game "
+              "reads rows 21..40 as empty lines",
+              "the file ends without the line \"End.\" after level 1"}});
+    }
+    {
+        auto b = Plain().Block("One");
+        b.pop_back();
+        cases.push_back(
+            {"a block a row short takes the terminator as its last row",
+             Blocks({b}),
+             {"error: level 1 \"One\": row 40: \"End.\" stands where row 40 is due: the "
+              "block is 1 row short",
+              "the file ends without the line \"End.\" after level 1"}});
+        cases.push_back({"and the next block's first row as its name",
+                         Blocks({b, Plain().Block("Two")}),
+                         {"error: level 1 \"One\": row 40, column 4: row is 3 characters long",
+                          "warning: level 2 \"111111111111111111111111111111111111111111111111111"
+                          "111111111\": the name looks like a row of the map"}});
+    }
+    cases.push_back({"an open outer ring",
+                     Blocks({LevelMap(false).Set(3, 3, '2').Set(10, 3, '4').Block("One")}),
+                     {"warning: level 1 \"One\": row 1, columns 1..60: the outer ring is open here "
+                      "(Empty (0)): nothing stops the player at the map's edge",
+                      "warning: level 1 \"One\": rows 2..39, column 60: the outer ring is open"}});
+    cases.push_back({"a block, a lair and zombie cells on the edge",
+                     Blocks({Plain()
+                                 .Set(30, 1, '5')
+                                 .Set(1, 20, '3')
+                                 .Set(60, 7, '6')
+                                 .Set(60, 8, '6')
+                                 .Block("One")}),
+                     {"warning: level 1 \"One\": row 1, column 30: a block on the map's edge",
+                      "warning: level 1 \"One\": row 20, column 1: a lair on the map's edge",
+                      "warning: level 1 \"One\": rows 7..8, column 60: the outer ring is open here "
+                      "(zombie cell (6))"}});
+    cases.push_back(
+        {"names that mislead",
+         Blocks({Plain().Block(""), Plain().Block("end. "), Plain().Block(std::string(61, 'x'))}),
+         {"warning: level 1 \"\": the name is empty",
+          "warning: level 2 \"end. \": the name reads almost like the terminator",
+          "warning: level 3 \"" + std::string(60, 'x') +
+              "\": the name is 61 characters long (the game shows the first 60)"}});
+    cases.push_back({"lines after the terminator",
+                     Blocks({Plain().Block("One")}) + CrLf({"Two", "more"}),
+                     {"warning: the file: line 43: 2 lines after \"End.\" the game never reads"}});
+    cases.push_back({"an exit next to the start",
+                     Blocks({Plain().Set(4, 4, '4').Block("One")}),
+                     {"warning: level 1 \"One\": an exit is next to the start: the level ends at "
+                      "once",
+                      "level 1 \"One\": solved in 1 move (1 frame)"}});
+    cases.push_back({"line feeds alone as line ends",
+                     [] {
+                         std::string s;
+                         for (const std::string& l : Plain().Block("One")) s += l + "\n";
+                         return s + "End.\n";
+                     }(),
+                     {"error: the file: line 1: the lines end with line feeds alone: the game "
+                      "needs a carriage return before each, and reads this whole file as one "
+                      "line"}});
+
+    GameDir dir;
+    for (const Case& c : cases) {
+        lc::Report r = Check(dir, c.file);
+        std::vector<std::string> lines = ReportLines(r);
+        std::string all = lc::FormatReport(r);
+        for (const std::string& want : c.expected) {
+            bool found = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+                return l.find(want) != std::string::npos;
+            });
+            EXPECT_TRUE(found) << c.what << ": missing\n  " << want << "\nin\n" << all;
+        }
+        EXPECT_FALSE(lc::ReportPasses(r) && all.find("error:") != std::string::npos) << c.what;
+    }
+}
+
+// The checker's map is the game's at every level's start: the same rows, what the picture files
+// left in the line buffer, carried-over cells, blocks moved in the level before, the start's
+// own cell, and the start where the level before left the player when a block has none.
+TEST(CheckFile, TheMapAsPlayBeginsIsTheGamesOwn) {
+    LevelMap one = Corridor(5, 30);
+    one.Set(3, 5, '2').Set(5, 5, '5').Set(12, 6, '4').Set(40, 20, '1').Set(41, 20, '5');
+    auto first = one.Block("One");
+    first[1].resize(12); // the last sprite line fills columns 13..20 of row 1 with blocks
+    LevelMap two;
+    two.Set(20, 5, '8').Set(12, 5, '9').Set(40, 20, '9').Set(41, 20, ' ').Set(8, 7, '4');
+    two.Set(4, 4, '1');
+    auto second = two.Block("Two"); // with no start: the player stays where the first left him
+    second[25].resize(30);          // the rest of row 25 comes from the line buffer
+    LevelMap three;
+    three.Set(4, 4, '2').Set(30, 30, '4'); // on the wall the level before left
+    GameDir dir;
+    dir.Write("Chars/actor.txt", CrLf(std::vector<std::string>(240, std::string(20, '5'))));
+    lc::Report r = Check(dir, Blocks({first, second, three.Block("Three")}));
+    ASSERT_EQ(r.Levels.size(), 3u);
+    EXPECT_EQ(r.Levels[0].Loaded.At(13, 1), Block);
+    EXPECT_EQ(r.Levels[0].Loaded.At(21, 1), Empty);
+    EXPECT_EQ(r.Levels[1].Loaded.At(12, 5), Block); // pushed there in the first level
+    EXPECT_EQ(r.Levels[1].Loaded.At(41, 20), Block);
+    EXPECT_EQ(r.Levels[1].Loaded.At(40, 20), Wall);
+    EXPECT_EQ(r.Levels[2].Loaded.At(4, 4), Empty);
+
+    std::string tape = "type 1\n";
+    for (const lc::Level& level : r.Levels) {
+        RunResult run = dir.Run(tape + "wait\n", 100000);
+        ASSERT_EQ(run.End, "tape");
+        ASSERT_EQ(std::string(Game.LevelName.Chars, Game.LevelName.Length), level.Name);
+        for (int col = 1; col <= MapColumns; ++col)
+            for (int row = 1; row <= MapRows; ++row)
+                ASSERT_EQ(Cell(col, row), level.Loaded.At(col, row))
+                    << level.Name << ": column " << col << ", row " << row;
+        EXPECT_EQ(PlayerMapCol(), level.Start.Col) << level.Name;
+        EXPECT_EQ(PlayerMapRow(), level.Start.Row) << level.Name;
+        ASSERT_EQ(level.Result.Result, lc::Outcome::Solved) << level.Name;
+        tape += "wait\n" + lc::TapeSteps(level.Result.Frames);
+    }
+    EXPECT_EQ(r.Levels[1].Start, (lc::Position{11, 5}));
+
+    // And the whole tape plays all three to the end.
+    std::string error;
+    std::string all = lc::SolutionTape(r, 0, error);
+    ASSERT_FALSE(all.empty()) << error;
+    RunResult run = dir.Run(all, 100000);
+    EXPECT_EQ(run.End, "tape");
+    EXPECT_EQ(Game.GameComplete, 1);
+    EXPECT_EQ(std::string(Game.LevelName.Chars, Game.LevelName.Length), "End.");
+}
+
+TEST(Solver, FindsTheFewestKeysAsTheGamePlaysFrames) {
+    struct Case {
+        const char* what;
+        LevelMap map;
+        lc::Outcome outcome;
+        int moves, frames;
+        std::string keys; // when only one way is the shortest
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a diagonal exit ends the level one cell early",
+                     LevelMap().Set(3, 3, '2').Set(8, 8, '4'), lc::Outcome::Solved, 8, 8, ""});
+    cases.push_back({"walking onto a block's side pushes it in the same key",
+                     Corridor(3, 20).Set(3, 3, '2').Set(5, 3, '5').Set(12, 4, '4'),
+                     lc::Outcome::Solved, 7, 7, "6666666"});
+    cases.push_back({"a page flip repeats the key for free",
+                     LevelMap().Set(14, 5, '2').Set(21, 5, '4'), lc::Outcome::Solved, 5, 6,
+                     "666+66"});
+    {
+        // From (16, 5): to the right two page flips each carry the player a cell for free (the
+        // second repeat runs into the wall); the way to the left is shorter but has none.
+        LevelMap m;
+        for (int c = 2; c <= 59; ++c)
+            for (int r = 2; r <= 39; ++r) m.Set(c, r, '1');
+        for (int c = 2; c <= 33; ++c) m.Set(c, 5, '0');
+        for (int r = 6; r <= 8; ++r) m.Set(2, r, '0');
+        m.Set(16, 5, '2').Set(34, 6, '4').Set(1, 9, '4');
+        cases.push_back({"two page flips make the longer way the one of fewer keys", m,
+                         lc::Outcome::Solved, 16, 18, "6+666666666666666+"});
+    }
+    cases.push_back({"a flip downwards, then walking on", LevelMap().Set(5, 8, '2').Set(5, 14, '4'),
+                     lc::Outcome::Solved, 4, 5, "222+2"});
+    cases.push_back({"a push across the page border turns the page",
+                     Corridor(5, 30).Set(13, 5, '2').Set(15, 5, '5').Set(21, 6, '4'),
+                     lc::Outcome::Solved, 5, 6, "666+66"});
+    cases.push_back({"blocks go onto zombie cells, and the player over them",
+                     Corridor(3, 10)
+                         .Set(3, 3, '2')
+                         .Set(4, 3, '5')
+                         .Set(5, 3, '6')
+                         .Set(6, 3, '6')
+                         .Set(7, 3, '6')
+                         .Set(8, 3, '6')
+                         .Set(9, 3, '6')
+                         .Set(10, 3, '6')
+                         .Set(10, 4, '4'),
+                     lc::Outcome::Solved, 6, 6, "666666"});
+    cases.push_back({"a block beyond a block stops the push",
+                     Corridor(3, 20).Set(3, 3, '2').Set(5, 3, '5').Set(6, 3, '5').Set(12, 4, '4'),
+                     lc::Outcome::Unsolvable, 0, 0, ""});
+    cases.push_back({"a block at the map's edge is not pushed off it",
+                     LevelMap(false)
+                         .Set(2, 2, '2')
+                         .Set(1, 2, '5')
+                         .Set(2, 1, '1')
+                         .Set(3, 2, '1')
+                         .Set(2, 3, '1')
+                         .Set(2, 5, '4'),
+                     lc::Outcome::Unsolvable, 0, 0, ""});
+    cases.push_back({"an exit walled in",
+                     LevelMap()
+                         .Set(3, 3, '2')
+                         .Set(30, 20, '4')
+                         .Set(29, 19, '1')
+                         .Set(30, 19, '1')
+                         .Set(31, 19, '1')
+                         .Set(29, 20, '1')
+                         .Set(31, 20, '1')
+                         .Set(29, 21, '1')
+                         .Set(30, 21, '1')
+                         .Set(31, 21, '1'),
+                     lc::Outcome::Unsolvable, 0, 0, ""});
+    GameDir dir;
+    for (const Case& c : cases) {
+        lc::Report r = Check(dir, LevelFile({c.map.Block("One")}));
+        ASSERT_EQ(r.Levels.size(), 1u) << c.what;
+        const lc::Solution& s = r.Levels[0].Result;
+        EXPECT_EQ(s.Result, c.outcome) << c.what << "\n" << lc::FormatReport(r);
+        if (c.outcome != lc::Outcome::Solved) continue;
+        EXPECT_EQ(s.Moves, c.moves) << c.what << ": " << s.Frames;
+        EXPECT_EQ(static_cast<int>(s.Frames.size()), c.frames) << c.what << ": " << s.Frames;
+        EXPECT_TRUE(s.ProvedFewest) << c.what;
+        if (!c.keys.empty()) {
+            EXPECT_EQ(s.Frames, c.keys) << c.what;
+        }
+        // The game itself, played from the tape, ends the level in the frame the solver says.
+        std::string error;
+        RunResult run = dir.Run(lc::SolutionTape(r, 0, error), 10000);
+        EXPECT_EQ(run.End, "tape") << c.what;
+        EXPECT_EQ(run.Frames, c.frames) << c.what;
+        EXPECT_EQ(Game.GameComplete, 1) << c.what;
+    }
+}
+
+TEST(Solver, GivesUpAtItsBoundWithoutClaimingASolution) {
+    LevelMap field;
+    field.Set(3, 3, '2').Set(57, 37, '4');
+    for (int k = 0; k < 10; ++k) field.Set(6 + 5 * k, 5 + 3 * k, '5');
+    GameDir dir;
+    lc::CheckOptions tiny;
+    tiny.Limits.MaxStates = 50;
+    lc::Report r = Check(dir, LevelFile({field.Block("Field")}), tiny);
+    EXPECT_EQ(r.Levels[0].Result.Result, lc::Outcome::Unsolved);
+    EXPECT_NE(lc::FormatReport(r).find("level 1 \"Field\": unsolved: gave up after 50 states"),
+              std::string::npos)
+        << lc::FormatReport(r);
+    EXPECT_FALSE(lc::ReportPasses(r));
+    std::string error;
+    EXPECT_EQ(lc::SolutionTape(r, 0, error), "");
+    EXPECT_EQ(error, "level 1 \"Field\" has no solution");
+
+    // With room enough the same level is solved.
+    tiny.Limits.MaxStates = 200000;
+    r = Check(dir, LevelFile({field.Block("Field")}), tiny);
+    EXPECT_EQ(r.Levels[0].Result.Result, lc::Outcome::Solved);
+}
+
+struct ToolRun {
+    int Status;
+    std::string Out, Err;
+};
+
+ToolRun RunCheck(const GameDir& dir, const std::string& args) {
+    std::string command =
+        "cd '" + dir.Path() + "' && '" LAIRS_CHECK "' " + args + " >check-out.txt 2>check-err.txt";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir.Path() + "/check-out.txt"),
+            ReadAll(dir.Path() + "/check-err.txt")};
+}
+
+TEST(CheckTool, ExitCodesAndRefusals) {
+    GameDir dir;
+    dir.Write("Chars/levels.txt", LevelFile({Plain().Block("One"), Plain().Block("Two")}));
+    dir.Write("bad.txt", LevelFile({Plain().Set(5, 5, '9').Block("One")}));
+    dir.Write("stuck.txt", LevelFile({Plain().Set(10, 3, '1').Block("One")}));
+    struct Case {
+        const char* args;
+        int status;
+        const char* out; // part of stdout, or of stderr for status 2
+    };
+    const Case cases[] = {
+        {"Chars/levels.txt", 0, "Chars/levels.txt: 2 levels, 0 errors, 0 warnings; 2 solved"},
+        {"bad.txt", 1, "bad.txt: 1 level, 1 error, 0 warnings; 1 solved"},
+        {"stuck.txt", 1, "level 1 \"One\": unsolvable: the map has no exit"},
+        {"missing.txt", 2, "lairs-check: missing.txt: cannot be read: No such file or directory"},
+        {"Chars", 2, "lairs-check: Chars: is a directory, not a level file"},
+        {"", 2, "usage: lairs-check LEVELS_FILE"},
+        {"Chars/levels.txt --level 0", 2, "usage:"},
+        {"Chars/levels.txt --bogus", 2, "usage:"},
+        {"Chars/levels.txt --level 3", 2, "Chars/levels.txt has 2 levels, no level 3"},
+        {"Chars/levels.txt --level 2", 0, "level 1 \"One\": not solved"},
+        {"Chars/levels.txt --solution no/such/dir/t.tape", 2, "cannot write no/such/dir/t.tape"},
+        {"stuck.txt --solution t.tape", 1, "no tape written: level 1 \"One\" has no solution"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = RunCheck(dir, c.args);
+        EXPECT_EQ(run.Status, c.status) << c.args << "\n" << run.Out << run.Err;
+        EXPECT_NE((run.Out + run.Err).find(c.out), std::string::npos) << c.args << "\n"
+                                                                      << run.Out << run.Err;
+    }
+    EXPECT_FALSE(fs::exists(dir.Path() + "/t.tape"));
+}
+
+std::string FramesInHeader(const std::string& tape) {
+    size_t at = tape.find("# frames: ");
+    return at == std::string::npos ? "" : tape.substr(at + 10, tape.find('\n', at) - at - 10);
+}
+
+// Two levels that need every rule of movement: a push across the page border with the key
+// repeated after the flip, walking on after flips down two pages, and diagonal exits.
+TEST(CheckTool, ItsSolutionTapesPlayTheGameToItsEnd) {
+    LevelMap across = Corridor(5, 30);
+    across.Set(3, 5, '2').Set(5, 5, '5').Set(22, 6, '4');
+    LevelMap down;
+    for (int r = 2; r <= 26; ++r) down.Set(7, r, '1').Set(9, r, '1');
+    down.Set(8, 3, '2').Set(9, 24, '4').Set(8, 26, '1');
+    GameDir dir;
+    dir.Write("Chars/levels.txt", LevelFile({across.Block("Across"), down.Block("Down")}));
+
+    struct Case {
+        const char* args;
+        const char* levelName; // where the tape leaves the game
+        int complete;
+    };
+    const Case cases[] = {
+        {"", "End.", 1},
+        {" --level 2", "End.", 1},
+        {" --level 1", "Down", 0},
+    };
+    for (const Case& c : cases) {
+        ToolRun check = RunCheck(dir, std::string("Chars/levels.txt --solution t.tape") + c.args);
+        ASSERT_EQ(check.Status, 0) << check.Out << check.Err;
+        EXPECT_NE(check.Out.find("tape written to t.tape"), std::string::npos);
+        std::string tape = ReadAll(dir.Path() + "/t.tape");
+        RunResult run = dir.Run(tape, 100000);
+        EXPECT_EQ(run.End, "tape") << c.args;
+        EXPECT_EQ(std::to_string(run.Frames), FramesInHeader(tape)) << c.args;
+        EXPECT_EQ(run.KeysWaiting, "") << c.args;
+        EXPECT_EQ(std::string(Game.LevelName.Chars, Game.LevelName.Length), c.levelName) << c.args;
+        EXPECT_EQ(Game.GameComplete, c.complete) << c.args;
+    }
+    ToolRun check = RunCheck(dir, "Chars/levels.txt");
+    EXPECT_NE(check.Out.find("level 1 \"Across\": solved in 16 moves (17 frames)"),
+              std::string::npos)
+        << check.Out;
+    EXPECT_NE(check.Out.find("level 2 \"Down\": solved in 18 moves (20 frames)"), std::string::npos)
+        << check.Out;
+}
+
+} // namespace
