@@ -75,8 +75,10 @@ void OpenTextFile(TextFile& file, const char* path, CallSite site) {
     file.Ended = false;
     // An empty file, or one that starts with byte 26, has ended before its first read.
     int first = ReadByte(file, site);
-    if (first == EOF || first == 26) file.Ended = true;
-    else std::ungetc(first, f);
+    if (first == EOF || first == 26)
+        file.Ended = true;
+    else
+        std::ungetc(first, f);
 }
 
 void ReadLine(TextFile& file, LineText& line, CallSite site) {

@@ -1,0 +1,110 @@
+// The level authors' checker: reads a level file as the game reads it, reports what the game
+// would take silently but an author did not mean, and finds the fewest keys that play each level
+// to its exit.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace levelcheck {
+
+constexpr int Columns = 60, Rows = 40;
+
+// The cells as the game holds them, [column 1..60][row 1..40] through At.
+struct Map {
+    uint8_t Cells[Columns][Rows] = {};
+    uint8_t& At(int col, int row) { return Cells[col - 1][row - 1]; }
+    uint8_t At(int col, int row) const { return Cells[col - 1][row - 1]; }
+    bool operator==(const Map&) const = default;
+};
+
+// A map position; (0, 0) before any level has set a start.
+struct Position {
+    int Col = 0, Row = 0;
+    bool operator==(const Position&) const = default;
+};
+
+// One thing to tell the author. Row, Col and Line are 0 when they do not apply; RowTo and ColTo
+// are set for a range of rows or columns.
+struct Finding {
+    bool Error = true;
+    int Line = 0;
+    int Row = 0, RowTo = 0, Col = 0, ColTo = 0;
+    std::string Text;
+};
+
+enum class Outcome { NotTried, Solved, Unsolved, Unsolvable };
+
+struct SolveLimits {
+    int64_t MaxStates = 5'000'000;
+    double Seconds = 60;
+};
+
+struct Solution {
+    Outcome Result = Outcome::NotTried;
+    // One character a frame: the key typed in it, or '+' for a frame with no key typed, in
+    // which the key of the page flip before it is played again.
+    std::string Frames;
+    int Moves = 0;             // keys typed
+    int CountedFrames = 0;     // frames the countdown counts (all but the page flips)
+    bool ProvedFewest = false; // the search ran until no shorter way was left
+    int64_t States = 0;
+    std::string Why; // for Unsolved and Unsolvable: what stopped the search
+};
+
+struct Level {
+    int Number = 0;
+    int Line = 0;     // the file line of its name
+    std::string Name; // the name line as it stands in the file
+    // The characters the game takes for each cell, [row 0..39][column 0..59].
+    std::array<std::array<char, Columns>, Rows> Taken{};
+    std::vector<Finding> Findings;
+    Map Loaded;      // the map as play begins, after the levels before were played (or skipped)
+    Position Start;  // where the player stands as play begins
+    bool EndsAtOnce; // an exit is next to the start: the first frame ends the level
+    Solution Result;
+};
+
+struct Report {
+    std::string Path;
+    bool Readable = true; // false: nothing was read (FileFindings says why)
+    std::vector<Finding> FileFindings;
+    std::vector<Level> Levels;
+};
+
+struct CheckOptions {
+    SolveLimits Limits;
+    // 0: every level is solved, each played by its solution before the next is read. N: only
+    // level N is solved, the levels before it skipped unplayed, as a tape from --level N has it.
+    int OnlyLevel = 0;
+};
+
+// Reads and checks the whole file. The file must exist and be readable (Readable is false and
+// nothing else is done otherwise).
+Report CheckLevelFile(const std::string& path, const CheckOptions& options);
+
+// The fewest keys from start until an exit ends the level; zombies and typed words left out.
+Solution Solve(const Map& map, Position start, const SolveLimits& limits);
+
+// Plays frames (as Solution::Frames has them) on the map: pushes change it, the player moves.
+// The number of frames played until an exit ended the level, or -1 when none did.
+int PlayFrames(Map& map, Position& player, const std::string& frames);
+
+// An exit lies in the 3 x 3 cells round the position (cells outside the map are skipped).
+bool ExitNear(const Map& map, Position p);
+
+std::string FormatFinding(const Level* level, const Finding& finding);
+std::string FormatReport(const Report& report);
+// No errors, and every level that was to be solved is solved.
+bool ReportPasses(const Report& report);
+
+// The tape steps that play these frames, one key typed for each frame that has one.
+std::string TapeSteps(const std::string& frames);
+// A tape for lairs-replay from the title menu: every level's solution in turn up to the end
+// screen (onlyLevel 0), or the levels before onlyLevel skipped and its solution played until
+// the next intro or the end screen (the report must come from the same OnlyLevel). Empty,
+// with the reason in error, when a level it needs has no solution.
+std::string SolutionTape(const Report& report, int onlyLevel, std::string& error);
+
+} // namespace levelcheck
