@@ -2,7 +2,7 @@
 // Reads a level file as the game does, reports per level what the game would take silently but
 // its author did not mean, and finds the fewest keys that bring each level to its exit. Exit
 // code 0 when every level is well-formed and solved, 1 otherwise, 2 for a bad command line, a
-// file that cannot be read or a tape that cannot be written.
+// file that cannot be read or a tape that cannot be written. Warnings do not change it.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +19,9 @@ int Usage() {
                  "the title menu\n"
                  "  --level N        solve level N only; the tape skips the levels before it\n"
                  "  --max-states N   give up a level after N positions (default 5000000)\n"
-                 "  --time-limit S   give up a level after S seconds (default 60)\n");
+                 "  --time-limit S   give up a level after S seconds (default 60)\n"
+                 "In the keys of a solution, + is a frame with no key typed: after a page flip "
+                 "the game\nplays the same key once more.\n");
     return 2;
 }
 
