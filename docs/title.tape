@@ -1,0 +1,2 @@
+# The title screen, as the game waits for the menu choice.
+wait
