@@ -245,8 +245,9 @@ TEST(TapeReader, StepsEscapesAndMalformedLines) {
     // A 0 at the very end of a type text is a key of its own.
     EXPECT_EQ(SplitKeys(std::string("a\0", 2)),
               (std::vector<std::string>{"a", std::string(1, '\0')}));
-    for (const char* bad : {"jump 3", "frames", "frames -1", "frames 1x", "ms 2.5", "type \\q",
-                            "type \\x4", "wait now", "dump", "Frames 1"}) {
+    for (const char* bad :
+         {"jump 3", "frames", "frames -1", "frames 1x", "ms 2.5", "type \\q", "type \\x4",
+          "type\tab", "wait now", "dump", "Frames 1", "frames 1234567890123456789"}) {
         EXPECT_FALSE(ParseTape(bad, tape, error)) << bad;
         EXPECT_NE(error.find("line 1"), std::string::npos) << error;
     }

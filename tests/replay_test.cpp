@@ -148,6 +148,11 @@ TEST(ReplayTool, RefusesAMalformedTapeOrAnUnwritableFile) {
     EXPECT_EQ(Replay(dir, "screen /nonexistent/s.png\nwait\n", "--dump d.json"), 2);
     EXPECT_FALSE(fs::exists(dir.Path() + "/d.json")) << "the run stops at the failed step";
     EXPECT_EQ(Replay(dir, "wait\n", "--max-frames x"), 2);
+    // A folder is no tape.
+    EXPECT_EQ(
+        std::system(("cd '" + dir.Path() + "' && '" LAIRS_REPLAY "' Chars 2>/dev/null").c_str()) >>
+            8,
+        2);
     EXPECT_EQ(Replay(dir, "", "--bogus"), 2);
 }
 } // namespace

@@ -56,7 +56,7 @@ bool ParseNumber(std::string_view s, int64_t& n) {
     size_t a = 0, b = s.size();
     while (a < b && IsBlank(s[a])) ++a;
     while (b > a && IsBlank(s[b - 1])) --b;
-    if (a == b || b - a > 15) return false;
+    if (a == b || b - a > 18) return false;
     n = 0;
     for (size_t i = a; i < b; ++i) {
         if (s[i] < '0' || s[i] > '9') return false;
@@ -114,6 +114,11 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
         if (line.empty() || line.front() == '#') continue;
         size_t wordEnd = 0;
         while (wordEnd < line.size() && !IsBlank(line[wordEnd])) ++wordEnd;
+        // A type text begins after exactly one space.
+        if (wordEnd < line.size() && line[wordEnd] != ' ' && line.substr(0, wordEnd) == "type") {
+            error = "tape line " + std::to_string(lineNo) + ": type is followed by a space";
+            return false;
+        }
         std::string_view word = line.substr(0, wordEnd);
         std::string_view rest = wordEnd < line.size() ? line.substr(wordEnd + 1) : "";
         TapeStep step;

@@ -108,6 +108,9 @@ void SdlBackend::Window::Show() {
             SDL_UnlockTexture(Texture);
             Shown = s.Pixels;
             TextureFilled = true;
+        } else {
+            // Not filled: the next look tries again, even if nothing is drawn meanwhile.
+            TextureFilled = false;
         }
     }
     if (differs || Stale) Present();
@@ -200,7 +203,11 @@ void SdlBackend::Window::WaitUntil(uint64_t deadline) {
     for (;;) {
         Show();
         uint64_t now = Now();
-        if (now >= deadline) return;
+        if (now >= deadline) {
+            // A frame that ran late still takes the events waiting, a closed window among them.
+            HandleEvents(0);
+            return;
+        }
         uint64_t left = deadline - now;
         // Whole milliseconds, rounded up: the wait ends on or just after the deadline.
         uint64_t ms = left >= Frequency ? 10 : (left * 1000 + Frequency - 1) / Frequency;

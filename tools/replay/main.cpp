@@ -3,6 +3,7 @@
 // then writes the state dump and the screen named on the command line.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
     }
     if (tapePath.empty()) return Usage();
     std::ifstream in(tapePath, std::ios::binary);
-    if (!in) {
+    std::error_code notFile;
+    if (!in || !std::filesystem::is_regular_file(tapePath, notFile)) {
         std::fprintf(stderr, "lairs-replay: cannot read tape %s\n", tapePath.c_str());
         return 2;
     }
