@@ -46,13 +46,6 @@ inline std::string Text(const LineText& t) {
     return std::string(t.Chars, t.Length);
 }
 
-inline int PlayerCol() {
-    return Game.PageOriginCol + Game.PageCol;
-}
-inline int PlayerRow() {
-    return Game.PageOriginRow + Game.PageRow;
-}
-
 struct CellChange {
     int Col, Row, Code;
 };

@@ -74,8 +74,8 @@ TEST(Movement, WalksAndPushes) {
         // One frame more than keys: without a key nothing moves.
         RunResult r = PlayLevels({map}, Start(c.keys) + Frames(keys + 1));
         EXPECT_EQ(r.End, "tape") << c.name;
-        EXPECT_EQ(PlayerCol(), c.col) << c.name;
-        EXPECT_EQ(PlayerRow(), c.row) << c.name;
+        EXPECT_EQ(PlayerMapCol(), c.col) << c.name;
+        EXPECT_EQ(PlayerMapRow(), c.row) << c.name;
         EXPECT_EQ(Game.Facing, c.facing) << c.name;
         EXPECT_EQ(Game.FrameKey, ' ') << c.name;
         for (const std::string& d : MapDifferences(map, c.changes)) ADD_FAILURE() << c.name << d;
@@ -85,14 +85,14 @@ TEST(Movement, WalksAndPushes) {
 TEST(Movement, KeysAreReadOnePerFrameAndArrowKeysMoveNothing) {
     LevelMap map = Level({{5, 5, '2'}});
     RunResult r = PlayLevels({map}, Start("666") + Frames(2));
-    EXPECT_EQ(PlayerCol(), 7);
+    EXPECT_EQ(PlayerMapCol(), 7);
     EXPECT_EQ(r.KeysWaiting, "6");
 
     // Four arrow keys: eight characters, read in eight frames, all into the typed windows.
     r = PlayLevels({map}, Start("\\x00H\\x00P\\x00K\\x00M") + Frames(8));
     EXPECT_EQ(r.KeysWaiting, "");
-    EXPECT_EQ(PlayerCol(), 5);
-    EXPECT_EQ(PlayerRow(), 5);
+    EXPECT_EQ(PlayerMapCol(), 5);
+    EXPECT_EQ(PlayerMapRow(), 5);
     EXPECT_EQ(Game.Facing, 0);
     EXPECT_EQ(Text(Game.TypedWindow5), std::string("P\0K\0M", 5));
     EXPECT_EQ(Text(Game.TypedWindow7), std::string("H\0P\0K\0M", 7));
@@ -127,16 +127,16 @@ TEST(PageFlip, TheNewPageShowsAndTheKeyActsOnceMore) {
             EXPECT_EQ(r.Frames, 1) << name;
             EXPECT_EQ(Game.PageOriginCol, c.originCol) << name;
             EXPECT_EQ(Game.PageOriginRow, c.originRow) << name;
-            EXPECT_EQ(PlayerCol(), c.col) << name;
-            EXPECT_EQ(PlayerRow(), c.row) << name;
+            EXPECT_EQ(PlayerMapCol(), c.col) << name;
+            EXPECT_EQ(PlayerMapRow(), c.row) << name;
             EXPECT_EQ(Game.FrameKey, c.key[0]) << name;
             EXPECT_EQ(TileAt(c.originCol + 8, c.originRow + 6), 0) << name;
 
             // The next frame reads no key and takes the same step again where it can.
             r = PlayLevels({map}, Start(c.key) + Frames(2));
             EXPECT_EQ(TileAt(c.originCol + 8, c.originRow + 6), 1) << name;
-            EXPECT_EQ(PlayerCol(), blocked ? c.col : c.col + c.stepCol) << name;
-            EXPECT_EQ(PlayerRow(), blocked ? c.row : c.row + c.stepRow) << name;
+            EXPECT_EQ(PlayerMapCol(), blocked ? c.col : c.col + c.stepCol) << name;
+            EXPECT_EQ(PlayerMapRow(), blocked ? c.row : c.row + c.stepRow) << name;
             EXPECT_EQ(Game.FrameKey, ' ') << name;
             EXPECT_EQ(Game.PageOriginRow, c.originRow) << name;
         }
@@ -224,8 +224,8 @@ TEST(Exit, TheNextLevelStartsAfterTheExit) {
     EXPECT_EQ(r.End, "tape");
     EXPECT_EQ(r.Frames, 2);
     EXPECT_EQ(LevelNameNow(), "Two");
-    EXPECT_EQ(PlayerCol(), 9);
-    EXPECT_EQ(PlayerRow(), 8);
+    EXPECT_EQ(PlayerMapCol(), 9);
+    EXPECT_EQ(PlayerMapRow(), 8);
     // The player faced right at the end of the first level.
     EXPECT_EQ(Game.Facing, 0);
     EXPECT_TRUE(MapDifferences(two).empty());

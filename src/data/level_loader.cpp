@@ -1,6 +1,12 @@
 #include "level_loader.h"
 
+#include <cstring>
+
 #include "game_state.h"
+
+bool IsLevelTerminator(const LineText& name) {
+    return name.Length == 4 && std::memcmp(name.Chars, "End.", 4) == 0;
+}
 
 void LoadLevelMap() {
     Game.ZombieCount = 0;

@@ -12,14 +12,15 @@ class NoBackend : public Backend {
     void Delay(int) override {}
     void FrameDone() override {}
     [[noreturn]] void End(int code) override { std::exit(code); }
-    void Write(const char* text, unsigned long size) override {
-        std::fwrite(text, 1, size, stdout);
-        std::fflush(stdout);
-    }
 };
 NoBackend noBackend;
 Backend* current = &noBackend;
 } // namespace
+
+void Backend::Write(const char* text, unsigned long size) {
+    std::fwrite(text, 1, size, stdout);
+    std::fflush(stdout);
+}
 
 Backend& CurrentBackend() {
     return *current;

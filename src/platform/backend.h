@@ -17,8 +17,8 @@ class Backend {
     virtual void FrameDone() = 0;
     // Ends the program with code. Never returns.
     [[noreturn]] virtual void End(int code) = 0;
-    // Standard output.
-    virtual void Write(const char* text, unsigned long size) = 0;
+    // Standard output, flushed at once.
+    virtual void Write(const char* text, unsigned long size);
 };
 
 // The backend in use; the services call it.

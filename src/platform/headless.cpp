@@ -175,11 +175,6 @@ void HeadlessBackend::End(int code) {
     throw HeadlessStop{"exit", code};
 }
 
-void HeadlessBackend::Write(const char* text, unsigned long size) {
-    std::fwrite(text, 1, size, stdout);
-    std::fflush(stdout);
-}
-
 void HeadlessBackend::Stop(const char* end) {
     throw HeadlessStop{end, 0};
 }

@@ -57,7 +57,6 @@ class HeadlessBackend : public Backend {
     void Delay(int ms) override;
     void FrameDone() override;
     [[noreturn]] void End(int code) override;
-    void Write(const char* text, unsigned long size) override;
 
     int64_t Frames() const { return frames; }
     int64_t ClockUnits() const { return units; }

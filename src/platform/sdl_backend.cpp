@@ -320,8 +320,3 @@ void SdlBackend::FrameDone() {
 void SdlBackend::End(int code) {
     Quit(code);
 }
-
-void SdlBackend::Write(const char* text, unsigned long size) {
-    std::fwrite(text, 1, size, stdout);
-    std::fflush(stdout);
-}

@@ -24,8 +24,6 @@ class SdlBackend : public Backend {
     void FrameDone() override;
     // Closes the window and ends the process with code.
     [[noreturn]] void End(int code) override;
-    // To standard output, flushed at once.
-    void Write(const char* text, unsigned long size) override;
 
   private:
     struct Window;

@@ -56,6 +56,17 @@ int ReadByte(TextFile& file, CallSite site) {
     if (c == EOF && std::ferror(files[file.Slot])) RuntimeError(5, site);
     return c;
 }
+
+// Looks at the next byte without taking it: when the readable content ends there, the file
+// says so now, before the read that would find it.
+void NoteEnd(TextFile& file, CallSite site) {
+    if (file.Ended) return;
+    int c = ReadByte(file, site);
+    if (c == EOF || c == 26)
+        file.Ended = true;
+    else
+        std::ungetc(c, files[file.Slot]);
+}
 } // namespace
 
 void OpenTextFile(TextFile& file, const char* path, CallSite site) {
@@ -74,11 +85,7 @@ void OpenTextFile(TextFile& file, const char* path, CallSite site) {
     file.Slot = slot;
     file.Ended = false;
     // An empty file, or one that starts with byte 26, has ended before its first read.
-    int first = ReadByte(file, site);
-    if (first == EOF || first == 26)
-        file.Ended = true;
-    else
-        std::ungetc(first, f);
+    NoteEnd(file, site);
 }
 
 void ReadLine(TextFile& file, LineText& line, CallSite site) {
@@ -92,11 +99,10 @@ void ReadLine(TextFile& file, LineText& line, CallSite site) {
                 break;
             }
             if (c == '\r') {
+                // A LF right after the CR belongs to the line end; anything else is the next
+                // line's, or the end that NoteEnd finds below.
                 int after = ReadByte(file, site);
-                if (after == 26 || (after == EOF))
-                    file.Ended = true;
-                else if (after != '\n')
-                    std::ungetc(after, files[file.Slot]);
+                if (after != '\n' && after != EOF) std::ungetc(after, files[file.Slot]);
                 break;
             }
             if (n < LineLimit) line.Chars[n++] = static_cast<char>(c);
@@ -104,13 +110,7 @@ void ReadLine(TextFile& file, LineText& line, CallSite site) {
     }
     line.Length = static_cast<uint8_t>(n);
     // The readable content may end right here; tell it now so the level sequence can see it.
-    if (!file.Ended) {
-        int c = ReadByte(file, site);
-        if (c == EOF || c == 26)
-            file.Ended = true;
-        else
-            std::ungetc(c, files[file.Slot]);
-    }
+    NoteEnd(file, site);
 }
 
 bool ContentEnded(const TextFile& file) {

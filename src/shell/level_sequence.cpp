@@ -16,15 +16,11 @@ void PlayLevelSequence() {
     }
 }
 
-static bool IsTerminator(const LineText& name) {
-    return name.Length == 4 && std::memcmp(name.Chars, "End.", 4) == 0;
-}
-
 bool StartNextLevel() {
     // A file that runs out where a name is due ends the game as "End." does.
     bool ranOut = ContentEnded(Game.LevelFile);
     ReadLine(Game.LevelFile, Game.LevelName, {0x0B2E, 0x0092});
-    if (ranOut || IsTerminator(Game.LevelName)) {
+    if (ranOut || IsLevelTerminator(Game.LevelName)) {
         Game.GameComplete = 1;
         return false;
     }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
+#include "../../src/data/level_loader.h"
 #include "../../src/data/pictures.h"
 #include "../../src/platform/font_bitmap.h"
 #include "../../src/platform/surface.h"
@@ -140,18 +141,8 @@ void ReadLines(const std::string& path, int count, LineText& buffer, BufferOrigi
     CloseTextFile(file, ToolSite);
 }
 
-// False for an empty file and one whose first byte is 26: nothing in it can be read.
-bool HasContent(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    int first = std::fgetc(f);
-    std::fclose(f);
-    return first != EOF && first != 26;
-}
-
 // The lines of a file as the game's reader sees them; an empty file has none.
 int CountLines(const std::string& path) {
-    if (!HasContent(path)) return 0;
     TextFile file;
     LineText scratch;
     OpenTextFile(file, path.c_str(), ToolSite);
@@ -657,12 +648,11 @@ bool ReadLevelBlock(const std::string& path, int n, LevelBlock& level, std::stri
     int count = 0;
     // A file that runs out where a name is due ends the levels as "End." does; an empty file
     // (or one that starts with byte 26) has run out before its first name.
-    bool nothing = !HasContent(path);
     for (;;) {
-        bool ranOut = nothing || ContentEnded(file);
+        bool ranOut = ContentEnded(file);
         ReadLine(file, name, ToolSite);
         if (ranOut) break;
-        if (name.Length == 4 && std::memcmp(name.Chars, "End.", 4) == 0) {
+        if (IsLevelTerminator(name)) {
             terminated = true;
             break;
         }

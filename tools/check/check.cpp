@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "../../src/data/game_state.h"
+#include "../../src/data/level_loader.h"
 #include "../../src/platform/textfile.h"
 
 namespace fs = std::filesystem;
@@ -1028,7 +1029,7 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
         bool pastEnd = false;
         size_t nameLine = consumed;
         read(nameBuffer, level.Name, pastEnd);
-        if (nameBuffer.Length == 4 && std::memcmp(nameBuffer.Chars, "End.", 4) == 0) {
+        if (IsLevelTerminator(nameBuffer)) {
             terminated = true;
             break;
         }
