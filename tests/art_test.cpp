@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "../src/platform/font_bitmap.h"
-#include "../src/platform/surface.h"
-#include "../tools/art/art.h"
+#include "art/art.h"
+#include "platform/font_bitmap.h"
+#include "platform/surface.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <sys/wait.h>
 
-#include "../src/data/game_state.h"
-#include "../tools/check/check.h"
+#include "check/check.h"
+#include "data/game_state.h"
 #include "support.h"
 
 namespace lc = levelcheck;

@@ -2,10 +2,10 @@
 // player and the zombies are drawn into.
 #include <gtest/gtest.h>
 
-#include "../src/data/game_state.h"
-#include "../src/display/cells.h"
-#include "../src/platform/screen.h"
-#include "../src/platform/surface.h"
+#include "data/game_state.h"
+#include "display/cells.h"
+#include "platform/screen.h"
+#include "platform/surface.h"
 #include "support.h"
 
 namespace {

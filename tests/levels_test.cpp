@@ -2,10 +2,10 @@
 // how its levels follow one another from the first name line to "End.".
 #include <gtest/gtest.h>
 
-#include "../src/data/game_state.h"
-#include "../src/platform/headless.h"
-#include "../src/platform/screen.h"
-#include "../src/platform/surface.h"
+#include "data/game_state.h"
+#include "platform/headless.h"
+#include "platform/screen.h"
+#include "platform/surface.h"
 #include "support.h"
 
 namespace {

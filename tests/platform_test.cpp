@@ -2,9 +2,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "../src/platform/keyboard.h"
-#include "../src/platform/surface.h"
-#include "../src/platform/textfile.h"
+#include "platform/keyboard.h"
+#include "platform/surface.h"
+#include "platform/textfile.h"
 #include "support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../src/data/game_state.h"
-#include "../src/platform/surface.h"
+#include "data/game_state.h"
+#include "platform/surface.h"
 #include "support.h"
 
 // The first frame of a level reads the key that ended its intro; a rush on the countdown

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "../src/data/game_state.h"
+#include "data/game_state.h"
 #include "json.h"
 #include "support.h"
 

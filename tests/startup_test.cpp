@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "../src/data/game_state.h"
-#include "../src/data/pictures.h"
+#include "data/game_state.h"
+#include "data/pictures.h"
 #include "support.h"
 
 namespace {

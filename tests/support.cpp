@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "../src/platform/screen.h"
+#include "platform/screen.h"
 
 namespace fs = std::filesystem;
 

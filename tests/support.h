@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../tools/replay/run.h"
+#include "replay/run.h"
 
 // The repository's root.
 std::string SourceDir();

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
-#include "../src/platform/png.h"
 #include "json.h"
+#include "platform/png.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "game_state.h"
+#include "data/game_state.h"
 
 GameState Game{};
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "../platform/textfile.h"
+#include "platform/textfile.h"
 
 enum CellCode : uint8_t {
     Empty = 0,

@@ -1,8 +1,8 @@
-#include "level_loader.h"
+#include "data/level_loader.h"
 
 #include <cstring>
 
-#include "game_state.h"
+#include "data/game_state.h"
 
 bool IsLevelTerminator(const LineText& name) {
     return name.Length == 4 && std::memcmp(name.Chars, "End.", 4) == 0;

@@ -1,7 +1,7 @@
 // Level rows: 40 lines of 60 characters, one character per map cell.
 #pragma once
 
-#include "../platform/textfile.h"
+#include "platform/textfile.h"
 
 // The line "End." exactly, where a name is due: no level follows.
 bool IsLevelTerminator(const LineText& name);

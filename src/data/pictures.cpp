@@ -1,7 +1,7 @@
-#include "pictures.h"
+#include "data/pictures.h"
 
-#include "../platform/screen.h"
-#include "game_state.h"
+#include "data/game_state.h"
+#include "platform/screen.h"
 
 uint8_t DigitColour(char c) {
     return c >= '0' && c <= '9' ? static_cast<uint8_t>(c - '0') : 0;

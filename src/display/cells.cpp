@@ -1,7 +1,7 @@
-#include "cells.h"
+#include "display/cells.h"
 
-#include "../data/game_state.h"
-#include "../platform/screen.h"
+#include "data/game_state.h"
+#include "platform/screen.h"
 
 namespace {
 int CellX(int col) {

@@ -1,8 +1,8 @@
-#include "play_screen.h"
+#include "display/play_screen.h"
 
-#include "../data/game_state.h"
-#include "../platform/screen.h"
-#include "cells.h"
+#include "data/game_state.h"
+#include "display/cells.h"
+#include "platform/screen.h"
 
 namespace {
 // The page picture of a cell code; 0 for a cell that shows nothing.

@@ -1,7 +1,7 @@
-#include "clock.h"
+#include "platform/clock.h"
 
-#include "backend.h"
-#include "keyboard.h"
+#include "platform/backend.h"
+#include "platform/keyboard.h"
 
 void Delay(int ms) {
     KeyboardActivity();

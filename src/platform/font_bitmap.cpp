@@ -3,7 +3,7 @@
 // program is compiled. Letters sit on rows 0..6; row 7 holds the descenders of g, j, p, q, y and
 // the comma. The rightmost column stays blank so that text set every 8 pixels keeps a gap
 // between its letters (the underscore is the one glyph that runs into its neighbours).
-#include "font_bitmap.h"
+#include "platform/font_bitmap.h"
 
 #include <array>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "font_stroke.h"
+#include "platform/font_stroke.h"
 
 #include <cstdio>
 #include <string>

@@ -1,8 +1,8 @@
-#include "headless.h"
+#include "platform/headless.h"
 
 #include <cstdio>
 
-#include "keyboard.h"
+#include "platform/keyboard.h"
 
 namespace {
 bool IsBlank(char c) {

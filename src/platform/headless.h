@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
+#include "platform/backend.h"
 
 enum class StepKind { Type, Frames, Wait, Ms, Dump, Screen };
 

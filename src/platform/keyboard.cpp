@@ -1,6 +1,6 @@
-#include "keyboard.h"
+#include "platform/keyboard.h"
 
-#include "backend.h"
+#include "platform/backend.h"
 
 namespace {
 char buffer[TypeAheadSize];

@@ -1,9 +1,9 @@
-#include "program.h"
+#include "platform/program.h"
 
 #include <cstdlib>
 
-#include "backend.h"
-#include "textfile.h"
+#include "platform/backend.h"
+#include "platform/textfile.h"
 
 void EndProgram(int code) {
     CloseAllTextFiles();

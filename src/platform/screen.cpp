@@ -1,7 +1,7 @@
-#include "screen.h"
+#include "platform/screen.h"
 
-#include "backend.h"
-#include "program.h"
+#include "platform/backend.h"
+#include "platform/program.h"
 
 namespace {
 Surface surface;

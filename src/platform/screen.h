@@ -4,7 +4,7 @@
 #pragma once
 #include <string_view>
 
-#include "surface.h"
+#include "platform/surface.h"
 
 // Opens the 640 x 480 screen: black, colour 15, solid fill 15, default font at size 1.
 // The game does not ask whether it worked.

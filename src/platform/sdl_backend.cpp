@@ -1,4 +1,4 @@
-#include "sdl_backend.h"
+#include "platform/sdl_backend.h"
 
 #include <SDL.h>
 
@@ -10,10 +10,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "clock.h"
-#include "keyboard.h"
-#include "screen.h"
-#include "sdl_keys.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/sdl_keys.h"
 
 namespace {
 uint64_t Now() {

@@ -3,7 +3,7 @@
 #pragma once
 #include <memory>
 
-#include "backend.h"
+#include "platform/backend.h"
 
 class SdlBackend : public Backend {
   public:

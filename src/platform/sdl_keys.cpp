@@ -1,4 +1,4 @@
-#include "sdl_keys.h"
+#include "platform/sdl_keys.h"
 
 namespace {
 // The keypad with NumLock off, in SDL's order 1 .. 9, 0, point: End, Down, PgDn, Left,

@@ -1,10 +1,10 @@
-#include "surface.h"
+#include "platform/surface.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "font_bitmap.h"
+#include "platform/font_bitmap.h"
 
 const std::array<uint32_t, 16> Palette = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,

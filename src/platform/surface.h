@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "font_stroke.h"
+#include "platform/font_stroke.h"
 
 constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 480;

@@ -1,11 +1,11 @@
-#include "textfile.h"
+#include "platform/textfile.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
 
-#include "program.h"
+#include "platform/program.h"
 
 namespace {
 constexpr int MaxOpenFiles = 32;

@@ -1,11 +1,11 @@
-#include "countdown.h"
+#include "play/countdown.h"
 
 #include <string>
 
-#include "../data/game_state.h"
-#include "../display/cells.h"
-#include "../platform/program.h"
-#include "../platform/screen.h"
+#include "data/game_state.h"
+#include "display/cells.h"
+#include "platform/program.h"
+#include "platform/screen.h"
 
 FrameEnd AdvanceCountdown() {
     if (Game.Running == 1) ++Game.FrameCount;

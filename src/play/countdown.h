@@ -1,6 +1,6 @@
 // The countdown below the play area and the release of the zombies when it runs out.
 #pragma once
-#include "frame_loop.h"
+#include "play/frame_loop.h"
 
 // Counts the frame; every 101st counted frame is a second. When the countdown runs out the
 // zombies are released and the frame ends with PageRedraw; otherwise the clock is drawn.

@@ -1,13 +1,13 @@
-#include "frame_loop.h"
+#include "play/frame_loop.h"
 
-#include "../data/game_state.h"
-#include "../display/cells.h"
-#include "../display/play_screen.h"
-#include "../platform/clock.h"
-#include "../platform/keyboard.h"
-#include "countdown.h"
-#include "typed_words.h"
-#include "zombies.h"
+#include "data/game_state.h"
+#include "display/cells.h"
+#include "display/play_screen.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "play/countdown.h"
+#include "play/typed_words.h"
+#include "play/zombies.h"
 
 FrameEnd PlayLoop() {
     DrawPlayScreen();

@@ -1,9 +1,9 @@
-#include "typed_words.h"
+#include "play/typed_words.h"
 
 #include <cstring>
 #include <string_view>
 
-#include "../data/game_state.h"
+#include "data/game_state.h"
 
 namespace {
 void Append(LineText& window, char key) {

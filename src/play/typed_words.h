@@ -1,6 +1,6 @@
 // The six hidden words typed during play.
 #pragma once
-#include "frame_loop.h"
+#include "play/frame_loop.h"
 
 // The key just read goes onto the end of both windows.
 void AppendTypedKey(char key);

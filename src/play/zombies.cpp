@@ -1,8 +1,8 @@
-#include "zombies.h"
+#include "play/zombies.h"
 
-#include "../data/game_state.h"
-#include "../display/cells.h"
-#include "../platform/screen.h"
+#include "data/game_state.h"
+#include "display/cells.h"
+#include "platform/screen.h"
 
 int ZombieSprite(StepDirection d) {
     static constexpr int sprites[3][3] = {

@@ -1,6 +1,6 @@
 // The zombies' hunt: every 500 frames each walking zombie steps one cell towards the player.
 #pragma once
-#include "frame_loop.h"
+#include "play/frame_loop.h"
 
 struct StepDirection {
     int Col, Row;

@@ -1,13 +1,13 @@
-#include "level_sequence.h"
+#include "shell/level_sequence.h"
 
 #include <cstring>
 
-#include "../data/game_state.h"
-#include "../data/level_loader.h"
-#include "../platform/clock.h"
-#include "../platform/screen.h"
-#include "../play/frame_loop.h"
-#include "startup.h"
+#include "data/game_state.h"
+#include "data/level_loader.h"
+#include "platform/clock.h"
+#include "platform/screen.h"
+#include "play/frame_loop.h"
+#include "shell/startup.h"
 
 void PlayLevelSequence() {
     OpenTextFile(Game.LevelFile, "Chars/levels.txt", {0x0B2E, 0x0035});

@@ -1,11 +1,11 @@
-#include "startup.h"
+#include "shell/startup.h"
 
-#include "../data/game_state.h"
-#include "../data/pictures.h"
-#include "../platform/keyboard.h"
-#include "../platform/program.h"
-#include "../platform/screen.h"
-#include "level_sequence.h"
+#include "data/game_state.h"
+#include "data/pictures.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "platform/screen.h"
+#include "shell/level_sequence.h"
 
 void RunProgram() {
     OpenScreen();

@@ -1,4 +1,4 @@
-#include "art.h"
+#include "art/art.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,11 +12,11 @@
 #include <string_view>
 #include <sys/stat.h>
 
-#include "../../src/data/level_loader.h"
-#include "../../src/data/pictures.h"
-#include "../../src/platform/font_bitmap.h"
-#include "../../src/platform/surface.h"
-#include "../../src/platform/textfile.h"
+#include "data/level_loader.h"
+#include "data/pictures.h"
+#include "platform/font_bitmap.h"
+#include "platform/surface.h"
+#include "platform/textfile.h"
 
 const std::array<uint32_t, ArtColourCount> ArtPalette = [] {
     std::array<uint32_t, ArtColourCount> p{};

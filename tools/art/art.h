@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../../src/data/game_state.h"
-#include "../../src/platform/png.h"
+#include "data/game_state.h"
+#include "platform/png.h"
 
 // A picture in the tool's palette: one index per pixel, row by row.
 struct ArtImage {

@@ -1,4 +1,4 @@
-#include "check.h"
+#include "check/check.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,9 +13,9 @@
 #include <limits>
 #include <sstream>
 
-#include "../../src/data/game_state.h"
-#include "../../src/data/level_loader.h"
-#include "../../src/platform/textfile.h"
+#include "data/game_state.h"
+#include "data/level_loader.h"
+#include "platform/textfile.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "check.h"
+#include "check/check.h"
 
 namespace {
 int Usage() {

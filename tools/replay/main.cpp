@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "run.h"
+#include "replay/run.h"
 
 static int Usage() {
     std::fprintf(stderr,

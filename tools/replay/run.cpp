@@ -1,12 +1,12 @@
-#include "run.h"
+#include "replay/run.h"
 
 #include <cstdio>
 
-#include "../../src/data/game_state.h"
-#include "../../src/platform/keyboard.h"
-#include "../../src/platform/png.h"
-#include "../../src/platform/screen.h"
-#include "../../src/shell/startup.h"
+#include "data/game_state.h"
+#include "platform/keyboard.h"
+#include "platform/png.h"
+#include "platform/screen.h"
+#include "shell/startup.h"
 
 namespace {
 // Texts are byte strings: byte b is the character U+00bb, escaped where JSON needs it.

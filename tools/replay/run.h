@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "../../src/platform/headless.h"
+#include "platform/headless.h"
 
 struct RunResult {
     std::string End;             // "tape", "exit", "blocked", "limit"; "output" on a write failure
