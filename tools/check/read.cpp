@@ -1,0 +1,443 @@
+// Reading a level file as the game reads it, and what the author is told about it.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "check/internal.h"
+#include "data/game_state.h"
+#include "data/level_loader.h"
+#include "platform/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace levelcheck {
+
+namespace {
+
+constexpr CallSite CheckSite = {0, 0};
+constexpr int CountdownFrames = 300 * 101; // 4:59 runs out on the 300th counted second
+
+// What cells keep when the level writes nothing there.
+std::string KeptCells(const Map& before, int row, int col, int colTo, bool firstLevel) {
+    if (firstLevel) return "Empty (0), as no level comes before";
+    uint8_t first = before.At(col, row);
+    bool same = true;
+    std::string digits;
+    for (int c = col; c <= colTo; ++c) {
+        same = same && before.At(c, row) == first;
+        digits += static_cast<char>('0' + before.At(c, row) % 10);
+    }
+    return same ? CodeName(first) : "\"" + digits + "\"";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file's lines as the game's reader splits them, each in full.
+
+struct RawFile {
+    std::string Bytes;
+    size_t ContentEnd = 0;                   // where the readable content ends
+    bool Stopped = false;                    // a byte 26 ended it
+    std::vector<std::string> Lines;          // the readable content's lines, line ends taken off
+    std::vector<size_t> LineStarts;          // byte offsets
+    std::vector<std::vector<size_t>> LoneLf; // per line: positions of line feeds without CR
+};
+
+void SplitLines(RawFile& raw) {
+    const std::string& b = raw.Bytes;
+    size_t stop = b.find('\x1A');
+    raw.Stopped = stop != std::string::npos;
+    raw.ContentEnd = raw.Stopped ? stop : b.size();
+    size_t i = 0;
+    while (i < raw.ContentEnd) {
+        size_t start = i;
+        std::vector<size_t> lf;
+        while (i < raw.ContentEnd && b[i] != '\r') {
+            if (b[i] == '\n') lf.push_back(i - start);
+            ++i;
+        }
+        raw.Lines.push_back(b.substr(start, i - start));
+        raw.LineStarts.push_back(start);
+        raw.LoneLf.push_back(std::move(lf));
+        if (i < raw.ContentEnd) {
+            ++i; // the CR
+            if (i < raw.ContentEnd && b[i] == '\n') ++i;
+        }
+    }
+}
+
+bool ReadableFile(const fs::path& p) {
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) return false;
+    std::ifstream in(p, std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+// The game reads its three picture files into the same line buffer before the first level; a
+// short row of the first level shows what they left there.
+void SeedFromPictures(const fs::path& dir, LineText& buffer) {
+    struct Picture {
+        const char* Name;
+        int Lines;
+    };
+    const Picture pictures[] = {{"OUT_TEXT.txt", 100}, {"picture.txt", 120}, {"actor.txt", 240}};
+    for (const Picture& pic : pictures) {
+        fs::path p = dir / pic.Name;
+        if (!ReadableFile(p)) return; // the game would stop here; the levels are never read
+        TextFile file;
+        OpenTextFile(file, p.string().c_str(), CheckSite);
+        for (int j = 0; j < pic.Lines; ++j) ReadLine(file, buffer, CheckSite);
+        CloseTextFile(file, CheckSite);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The level as the game loads it.
+
+// The loader's rules over the taken characters. The start's own cell becomes Empty and its page
+// is the one shown first; without a start the player stays where he was.
+void LoadTaken(const Level& level, Map& map, Position& player) {
+    bool started = false;
+    for (int j = 1; j <= Rows; ++j)
+        for (int i = 1; i <= Columns; ++i) {
+            char c = level.Taken[j - 1][i - 1];
+            if (IsCellChar(c))
+                map.At(i, j) = static_cast<uint8_t>(c - '0');
+            else if (c == '2') {
+                started = true;
+                player = {i, j};
+            }
+        }
+    if (started) map.At(player.Col, player.Row) = Empty;
+}
+
+struct RowRead {
+    std::string Raw; // the whole line; empty for a row read after the content ended
+    bool PastEnd = false;
+    int Reach = 0; // how far rows of this file had filled the line buffer before this one
+};
+
+void NameFindings(Level& level, const std::vector<size_t>& loneLf) {
+    auto warn = [&](std::string text) { level.Findings.push_back({false, 0, 0, 0, 0, 0, text}); };
+    const std::string& name = level.Name;
+    if (!loneLf.empty())
+        level.Findings.push_back({true, 0, 0, 0, 0, 0,
+                                  "the name line holds a line feed without a carriage return: "
+                                  "the game reads on to the next carriage return as one line"});
+    if (name.empty()) warn("the name is empty: the intro screen stays black");
+    if (name.size() > static_cast<size_t>(LineLimit))
+        warn("the name is " + std::to_string(name.size()) +
+             " characters long (the game shows the first 60)");
+    std::string folded;
+    for (char c : name)
+        if (c != ' ' && c != '\t') folded += static_cast<char>(std::tolower(c));
+    if (folded == "end.")
+        warn("the name reads almost like the terminator \"End.\", but is a level to the game");
+    if (name.size() == static_cast<size_t>(Columns) &&
+        std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '7'; }))
+        warn("the name looks like a row of the map: is the block before it a row short?");
+}
+
+void RowFindings(Level& level, const std::vector<RowRead>& rows,
+                 const std::vector<std::vector<size_t>>& loneLf, const Map& before,
+                 bool firstLevel) {
+    auto add = [&](bool error, int row, int col, int colTo, std::string text) {
+        level.Findings.push_back({error, 0, row, 0, col, colTo == col ? 0 : colTo, text});
+    };
+    for (int j = 1; j <= Rows; ++j) {
+        const RowRead& r = rows[j - 1];
+        if (r.PastEnd) {
+            std::string text = j == 1 ? "the file ends before the block's first row"
+                                      : "the file ends after row " + std::to_string(j - 1);
+            text += ": the game reads rows " + std::to_string(j) + "..40 as empty lines, each ";
+            text += "repeating what the line buffer holds";
+            level.Findings.push_back({true, 0, j, Rows, 0, 0, text});
+            break;
+        }
+    }
+    for (int j = 1; j <= Rows; ++j) {
+        const RowRead& r = rows[j - 1];
+        const auto& taken = level.Taken[j - 1];
+        int len = r.PastEnd ? 0 : static_cast<int>(r.Raw.size());
+        int own = std::min(len, Columns); // columns that this row's own characters fill
+        if (!r.PastEnd) {
+            if (r.Raw == "End.")
+                add(true, j, 0, 0,
+                    "\"End.\" stands where row " + std::to_string(j) + " is due: the block is " +
+                        Plural(Rows + 1 - j, "row", "rows") +
+                        " short, and the game reads the terminator as a row");
+            else if (len > Columns)
+                add(true, j, Columns + 1, 0,
+                    "row is " + std::to_string(len) +
+                        " characters long (the game uses the first 60)");
+            else if (len < Columns) {
+                std::string held(taken.begin() + len, taken.end());
+                std::string text =
+                    "row is " + std::to_string(len) + " characters long (for " +
+                    (len + 1 == Columns ? "column 60"
+                                        : "columns " + std::to_string(len + 1) + "..60") +
+                    " the game takes what the line buffer still holds: " + Quoted(held);
+                // Positions no row of this file has reached hold what the picture files
+                // left there, or nothing.
+                size_t fresh = static_cast<size_t>(std::max(r.Reach, len));
+                if (fresh < static_cast<size_t>(Columns)) {
+                    bool none = std::all_of(taken.begin() + static_cast<long>(fresh), taken.end(),
+                                            [](char c) { return c == '\0'; });
+                    text += none ? (r.Reach > len ? ", partly never filled by any line"
+                                                  : ", never filled by any line")
+                                 : ", left there by the picture files read before the levels";
+                }
+                add(true, j, len + 1, 0, text + ")");
+            }
+            for (size_t p : loneLf[j - 1])
+                add(true, j, static_cast<int>(p) + 1, 0,
+                    "a line feed without a carriage return: the game reads it as a character "
+                    "and takes the next line as part of this row");
+        }
+        // Characters that stand for no cell, in runs of the same character.
+        for (int i = 1; i <= Columns;) {
+            char c = taken[i - 1];
+            if (IsCellChar(c) || c == '2') {
+                ++i;
+                continue;
+            }
+            bool fromRow = i <= own;
+            int to = i;
+            while (to < Columns && taken[to] == c && (to + 1 <= own) == fromRow) ++to;
+            std::string kept = KeptCells(before, j, i, to, firstLevel);
+            if (fromRow) {
+                if (c != '\n')
+                    add(true, j, i, to,
+                        CharName(c) + " stands for no cell, so the game leaves " +
+                            (to > i ? "the cells as they were: " : "the cell as it was: ") + kept);
+            } else {
+                add(false, j, i, to,
+                    std::string(to > i ? "the cells carry" : "the cell carries") +
+                        " over from the level before, as the line buffer holds " + CharName(c) +
+                        " there: " + kept);
+            }
+            i = to + 1;
+        }
+    }
+}
+
+void StartFindings(Level& level) {
+    std::vector<Position> starts;
+    std::vector<Position> lairs;
+    for (int j = 1; j <= Rows; ++j)
+        for (int i = 1; i <= Columns; ++i) {
+            char c = level.Taken[j - 1][i - 1];
+            if (c == '2') starts.push_back({i, j});
+            if (c == '3') lairs.push_back({i, j});
+        }
+    if (lairs.size() > static_cast<size_t>(MaxZombies)) {
+        Position p = lairs[MaxZombies];
+        level.Findings.push_back({true, 0, p.Row, 0, p.Col, 0,
+                                  "lair 17 of " + std::to_string(lairs.size()) +
+                                      ": a level holds at most 16 lairs, and the game gives no "
+                                      "zombie to the 17th and later ones"});
+    }
+    if (starts.empty()) {
+        level.Findings.push_back(
+            {true, 0, 0, 0, 0, 0,
+             "no start (\"2\"): the player starts where the level before left him"});
+        return;
+    }
+    Position last = starts.back();
+    for (size_t k = 0; k + 1 < starts.size(); ++k)
+        level.Findings.push_back({true, 0, starts[k].Row, 0, starts[k].Col, 0,
+                                  "another start: the game uses the last one, at row " +
+                                      std::to_string(last.Row) + ", column " +
+                                      std::to_string(last.Col)});
+    if (last.Col > PageColumns || last.Row > PageRows)
+        level.Findings.push_back({true, 0, last.Row, 0, last.Col, 0,
+                                  "the start lies outside the first page (columns 1..16, rows "
+                                  "1..10); the game opens on the page that holds it"});
+}
+
+// The outer ring: open cells let the player walk along the edge; blocks and lairs there sit
+// where a push or a zombie step would leave the map.
+void RingFindings(Level& level) {
+    const Map& m = level.Loaded;
+    auto kindOf = [&](int col, int row) -> int {
+        uint8_t c = m.At(col, row);
+        if (Walkable(c)) return 1;
+        if (c == Block) return 2;
+        if (c == Lair) return 3;
+        return 0;
+    };
+    auto text = [&](int kind, uint8_t code, bool many) -> std::string {
+        if (kind == 1)
+            return std::string("the outer ring is open here (") + CodeName(code) +
+                   "): nothing stops the player at the map's edge";
+        if (kind == 2) return many ? "blocks on the map's edge" : "a block on the map's edge";
+        return many ? "lairs on the map's edge: their zombies start at the edge"
+                    : "a lair on the map's edge: its zombie starts at the edge";
+    };
+    for (int row : {1, Rows})
+        for (int i = 1; i <= Columns;) {
+            int kind = kindOf(i, row);
+            int to = i;
+            while (to < Columns && kindOf(to + 1, row) == kind &&
+                   (kind != 1 || m.At(to + 1, row) == m.At(i, row)))
+                ++to;
+            if (kind)
+                level.Findings.push_back(
+                    {false, 0, row, 0, i, to == i ? 0 : to, text(kind, m.At(i, row), to > i)});
+            i = to + 1;
+        }
+    for (int col : {1, Columns})
+        for (int j = 2; j < Rows;) {
+            int kind = kindOf(col, j);
+            int to = j;
+            while (to < Rows - 1 && kindOf(col, to + 1) == kind &&
+                   (kind != 1 || m.At(col, to + 1) == m.At(col, j)))
+                ++to;
+            if (kind)
+                level.Findings.push_back(
+                    {false, 0, j, to == j ? 0 : to, col, 0, text(kind, m.At(col, j), to > j)});
+            j = to + 1;
+        }
+}
+
+} // namespace
+
+Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
+    Report report;
+    report.Path = path;
+    auto fileError = [&](int line, std::string text) {
+        report.FileFindings.push_back({true, line, 0, 0, 0, 0, std::move(text)});
+    };
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        report.Readable = false;
+        fileError(0, "is a directory, not a level file");
+        return report;
+    }
+    RawFile raw;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            report.Readable = false;
+            fileError(0, std::string("cannot be read: ") + std::strerror(errno));
+            return report;
+        }
+        raw.Bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    SplitLines(raw);
+    std::string content = raw.Bytes.substr(0, raw.ContentEnd);
+    if (content.find('\n') != std::string::npos && content.find('\r') == std::string::npos) {
+        fileError(1, "the lines end with line feeds alone: the game needs a carriage return "
+                     "before each, and reads this whole file as one line");
+        return report;
+    }
+
+    LineText rowBuffer, nameBuffer;
+    SeedFromPictures(fs::path(path).parent_path(), rowBuffer);
+    TextFile file;
+    OpenTextFile(file, path.c_str(), CheckSite);
+    size_t consumed = 0; // lines of the readable content the reader has taken
+    // Reads as the game reads; raw is the whole line, pastEnd a read after the content ended.
+    auto read = [&](LineText& into, std::string& line, bool& pastEnd) {
+        pastEnd = ContentEnded(file);
+        ReadLine(file, into, CheckSite);
+        line.clear();
+        if (pastEnd) return;
+        if (consumed < raw.Lines.size()) line = raw.Lines[consumed];
+        ++consumed;
+    };
+
+    Map world;
+    Position player;
+    int reach = 0;
+    bool terminated = false;
+    std::vector<int> lineLevel; // for each line read: its level, 0 for the terminator
+    for (;;) {
+        if (ContentEnded(file)) {
+            std::string text = "the file ends without the line \"End.\"";
+            text +=
+                report.Levels.empty() ? "" : " after level " + std::to_string(report.Levels.size());
+            text += " (the game ends the levels here as it would at \"End.\")";
+            fileError(static_cast<int>(consumed) + 1, text);
+            break;
+        }
+        Level level;
+        bool pastEnd = false;
+        size_t nameLine = consumed;
+        read(nameBuffer, level.Name, pastEnd);
+        if (IsLevelTerminator(nameBuffer)) {
+            terminated = true;
+            break;
+        }
+        level.Number = static_cast<int>(report.Levels.size()) + 1;
+        level.Line = static_cast<int>(nameLine) + 1;
+        std::vector<RowRead> rows(Rows);
+        std::vector<std::vector<size_t>> rowLf(Rows);
+        for (int j = 0; j < Rows; ++j) {
+            size_t lineNo = consumed;
+            rows[j].Reach = reach;
+            read(rowBuffer, rows[j].Raw, rows[j].PastEnd);
+            if (!rows[j].PastEnd && lineNo < raw.LoneLf.size()) rowLf[j] = raw.LoneLf[lineNo];
+            reach = std::max(reach, static_cast<int>(rowBuffer.Length));
+            std::copy(rowBuffer.Chars, rowBuffer.Chars + Columns, level.Taken[j].begin());
+        }
+        Map before = world;
+        NameFindings(level,
+                     nameLine < raw.LoneLf.size() ? raw.LoneLf[nameLine] : std::vector<size_t>{});
+        RowFindings(level, rows, rowLf, before, level.Number == 1);
+        StartFindings(level);
+        LoadTaken(level, world, player);
+        level.Loaded = world;
+        level.Start = player;
+        RingFindings(level);
+        level.EndsAtOnce = ExitNear(world, player);
+        if (level.EndsAtOnce)
+            level.Findings.push_back(
+                {false, 0, 0, 0, 0, 0, "an exit is next to the start: the level ends at once"});
+        if (options.OnlyLevel == 0 || options.OnlyLevel == level.Number) {
+            level.Result = Solve(world, player, options.Limits);
+            if (level.Result.Result == Outcome::Solved) {
+                PlayFrames(world, player, level.Result.Frames);
+                if (level.Result.CountedFrames >= CountdownFrames)
+                    level.Findings.push_back(
+                        {false, 0, 0, 0, 0, 0,
+                         "the way takes " + std::to_string(level.Result.CountedFrames) +
+                             " counted frames: the countdown runs out after " +
+                             std::to_string(CountdownFrames) +
+                             " and the zombies, which the solver leaves out, come out"});
+            }
+        }
+        // Top to bottom, left to right; what concerns the whole level first.
+        std::stable_sort(level.Findings.begin(), level.Findings.end(),
+                         [](const Finding& a, const Finding& b) {
+                             return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
+                         });
+        report.Levels.push_back(std::move(level));
+    }
+    CloseTextFile(file, CheckSite);
+
+    if (terminated && consumed < raw.Lines.size()) {
+        size_t unread = raw.Lines.size() - consumed;
+        bool blank = std::all_of(raw.Lines.begin() + static_cast<long>(consumed), raw.Lines.end(),
+                                 [](const std::string& l) { return l.empty(); });
+        if (!blank)
+            report.FileFindings.push_back({false, static_cast<int>(consumed) + 1, 0, 0, 0, 0,
+                                           Plural(static_cast<int>(unread), "line", "lines") +
+                                               " after \"End.\" the game never reads"});
+    }
+    if (raw.Stopped && raw.ContentEnd + 1 < raw.Bytes.size()) {
+        size_t line = raw.Lines.empty() ? 1 : raw.Lines.size();
+        if (!raw.Lines.empty() && raw.LineStarts.back() + raw.Lines.back().size() < raw.ContentEnd)
+            ++line; // the byte 26 opens a line of its own
+        fileError(static_cast<int>(line),
+                  "byte 26 ends the file for the game: the " +
+                      std::to_string(raw.Bytes.size() - raw.ContentEnd - 1) +
+                      " bytes after it are never read");
+    }
+    return report;
+}
+
+} // namespace levelcheck

@@ -1,0 +1,140 @@
+// The report for the author and the tape that plays the solutions.
+#include <sstream>
+
+#include "check/internal.h"
+
+namespace levelcheck {
+
+std::string FormatFinding(const Level* level, const Finding& f) {
+    std::string out = f.Error ? "error: " : "warning: ";
+    std::vector<std::string> where;
+    if (f.Line) where.push_back("line " + std::to_string(f.Line));
+    if (f.Row) where.push_back(Range("row", "rows", f.Row, f.RowTo));
+    if (f.Col) where.push_back(Range("column", "columns", f.Col, f.ColTo));
+    out += level ? LevelTitle(*level) : "the file";
+    for (const std::string& w : where) out += (&w == &where.front() ? ": " : ", ") + w;
+    return out + ": " + f.Text;
+}
+
+std::string FormatReport(const Report& report) {
+    std::ostringstream out;
+    int errors = 0, warnings = 0;
+    int solved = 0, unsolved = 0, unsolvable = 0;
+    auto count = [&](const Finding& f) { ++(f.Error ? errors : warnings); };
+    if (!report.Readable) {
+        for (const Finding& f : report.FileFindings) out << report.Path << ": " << f.Text << "\n";
+        return out.str();
+    }
+    for (const Level& level : report.Levels) {
+        for (const Finding& f : level.Findings) {
+            out << FormatFinding(&level, f) << "\n";
+            count(f);
+        }
+        const Solution& s = level.Result;
+        out << LevelTitle(level) << ": ";
+        switch (s.Result) {
+        case Outcome::NotTried:
+            out << "not solved (only one level was asked for)\n";
+            continue;
+        case Outcome::Solved:
+            ++solved;
+            out << "solved in " << Plural(s.Moves, "move", "moves") << " ("
+                << Plural(static_cast<int>(s.Frames.size()), "frame", "frames") << ")";
+            if (!s.ProvedFewest) out << ", maybe not the fewest (the search stopped at its bound)";
+            out << "\n  keys: " << s.Frames << "\n";
+            continue;
+        case Outcome::Unsolved:
+            ++unsolved;
+            out << "unsolved: " << s.Why << "\n";
+            continue;
+        case Outcome::Unsolvable:
+            ++unsolvable;
+            out << "unsolvable: " << s.Why << "\n";
+            continue;
+        }
+    }
+    for (const Finding& f : report.FileFindings) {
+        out << FormatFinding(nullptr, f) << "\n";
+        count(f);
+    }
+    out << report.Path << ": " << Plural(static_cast<int>(report.Levels.size()), "level", "levels")
+        << ", " << Plural(errors, "error", "errors") << ", "
+        << Plural(warnings, "warning", "warnings");
+    out << "; " << solved << " solved";
+    if (unsolved) out << ", " << unsolved << " unsolved";
+    if (unsolvable) out << ", " << unsolvable << " unsolvable";
+    out << "\n";
+    return out.str();
+}
+
+bool ReportPasses(const Report& report) {
+    if (!report.Readable) return false;
+    for (const Finding& f : report.FileFindings)
+        if (f.Error) return false;
+    for (const Level& level : report.Levels) {
+        for (const Finding& f : level.Findings)
+            if (f.Error) return false;
+        if (level.Result.Result != Outcome::Solved && level.Result.Result != Outcome::NotTried)
+            return false;
+    }
+    return true;
+}
+
+std::string TapeSteps(const std::string& frames) {
+    std::string out;
+    for (char c : frames) {
+        if (c != RepeatFrame) out += std::string("type ") + c + "\n";
+        out += "frames 1\n";
+    }
+    return out;
+}
+
+std::string SolutionTape(const Report& report, int onlyLevel, std::string& error) {
+    error.clear();
+    int count = static_cast<int>(report.Levels.size());
+    if (onlyLevel < 0 || onlyLevel > count) {
+        error = "the file has " + Plural(count, "level", "levels");
+        return "";
+    }
+    int64_t frames = 0;
+    std::string body;
+    auto comment = [](const Level& level, const std::string& what) {
+        std::string title = LevelTitle(level);
+        for (char& c : title)
+            if (c == '\n' || c == '\r') c = ' ';
+        return "# " + title + ": " + what + "\n";
+    };
+    for (const Level& level : report.Levels) {
+        if (onlyLevel && level.Number > onlyLevel) break;
+        if (onlyLevel && level.Number < onlyLevel) {
+            // The skip word, typed once the intro waits; its first letter ends the wait. A
+            // level whose start is next to an exit ends by itself in its first frame.
+            if (level.EndsAtOnce) {
+                body += comment(level, "ends at once") + "wait\ntype 5\nframes 1\n";
+                frames += 1;
+            } else {
+                body += comment(level, "skipped") + "wait\ntype jumpy\nframes 5\n";
+                frames += 5;
+            }
+            continue;
+        }
+        const Solution& s = level.Result;
+        if (s.Result != Outcome::Solved) {
+            error = LevelTitle(level) + " has no solution";
+            return "";
+        }
+        body += comment(level, Plural(s.Moves, "move", "moves")) + "wait\n" + TapeSteps(s.Frames);
+        frames += static_cast<int64_t>(s.Frames.size());
+    }
+    std::string head = "# Written by lairs-check for " + report.Path + ": ";
+    head += onlyLevel ? "level " + std::to_string(onlyLevel) + " played, the ones before skipped"
+                      : "every level played in turn";
+    for (char& c : head)
+        if (c == '\n' || c == '\r') c = ' ';
+    head += "\n# frames: " + std::to_string(frames) + "\ntype 1\n";
+    bool last = onlyLevel == 0 || onlyLevel == count;
+    std::string tail = last ? "# the end screen\nwait\n" : "# the next level's intro\nwait\n";
+    return head + body + tail;
+}
+
+} // namespace levelcheck

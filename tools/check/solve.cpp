@@ -1,0 +1,573 @@
+// The solver: the fewest keys from the start to an exit, and frames played by the plain rules.
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <limits>
+#include <vector>
+
+#include "check/internal.h"
+#include "data/game_state.h"
+
+namespace levelcheck {
+
+namespace {
+
+constexpr int CellCount = Columns * Rows;
+constexpr uint32_t NoNode = std::numeric_limits<uint32_t>::max();
+constexpr size_t MaxBlockBytes = size_t{512} << 20;
+
+int Index(int col, int row) {
+    return (row - 1) * Columns + (col - 1);
+}
+
+uint64_t Mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// Open addressing over ids; the caller keeps the keys and says when two are the same.
+class IdTable {
+  public:
+    IdTable() : slots(1 << 16) {}
+    template <class Same> uint32_t Find(uint64_t hash, Same same) const {
+        size_t mask = slots.size() - 1;
+        for (size_t k = hash & mask;; k = (k + 1) & mask) {
+            const Slot& s = slots[k];
+            if (s.Id == NoNode) return NoNode;
+            if (s.Hash == static_cast<uint32_t>(hash) && same(s.Id)) return s.Id;
+        }
+    }
+    void Insert(uint64_t hash, uint32_t id) {
+        if (2 * (count + 1) > slots.size()) Grow();
+        Put({id, static_cast<uint32_t>(hash)});
+        ++count;
+    }
+
+  private:
+    struct Slot {
+        uint32_t Id = NoNode;
+        uint32_t Hash = 0;
+    };
+    void Put(Slot s) {
+        size_t mask = slots.size() - 1;
+        size_t k = s.Hash & mask;
+        while (slots[k].Id != NoNode) k = (k + 1) & mask;
+        slots[k] = s;
+    }
+    void Grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        for (const Slot& s : old)
+            if (s.Id != NoNode) Put(s);
+    }
+    std::vector<Slot> slots;
+    size_t count = 0;
+};
+
+// The rules of a frame over a compact state: the position, the blocks that can move (a sorted
+// list of cells, kept once per distinct set) and the key a page flip left in FrameKey.
+class Search {
+  public:
+    Search(const Map& map, Position start) : map(map), start(start) { Prepare(); }
+
+    // How a pass of the search ended.
+    enum class End { Found, Exhausted, Stopped };
+    struct Pass {
+        End Result = End::Stopped;
+        std::string Frames;    // when Found
+        bool Complete = false; // not stopped by a bound: a way found is the fewest
+        int64_t States = 0;
+        std::string Why; // when Stopped
+    };
+    // A* over keys typed, ordered by keys * gWeight + estimate * hWeight: equal weights give
+    // the fewest keys, a heavier estimate some way sooner. Only ways of fewer than below keys
+    // are looked for (NoNode: any). Exhausted says there is none.
+    Pass Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates, double seconds);
+    // No way at all leads to an exit, whatever happens to the blocks.
+    bool Hopeless() const { return Estimate(startNode) == NoNode; }
+
+  private:
+    struct Node {
+        uint64_t Key; // block set << 15 | position << 3 | the key a page flip left (0 none)
+        uint32_t Parent;
+        uint32_t Dist;
+    };
+    struct Moved {
+        int Pos;
+        bool Flipped;
+        int From = -1, To = -1; // the block pushed
+    };
+
+    void Prepare();
+    void PrepareEstimates();
+    Moved Frame(int pos, int dir) const;
+    bool Occupied(int i) const { return (occupied[i >> 6] >> (i & 63)) & 1; }
+    void SetOccupied(uint32_t config, bool on);
+    uint32_t InternConfig(const std::vector<uint16_t>& blocks);
+    const uint16_t* Config(uint32_t id) const { return &configs[size_t{id} * blockCount]; }
+    bool OpenAt(int col, int row) const { return InMap(col, row) && open[Index(col, row)]; }
+    uint32_t Estimate(int node) const { return estimate[static_cast<size_t>(node)]; }
+
+    const Map& map;
+    Position start;
+    int startNode = 0;
+    std::array<uint8_t, CellCount> open{}; // a player may stand and a block may go here
+    std::array<uint8_t, CellCount> exitNear{};
+    std::array<uint8_t, CellCount> blockMayReach{};
+    // For each position * 5 + pending key: the fewest keys to an exit when blocks were
+    // wherever they would help most; never more than the real number (NoNode: no way).
+    std::vector<uint32_t> estimate;
+    size_t blockCount = 0;
+    std::vector<uint16_t> initialBlocks;
+    std::vector<uint16_t> configs;
+    IdTable configIndex;
+    std::array<uint64_t, (CellCount + 63) / 64> occupied{};
+};
+
+void Search::Prepare() {
+    std::vector<int> blocks;
+    for (int j = 1; j <= Rows; ++j)
+        for (int i = 1; i <= Columns; ++i) {
+            uint8_t c = map.At(i, j);
+            open[Index(i, j)] = Walkable(c) || c == Block;
+            exitNear[Index(i, j)] = ExitNear(map, {i, j});
+            if (c == Block) blocks.push_back(Index(i, j));
+        }
+    // A block that can be pushed along neither axis, because a wall closes one side of each,
+    // never moves: it is a wall to the search. Frozen blocks freeze others in turn.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int& b : blocks) {
+            if (b < 0) continue;
+            int col = b % Columns + 1, row = b / Columns + 1;
+            bool vertical = OpenAt(col, row - 1) && OpenAt(col, row + 1);
+            bool horizontal = OpenAt(col - 1, row) && OpenAt(col + 1, row);
+            if (!vertical && !horizontal) {
+                open[b] = 0;
+                b = -1;
+                changed = true;
+            }
+        }
+    }
+    // The cells a block may ever reach, each block pushed alone.
+    std::vector<int> todo;
+    for (int b : blocks)
+        if (b >= 0) {
+            initialBlocks.push_back(static_cast<uint16_t>(b));
+            if (!blockMayReach[b]) todo.push_back(b);
+            blockMayReach[b] = 1;
+        }
+    while (!todo.empty()) {
+        int b = todo.back();
+        todo.pop_back();
+        int col = b % Columns + 1, row = b / Columns + 1;
+        for (const Step& s : Steps) {
+            int tc = col + s.DCol, tr = row + s.DRow;
+            if (OpenAt(col - s.DCol, row - s.DRow) && OpenAt(tc, tr) &&
+                !blockMayReach[Index(tc, tr)]) {
+                blockMayReach[Index(tc, tr)] = 1;
+                todo.push_back(Index(tc, tr));
+            }
+        }
+    }
+    blockCount = initialBlocks.size();
+    InternConfig(initialBlocks);
+    startNode = InMap(start.Col, start.Row) ? Index(start.Col, start.Row) * 5 : 0;
+    PrepareEstimates();
+}
+
+// The estimates come from a looser game: a key may carry the player one cell on, or two
+// where a block could stand on the second with room beyond it, or leave him where he is. Every
+// real frame is one of these, so the fewest keys there never exceed the real fewest.
+void Search::PrepareEstimates() {
+    constexpr int Goal = CellCount * 5;
+    std::vector<std::vector<std::pair<int, uint8_t>>> into(Goal + 1); // (from, cost)
+    auto target = [&](Position p, bool flipped, int dir) {
+        if (flipped) return Index(p.Col, p.Row) * 5 + dir + 1;
+        if (exitNear[Index(p.Col, p.Row)]) return Goal;
+        return Index(p.Col, p.Row) * 5;
+    };
+    for (int i = 1; i <= Columns; ++i)
+        for (int j = 1; j <= Rows; ++j) {
+            if (!open[Index(i, j)]) continue;
+            Position p{i, j};
+            for (int pending = 0; pending <= 4; ++pending) {
+                int from = Index(i, j) * 5 + pending;
+                auto edge = [&](int to, uint8_t cost) { into[to].push_back({from, cost}); };
+                edge(target(p, false, 0), 1); // a key that moves nothing
+                for (int d = 0; d < 4; ++d) {
+                    uint8_t cost = pending == d + 1 ? 0 : 1;
+                    const Step& s = Steps[d];
+                    edge(target(p, false, 0), cost);
+                    Position q{i + s.DCol, j + s.DRow};
+                    if (!OpenAt(q.Col, q.Row)) continue;
+                    bool flip = !SamePage(p, q);
+                    edge(target(q, flip, d), cost);
+                    Position r{q.Col + s.DCol, q.Row + s.DRow};
+                    if (!flip && OpenAt(r.Col, r.Row) && blockMayReach[Index(r.Col, r.Row)] &&
+                        OpenAt(r.Col + s.DCol, r.Row + s.DRow))
+                        edge(target(r, !SamePage(q, r), d), cost);
+                }
+            }
+        }
+    estimate.assign(Goal + 1, NoNode);
+    estimate[Goal] = 0;
+    std::deque<int> queue{Goal};
+    while (!queue.empty()) {
+        int v = queue.front();
+        queue.pop_front();
+        for (auto [u, cost] : into[v]) {
+            uint32_t d = estimate[v] + cost;
+            if (d >= estimate[u]) continue;
+            estimate[u] = d;
+            if (cost == 0)
+                queue.push_front(u);
+            else
+                queue.push_back(u);
+        }
+    }
+}
+
+uint32_t Search::InternConfig(const std::vector<uint16_t>& blocks) {
+    if (blockCount == 0) return 0; // no block moves: one set for the whole search
+    uint64_t hash = blocks.size();
+    for (uint16_t b : blocks) hash = Mix(hash ^ b);
+    uint32_t found = configIndex.Find(
+        hash, [&](uint32_t id) { return std::equal(blocks.begin(), blocks.end(), Config(id)); });
+    if (found != NoNode) return found;
+    if (configs.size() * sizeof(uint16_t) > MaxBlockBytes) return NoNode;
+    uint32_t id = static_cast<uint32_t>(configs.size() / blockCount);
+    configs.insert(configs.end(), blocks.begin(), blocks.end());
+    configIndex.Insert(hash, id);
+    return id;
+}
+
+void Search::SetOccupied(uint32_t config, bool on) {
+    if (blockCount == 0) return;
+    const uint16_t* b = Config(config);
+    for (size_t k = 0; k < blockCount; ++k) {
+        uint64_t bit = uint64_t{1} << (b[k] & 63);
+        if (on)
+            occupied[b[k] >> 6] |= bit;
+        else
+            occupied[b[k] >> 6] &= ~bit;
+    }
+}
+
+// One frame's movement with the key of direction dir (-1: a key that moves nothing).
+Search::Moved Search::Frame(int pos, int dir) const {
+    if (dir < 0) return {pos, false};
+    const Step& s = Steps[dir];
+    Position p{pos % Columns + 1, pos / Columns + 1};
+    auto free = [&](Position q) { return OpenAt(q.Col, q.Row) && !Occupied(Index(q.Col, q.Row)); };
+    Position n{p.Col + s.DCol, p.Row + s.DRow};
+    if (free(n)) {
+        Position before = p;
+        p = n;
+        if (!SamePage(before, p)) return {Index(p.Col, p.Row), true};
+    }
+    n = {p.Col + s.DCol, p.Row + s.DRow};
+    Position beyond{p.Col + 2 * s.DCol, p.Row + 2 * s.DRow};
+    if (InMap(n.Col, n.Row) && Occupied(Index(n.Col, n.Row)) && free(beyond)) {
+        Position before = p;
+        p = n;
+        return {Index(p.Col, p.Row), !SamePage(before, p), Index(n.Col, n.Row),
+                Index(beyond.Col, beyond.Row)};
+    }
+    return {Index(p.Col, p.Row), false};
+}
+
+Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates,
+                         double seconds) {
+    bool exact = gWeight == hWeight;
+    Pass pass;
+    std::vector<Node> nodes;
+    std::vector<char> actions;
+    IdTable nodeIndex;
+    auto addNode = [&](uint64_t key, uint32_t parent, uint32_t dist, char action) {
+        nodes.push_back({key, parent, dist});
+        actions.push_back(action);
+        nodeIndex.Insert(Mix(key), static_cast<uint32_t>(nodes.size() - 1));
+        return static_cast<uint32_t>(nodes.size() - 1);
+    };
+    addNode(static_cast<uint64_t>(startNode / 5) << 3, NoNode, 0, 0);
+
+    // Buckets by estimated total; the last in is taken first, so that ties go deep.
+    struct Entry {
+        uint32_t Node, Dist;
+    };
+    std::vector<std::vector<Entry>> buckets(1);
+    buckets[0].push_back({0, 0});
+    uint32_t best = below, bestParent = NoNode;
+    char bestAction = 0;
+    auto began = std::chrono::steady_clock::now();
+    occupied.fill(0); // the blocks of the set shown last, none yet
+    uint32_t shownConfig = NoNode;
+    std::vector<uint16_t> moved;
+    int64_t pops = 0;
+    bool stopped = false, done = false;
+
+    for (size_t f = 0; f < buckets.size() && !stopped && !done;) {
+        if (buckets[f].empty()) {
+            ++f;
+            continue;
+        }
+        if (exact && best != NoNode && f >= size_t{best} * static_cast<size_t>(gWeight))
+            break; // nothing shorter is left
+        Entry e = buckets[f].back();
+        buckets[f].pop_back();
+        uint32_t u = e.Node, du = e.Dist;
+        if (du != nodes[u].Dist) continue;
+        if ((++pops & 255) == 0) {
+            std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
+            if (spent.count() > seconds) {
+                stopped = true;
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "gave up after %.0f s", spent.count());
+                pass.Why = buf;
+                break;
+            }
+        }
+        uint64_t key = nodes[u].Key;
+        uint32_t config = static_cast<uint32_t>(key >> 15);
+        int pos = static_cast<int>((key >> 3) & 0xFFF);
+        int pending = static_cast<int>(key & 7);
+        if (config != shownConfig) {
+            if (shownConfig != NoNode) SetOccupied(shownConfig, false);
+            SetOccupied(config, true);
+            shownConfig = config;
+        }
+        struct Try {
+            char Key;
+            int Dir, Cost;
+        };
+        Try tries[6];
+        int n = 0;
+        // After a page flip the frame key stays: a frame with no key plays it again, for free.
+        if (pending) tries[n++] = {RepeatFrame, pending - 1, 0};
+        for (int d = 0; d < 4; ++d) tries[n++] = {Steps[d].Key, d, 1};
+        tries[n++] = {StillKey, -1, 1};
+        for (int t = 0; t < n && !stopped && !done; ++t) {
+            Moved m = Frame(pos, tries[t].Dir);
+            uint32_t dist = du + static_cast<uint32_t>(tries[t].Cost);
+            if (!m.Flipped && exitNear[m.Pos]) {
+                if (dist < best) {
+                    best = dist;
+                    bestParent = u;
+                    bestAction = tries[t].Key;
+                }
+                if (!exact) done = true; // any shorter way will do
+                continue;
+            }
+            int pendingNext = m.Flipped ? tries[t].Dir + 1 : 0;
+            uint32_t h = Estimate(m.Pos * 5 + pendingNext);
+            if (h == NoNode || (best != NoNode && dist + h >= best)) continue;
+            uint32_t nextConfig = config;
+            if (m.From >= 0) {
+                const uint16_t* b = Config(config);
+                moved.assign(b, b + blockCount);
+                auto it = std::find(moved.begin(), moved.end(), static_cast<uint16_t>(m.From));
+                if (it == moved.end()) { // the cells shown disagree with the set: a fault
+                    stopped = true;
+                    pass.Why = "gave up: a fault in lairs-check's block sets";
+                    break;
+                }
+                *it = static_cast<uint16_t>(m.To);
+                std::sort(moved.begin(), moved.end());
+                nextConfig = InternConfig(moved);
+                if (nextConfig == NoNode) {
+                    stopped = true;
+                    pass.Why = "gave up: the block positions filled 512 MB";
+                    break;
+                }
+            }
+            uint64_t nextKey = static_cast<uint64_t>(nextConfig) << 15 |
+                               static_cast<uint64_t>(m.Pos) << 3 |
+                               static_cast<uint64_t>(pendingNext);
+            uint32_t v =
+                nodeIndex.Find(Mix(nextKey), [&](uint32_t id) { return nodes[id].Key == nextKey; });
+            if (v == NoNode) {
+                if (static_cast<int64_t>(nodes.size()) >= maxStates) {
+                    stopped = true;
+                    pass.Why = "gave up after " + std::to_string(nodes.size()) + " states";
+                    break;
+                }
+                v = addNode(nextKey, u, dist, tries[t].Key);
+            } else if (dist < nodes[v].Dist) {
+                nodes[v].Dist = dist;
+                nodes[v].Parent = u;
+                actions[v] = tries[t].Key;
+            } else {
+                continue;
+            }
+            size_t fv = size_t{dist} * static_cast<size_t>(gWeight) +
+                        size_t{h} * static_cast<size_t>(hWeight);
+            if (fv >= buckets.size()) buckets.resize(fv + 1);
+            buckets[fv].push_back({v, dist});
+            if (fv < f) f = fv; // a heavier estimate may step back
+        }
+    }
+    pass.States = static_cast<int64_t>(nodes.size());
+    pass.Complete = !stopped;
+    if (bestParent == NoNode) {
+        pass.Result = stopped ? End::Stopped : End::Exhausted;
+        return pass;
+    }
+    std::string frames(1, bestAction);
+    for (uint32_t v = bestParent; nodes[v].Parent != NoNode; v = nodes[v].Parent)
+        frames += actions[v];
+    std::reverse(frames.begin(), frames.end());
+    pass.Result = End::Found;
+    pass.Frames = frames;
+    return pass;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Frames played by the plain rules on the map itself.
+
+int PlayFramesCounting(Map& map, Position& player, const std::string& frames, int& flips) {
+    char frameKey = ' ';
+    flips = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i] != RepeatFrame) frameKey = frames[i];
+        bool flipped = false;
+        for (const Step& s : Steps) {
+            if (frameKey != s.Key) continue;
+            Position n{player.Col + s.DCol, player.Row + s.DRow};
+            if (Walkable(CodeAt(map, n))) {
+                Position before = player;
+                player = n;
+                flipped = !SamePage(before, player);
+            }
+            if (flipped) break;
+            n = {player.Col + s.DCol, player.Row + s.DRow};
+            Position beyond{player.Col + 2 * s.DCol, player.Row + 2 * s.DRow};
+            if (CodeAt(map, n) == Block && Walkable(CodeAt(map, beyond))) {
+                map.At(n.Col, n.Row) = Empty;
+                map.At(beyond.Col, beyond.Row) = Block;
+                Position before = player;
+                player = n;
+                flipped = !SamePage(before, player);
+            }
+            break;
+        }
+        if (flipped) {
+            ++flips; // the frame ends early; the key stays for the next one
+            continue;
+        }
+        if (ExitNear(map, player)) return static_cast<int>(i + 1);
+        frameKey = ' ';
+    }
+    return -1;
+}
+
+bool ExitNear(const Map& map, Position p) {
+    for (int dc = -1; dc <= 1; ++dc)
+        for (int dr = -1; dr <= 1; ++dr)
+            if (CodeAt(map, {p.Col + dc, p.Row + dr}) == Exit) return true;
+    return false;
+}
+
+int PlayFrames(Map& map, Position& player, const std::string& frames) {
+    int flips = 0;
+    return PlayFramesCounting(map, player, frames, flips);
+}
+
+Solution Solve(const Map& map, Position start, const SolveLimits& limits) {
+    Solution sol;
+    if (!InMap(start.Col, start.Row)) {
+        // No start was ever read: the player stands outside the map and can only look round.
+        if (ExitNear(map, start)) {
+            sol.Result = Outcome::Solved;
+            sol.Frames = std::string(1, StillKey);
+            sol.Moves = sol.CountedFrames = 1;
+            sol.ProvedFewest = true;
+        } else {
+            sol.Result = Outcome::Unsolvable;
+            sol.Why = "the player stands outside the map";
+        }
+        return sol;
+    }
+    bool anyExit = false;
+    for (int i = 1; i <= Columns; ++i)
+        for (int j = 1; j <= Rows; ++j) anyExit = anyExit || map.At(i, j) == Exit;
+    if (!anyExit) {
+        sol.Result = Outcome::Unsolvable;
+        sol.Why = "the map has no exit";
+        return sol;
+    }
+    auto began = std::chrono::steady_clock::now();
+    auto secondsLeft = [&] {
+        std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
+        return limits.Seconds - spent.count();
+    };
+    auto keys = [](const std::string& frames) {
+        return static_cast<uint32_t>(
+            std::count_if(frames.begin(), frames.end(), [](char c) { return c != RepeatFrame; }));
+    };
+    Search search(map, start);
+    if (search.Hopeless()) {
+        sol.Result = Outcome::Unsolvable;
+        sol.Why = "no way leads to an exit, wherever the blocks are pushed";
+        return sol;
+    }
+    // First some way, found quickly, then shorter ones with ever lighter estimates, and last
+    // the fewest keys. A pass that runs out of ways proves the best found so far the fewest.
+    struct Weights {
+        int G, H;
+    };
+    const Weights passes[] = {{1, 3}, {1, 2}, {2, 3}, {1, 1}};
+    bool found = false;
+    for (const Weights& w : passes) {
+        bool last = w.G == w.H;
+        double seconds = last ? secondsLeft() : std::min(secondsLeft(), limits.Seconds / 6);
+        Search::Pass pass =
+            search.Run(w.G, w.H, found ? keys(sol.Frames) : NoNode, limits.MaxStates, seconds);
+        sol.States += pass.States;
+        if (pass.Result == Search::End::Found) {
+            sol.Frames = pass.Frames;
+            found = true;
+            sol.ProvedFewest = last && pass.Complete;
+            if (!last) continue;
+        }
+        if (pass.Result == Search::End::Exhausted) {
+            if (found) {
+                sol.ProvedFewest = true;
+            } else {
+                sol.Result = Outcome::Unsolvable;
+                sol.Why = "no way leads to an exit (" + std::to_string(sol.States) + " states)";
+                return sol;
+            }
+        }
+        if (pass.Result == Search::End::Stopped) sol.Why = pass.Why;
+        if (pass.Result != Search::End::Found || last) break;
+    }
+    if (!found) {
+        sol.Result = Outcome::Unsolved;
+        return sol;
+    }
+    // Played again by the plain rules, the way must end at its last frame and not before.
+    Map copy = map;
+    Position p = start;
+    int flips = 0;
+    int ended = PlayFramesCounting(copy, p, sol.Frames, flips);
+    if (ended != static_cast<int>(sol.Frames.size())) {
+        Solution failed;
+        failed.Result = Outcome::Unsolved;
+        failed.States = sol.States;
+        failed.Why = "the way found did not play back to the exit (a fault in lairs-check)";
+        return failed;
+    }
+    sol.Result = Outcome::Solved;
+    sol.CountedFrames = static_cast<int>(sol.Frames.size()) - flips;
+    sol.Moves = static_cast<int>(keys(sol.Frames));
+    return sol;
+}
+
+} // namespace levelcheck
