@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/game_state.h"
-#include "platform/headless.h"
+#include "platform/headless_backend.h"
 #include "platform/screen.h"
 #include "platform/surface.h"
 #include "support.h"

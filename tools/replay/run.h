@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/headless_backend.h"
 
 struct RunResult {
     std::string End;             // "tape", "exit", "blocked", "limit"; "output" on a write failure

@@ -1,4 +1,4 @@
-#include "platform/headless.h"
+#include "platform/headless_backend.h"
 
 #include <cstdio>
 
