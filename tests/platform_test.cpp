@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/keyboard.h"
+#include "platform/keyboard_feed.h"
 #include "platform/surface.h"
 #include "platform/textfile.h"
 #include "support.h"

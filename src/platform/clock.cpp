@@ -1,7 +1,7 @@
 #include "platform/clock.h"
 
 #include "platform/backend.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard_feed.h"
 
 void Delay(int ms) {
     KeyboardActivity();

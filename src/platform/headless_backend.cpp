@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/keyboard.h"
+#include "platform/keyboard_feed.h"
 
 namespace {
 bool IsBlank(char c) {

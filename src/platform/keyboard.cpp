@@ -1,4 +1,5 @@
 #include "platform/keyboard.h"
+#include "platform/keyboard_feed.h"
 
 #include "platform/backend.h"
 

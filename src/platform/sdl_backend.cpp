@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard_feed.h"
 #include "platform/screen.h"
 #include "platform/sdl_keys.h"
 

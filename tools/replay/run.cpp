@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "data/game_state.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard_feed.h"
 #include "platform/png.h"
 #include "platform/screen.h"
 #include "shell/startup.h"
