@@ -18,7 +18,7 @@ class Backend {
     // Ends the program with code. Never returns.
     [[noreturn]] virtual void End(int code) = 0;
     // Standard output, flushed at once.
-    virtual void Write(const char* text, unsigned long size);
+    void Write(const char* text, unsigned long size);
 };
 
 // The backend in use; the services call it.
