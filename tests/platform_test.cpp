@@ -1,5 +1,6 @@
 // The drawing surface, the line reader, the keyboard buffer and the tape reader.
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "platform/keyboard.h"
@@ -136,6 +137,19 @@ TEST(Surface, StrokedFontsFitTheEndScreenAndFallBackWhenMissing) {
     EXPECT_EQ(f.Style.Size, 1);
     SurfaceText(f, 70, 180, "GAME OVER");
     EXPECT_GT(Count(f, 15), 0);
+    // A font file larger than any font (the real one padded with line ends, which read as
+    // nothing) and a FIFO fall back the same way, without reading them.
+    std::ifstream real(SourceDir() + "/game/rowmant.jhf", std::ios::binary);
+    std::string font((std::istreambuf_iterator<char>(real)), std::istreambuf_iterator<char>());
+    dir.Write("gothiceng.jhf", font + std::string(MaxStrokeFontBytes - font.size(), '\n'));
+    SurfaceSetTextStyle(f, TextFont::Gothic, 0, 8);
+    EXPECT_EQ(f.Style.Font, TextFont::Gothic) << "a file of the largest size is read";
+    dir.Write("gothiceng.jhf", font + std::string(MaxStrokeFontBytes + 1 - font.size(), '\n'));
+    SurfaceSetTextStyle(f, TextFont::Gothic, 0, 8);
+    EXPECT_EQ(f.Style.Font, TextFont::Default) << "one byte more is refused";
+    dir.MakeFifo("gothiceng.jhf");
+    SurfaceSetTextStyle(f, TextFont::Gothic, 0, 8);
+    EXPECT_EQ(f.Style.Font, TextFont::Default);
     std::filesystem::current_path(before);
 }
 
@@ -248,9 +262,16 @@ TEST(TapeReader, StepsEscapesAndMalformedLines) {
               (std::vector<std::string>{"a", std::string(1, '\0')}));
     for (const char* bad :
          {"jump 3", "frames", "frames -1", "frames 1x", "ms 2.5", "type \\q", "type \\x4",
-          "type\tab", "wait now", "dump", "Frames 1", "frames 1234567890123456789"}) {
+          "type\tab", "wait now", "dump", "Frames 1", "frames 1234567890123456789",
+          "frames 1000000001", "ms 1000000001", "ms 99999999999999999999999"}) {
         EXPECT_FALSE(ParseTape(bad, tape, error)) << bad;
         EXPECT_NE(error.find("line 1"), std::string::npos) << error;
     }
+    // The largest numbers, with leading zeros too.
+    ASSERT_TRUE(ParseTape("frames 1000000000\nms 0001000000000\n", tape, error)) << error;
+    EXPECT_EQ(tape.Steps[1].N, 1000000000);
+    // An unknown step is named, on its own line.
+    EXPECT_FALSE(ParseTape("wait\n\njump 3\n", tape, error));
+    EXPECT_NE(error.find("line 3: unknown step \"jump\""), std::string::npos) << error;
 }
 } // namespace

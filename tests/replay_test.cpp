@@ -57,6 +57,7 @@ TEST(Replay, TheVirtualClockIsExactAndMsStepsMeetDelaysAndWaits) {
         // A wait at the menu: the clock is set to exactly N ms after the step began.
         {"ms while the game waits", "ms 1500\nwait\n", 1500},
         {"ms 0 is done at once", "ms 0\n", 0},
+        {"the largest ms, exactly", "ms 1000000000\nwait\n", 1000000000},
         // During the intro's 200 ms delays: done at the first delay end that reaches N.
         {"ms within a delay", "type 1\nms 333\n", 400},
         {"ms on a delay's end", "type 1\nms 400\n", 400},
@@ -75,22 +76,34 @@ TEST(Replay, TheVirtualClockIsExactAndMsStepsMeetDelaysAndWaits) {
     }
 }
 
-TEST(Replay, TypeObeysTheBufferLimitAndWarnsOfDroppedKeys) {
-    GameDir dir;
-    testing::internal::CaptureStderr();
-    RunResult r = dir.Run("type 2\nwait\ntype 0123456789abcdefgh\nms 1\n");
-    std::string warnings = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r.End, "exit");
-    EXPECT_EQ(r.KeysWaiting, "0123456789abcde");
-    EXPECT_NE(warnings.find("key f dropped"), std::string::npos) << warnings;
-    EXPECT_NE(warnings.find("key h dropped"), std::string::npos) << warnings;
-    // A key without a character needs two places.
-    GameDir two;
-    testing::internal::CaptureStderr();
-    r = two.Run("type 2\nwait\ntype 01234567890123\\x00H\nms 1\n");
-    warnings = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r.KeysWaiting, "01234567890123");
-    EXPECT_NE(warnings.find("key \\x00H dropped"), std::string::npos) << warnings;
+TEST(Replay, TypeObeysTheBufferLimitAndWarnsOnceAStepOfDroppedKeys) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        const char* waiting;
+        const char* warning; // the one line of stderr
+    };
+    const Case cases[] = {
+        {"one key too many", "type 0123456789abcdef\n", "0123456789abcde",
+         "lairs-replay: tape line 3: key f dropped, the buffer is full\n"},
+        {"three", "type 0123456789abcdefgh\n", "0123456789abcde",
+         "lairs-replay: tape line 3: 3 keys dropped, the buffer is full (the first: f)\n"},
+        // A key without a character needs two places; a key after it may still fit.
+        {"two places", "type 01234567890123\\x00Hz\n", "01234567890123z",
+         "lairs-replay: tape line 3: key \\x00H dropped, the buffer is full\n"},
+        // A long line of keys: one line of warning, however many are dropped.
+        {"a long line", "type " + std::string(200000, 'k') + "\n", "kkkkkkkkkkkkkkk",
+         "lairs-replay: tape line 3: 199985 keys dropped, the buffer is full (the first: k)\n"},
+    };
+    for (const Case& c : cases) {
+        GameDir dir;
+        testing::internal::CaptureStderr();
+        RunResult r = dir.Run("type 2\nwait\n" + c.typed + "ms 1\n");
+        std::string warnings = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.End, "exit") << c.name;
+        EXPECT_EQ(r.KeysWaiting, c.waiting) << c.name;
+        EXPECT_EQ(warnings, c.warning) << c.name;
+    }
 }
 
 std::string ReadAll(const fs::path& p) {
@@ -154,5 +167,61 @@ TEST(ReplayTool, RefusesAMalformedTapeOrAnUnwritableFile) {
             8,
         2);
     EXPECT_EQ(Replay(dir, "", "--bogus"), 2);
+}
+
+TEST(ReplayTool, SaysWhyATapeCannotBeReadWithoutWaitingOnAFifo) {
+    GameDir dir;
+    dir.MakeFifo("fifo.tape");
+    struct Case {
+        const char* tape;
+        const char* why;
+    } const cases[] = {
+        {"missing.tape", "cannot read tape missing.tape: no such file\n"},
+        {"Chars", "cannot read tape Chars: is a folder\n"},
+        {"fifo.tape", "cannot read tape fifo.tape: is not a regular file (a FIFO or a device)\n"},
+    };
+    for (const Case& c : cases) {
+        std::string command =
+            "cd '" + dir.Path() + "' && timeout 20 '" LAIRS_REPLAY "' " + c.tape + " 2>err.txt";
+        int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 2) << c.tape;
+        EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), std::string("lairs-replay: ") + c.why);
+    }
+}
+
+TEST(ReplayTool, AnUnwritableDumpOrScreenIsFoundBeforeTheRun) {
+    GameDir dir;
+    // The tape's own dump step would be written at once if the run began.
+    const std::string tape = "dump early.json\ntype 1\nwait\ntype 6\nframes 100\n";
+    EXPECT_EQ(Replay(dir, tape, "--dump missing/d.json"), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: cannot write --dump missing/d.json: no folder missing\n");
+    EXPECT_EQ(Replay(dir, tape, "--screen Chars"), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: cannot write --screen Chars: is a folder\n");
+    EXPECT_FALSE(fs::exists(dir.Path() + "/early.json"));
+    // A file that can be written is left as it was until the run's end writes it.
+    EXPECT_EQ(Replay(dir, tape, "--dump d.json --screen s.png"), 0);
+    EXPECT_TRUE(fs::exists(dir.Path() + "/early.json"));
+    EXPECT_TRUE(fs::exists(dir.Path() + "/s.png"));
+}
+
+TEST(ReplayTool, AWaitDuringPlayRunsToTheLimitAndSaysSo) {
+    GameDir dir;
+    EXPECT_EQ(Replay(dir, "type 1\nwait\ntype 6\n# play\nwait\n", "--max-frames 300 --dump d.json"),
+              0);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: the run reached its limit of 300 frames at tape line 5 (wait): play "
+              "never waits for a key, so a wait during play lasts to the limit; let play run with "
+              "frames N\n");
+    JsonValue dump;
+    std::string error;
+    ASSERT_TRUE(ParseJson(ReadAll(dir.Path() + "/d.json"), dump, error)) << error;
+    EXPECT_EQ(dump.Fields["End"].Str, "limit");
+    EXPECT_EQ(dump.Fields["Frames"].Num, 300);
+    // Any other step at the limit is named too.
+    EXPECT_EQ(Replay(dir, "type 1\nwait\ntype 6\nframes 1000\n", "--max-frames 300"), 0);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: the run reached its limit of 300 frames at tape line 4 (frames)\n");
 }
 } // namespace

@@ -126,6 +126,11 @@ TEST(FileErrors, ReportTheErrorNumberAndEndTheProgramWithIt) {
              d.Write("Chars/OUT_TEXT.txt/x", "");
          },
          "wait\n", 5},
+        // A FIFO that no one writes to is refused at once, not waited on.
+        {"a FIFO as the title file", [](GameDir& d) { d.MakeFifo("Chars/OUT_TEXT.txt"); }, "wait\n",
+         5},
+        {"a FIFO as the level file", [](GameDir& d) { d.MakeFifo("Chars/levels.txt"); },
+         "type 1\nwait\n", 5},
         {"picture file missing after the start", [](GameDir& d) { d.Remove("Chars/picture.txt"); },
          "type 1\nwait\n", 2},
         {"actor file missing after the start", [](GameDir& d) { d.Remove("Chars/actor.txt"); },

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/screen.h"
@@ -39,6 +40,12 @@ void GameDir::Write(const std::string& relative, const std::string& bytes) const
 
 void GameDir::Remove(const std::string& relative) const {
     fs::remove_all(fs::path(path) / relative);
+}
+
+void GameDir::MakeFifo(const std::string& relative) const {
+    Remove(relative);
+    if (mkfifo((fs::path(path) / relative).c_str(), 0600) != 0)
+        throw std::runtime_error("mkfifo failed");
 }
 
 RunResult GameDir::Run(const std::string& tapeText, int64_t maxFrames) const {

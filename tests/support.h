@@ -21,6 +21,8 @@ class GameDir {
     // Writes a file below the folder, bytes exactly as given.
     void Write(const std::string& relative, const std::string& bytes) const;
     void Remove(const std::string& relative) const;
+    // Replaces the file with a FIFO that no one writes to: opening it plainly would hang.
+    void MakeFifo(const std::string& relative) const;
     // Runs a whole game from the tape text in this folder (the tape must be well-formed).
     RunResult Run(const std::string& tapeText, int64_t maxFrames = DefaultMaxFrames) const;
 

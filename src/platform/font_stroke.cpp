@@ -3,17 +3,28 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files.h"
+
 // A .jhf record: columns 1-5 a glyph number, 6-8 the count of coordinate pairs (the first pair
 // is the left and right extent), then the pairs as two characters each, value = char - 'R';
 // " R" lifts the pen. Long records go on over further lines; line breaks are not part of it.
 bool LoadStrokeFont(const std::string& path, StrokeFont& font) {
     font = StrokeFont{};
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    // A folder, a FIFO or a file larger than any font is a font that cannot be read.
+    OpenResult opened = OpenRegularFile(path.c_str(), MaxStrokeFontBytes);
+    if (opened.Problem != OpenProblem::None) return false;
+    FILE* f = opened.File;
     std::string all;
     char chunk[4096];
     size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) all.append(chunk, n);
+    // The size is checked again as it is read: the file may grow meanwhile.
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        all.append(chunk, n);
+        if (all.size() > MaxStrokeFontBytes) {
+            std::fclose(f);
+            return false;
+        }
+    }
     std::fclose(f);
 
     size_t pos = 0;

@@ -16,7 +16,12 @@ struct StrokeFont {
     double UnitsPerSize = 1.0;       // pixels per font unit at size 1
 };
 
-// Reads a .jhf file; false when it cannot be opened or holds no glyph.
+// The largest font file read: the shipped ones hold about 10 KB, the largest Hershey set is
+// well under 100 KB.
+constexpr size_t MaxStrokeFontBytes = 1 << 20;
+
+// Reads a .jhf file; false when it cannot be opened, is not a regular file, is larger than
+// MaxStrokeFontBytes or holds no glyph.
 bool LoadStrokeFont(const std::string& path, StrokeFont& font);
 
 // Pixels per font unit at size 1 for the two stroked fonts of the end screen.

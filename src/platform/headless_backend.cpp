@@ -52,17 +52,19 @@ bool Unescape(std::string_view in, std::string& out) {
     return true;
 }
 
-bool ParseNumber(std::string_view s, int64_t& n) {
+// A whole number between blanks: 0 when it is one of at most MaxTapeNumber, else why not.
+const char* ParseNumber(std::string_view s, int64_t& n) {
     size_t a = 0, b = s.size();
     while (a < b && IsBlank(s[a])) ++a;
     while (b > a && IsBlank(s[b - 1])) --b;
-    if (a == b || b - a > 18) return false;
+    if (a == b) return "expected a whole number";
     n = 0;
     for (size_t i = a; i < b; ++i) {
-        if (s[i] < '0' || s[i] > '9') return false;
+        if (s[i] < '0' || s[i] > '9') return "expected a whole number";
         n = n * 10 + (s[i] - '0');
+        if (n > MaxTapeNumber) return "the number is larger than 1000000000";
     }
-    return true;
+    return nullptr;
 }
 
 std::string_view Trim(std::string_view s) {
@@ -88,14 +90,8 @@ std::string KeyName(const std::string& key) {
 
 std::vector<std::string> SplitKeys(std::string_view text) {
     std::vector<std::string> keys;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\0' && i + 1 < text.size()) {
-            keys.emplace_back(text.substr(i, 2));
-            ++i;
-        } else {
-            keys.emplace_back(1, text[i]);
-        }
-    }
+    for (size_t i = 0; i < text.size(); i += KeyLength(text, i))
+        keys.emplace_back(text.substr(i, KeyLength(text, i)));
     return keys;
 }
 
@@ -132,7 +128,7 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
             if (!Unescape(rest, step.Text)) return fail("bad escape in type text");
         } else if (word == "frames" || word == "ms") {
             step.Kind = word == "frames" ? StepKind::Frames : StepKind::Ms;
-            if (!ParseNumber(line.substr(wordEnd), step.N)) return fail("expected a whole number");
+            if (const char* why = ParseNumber(line.substr(wordEnd), step.N)) return fail(why);
         } else if (word == "wait") {
             step.Kind = StepKind::Wait;
             if (!Trim(rest).empty()) return fail("wait takes nothing after it");
@@ -141,7 +137,11 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
             step.Text = std::string(Trim(rest));
             if (step.Text.empty()) return fail("expected a file name");
         } else {
-            return fail("unknown step");
+            std::string name = KeyName(std::string(word.substr(0, 40)));
+            if (word.size() > 40) name += "...";
+            error = "tape line " + std::to_string(lineNo) + ": unknown step \"" + name +
+                    "\" (the steps: type, frames, wait, ms, dump, screen)";
+            return false;
         }
         tape.Steps.push_back(std::move(step));
     }
@@ -195,14 +195,28 @@ void HeadlessBackend::Consult(Event event) {
         }
         bool waitingEmpty = event == Event::KeyWait && KeysWaiting().empty();
         switch (step.Kind) {
-        case StepKind::Type:
-            for (const std::string& key : SplitKeys(step.Text))
-                if (!TypeKey(key))
-                    std::fprintf(stderr,
-                                 "lairs-replay: tape line %d: key %s dropped, the buffer is full\n",
-                                 step.Line, KeyName(key).c_str());
+        case StepKind::Type: {
+            // One report for the step, however many keys find the buffer full.
+            std::string_view text = step.Text;
+            int64_t dropped = 0;
+            std::string firstDropped;
+            for (size_t i = 0, n; i < text.size(); i += n) {
+                n = KeyLength(text, i);
+                if (TypeKey(text.substr(i, n))) continue;
+                if (dropped++ == 0) firstDropped = KeyName(std::string(text.substr(i, n)));
+            }
+            if (dropped == 1)
+                std::fprintf(stderr,
+                             "lairs-replay: tape line %d: key %s dropped, the buffer is full\n",
+                             step.Line, firstDropped.c_str());
+            else if (dropped > 1)
+                std::fprintf(stderr,
+                             "lairs-replay: tape line %d: %lld keys dropped, the buffer is full "
+                             "(the first: %s)\n",
+                             step.Line, static_cast<long long>(dropped), firstDropped.c_str());
             NextStep();
             continue;
+        }
         case StepKind::Dump:
         case StepKind::Screen:
             if (!writeOutput(step.Kind, step.Text)) throw HeadlessStop{"output", 0};

@@ -9,6 +9,10 @@
 
 #include "platform/backend.h"
 
+// type: the keys go into the buffer (those that find it full are dropped). frames N: N frames
+// of play pass. ms N: N ms of the virtual clock pass, at once when the game waits for a key.
+// wait: done when the game waits for a key with none in the buffer; play never waits for one,
+// so a wait during play lasts until the frame limit. dump, screen: a file written now.
 enum class StepKind { Type, Frames, Wait, Ms, Dump, Screen };
 
 struct TapeStep {
@@ -22,10 +26,19 @@ struct Tape {
     std::vector<TapeStep> Steps;
 };
 
-// Reads a tape: one step a line. False with a message naming the line when it is malformed.
+// The largest number a frames or ms step may hold: a billion frames are about 115 days of
+// play, a billion ms about 11.5 days.
+constexpr int64_t MaxTapeNumber = 1'000'000'000;
+
+// Reads a tape: one step a line. False with a message naming the line when it is malformed
+// (an unknown step word, a number that is not a whole number of at most MaxTapeNumber).
 bool ParseTape(std::string_view text, Tape& tape, std::string& error);
-// Splits a type text into keys: each character one key, except that a 0 and the character
-// after it are one key (a key without a character).
+// The length of the key that starts at text[pos]: each character is one key, except that a 0
+// and the character after it are one key (a key without a character).
+inline size_t KeyLength(std::string_view text, size_t pos) {
+    return text[pos] == '\0' && pos + 1 < text.size() ? 2 : 1;
+}
+// Splits a type text into keys, as KeyLength does.
 std::vector<std::string> SplitKeys(std::string_view text);
 
 // How a run ended: "tape", "exit", "blocked", "limit"; "output" when a file could not be
@@ -59,6 +72,10 @@ class HeadlessBackend : public Backend {
     [[noreturn]] void End(int code) override;
 
     int64_t Frames() const { return frames; }
+    // The step in hand, null once the tape is done.
+    const TapeStep* CurrentStep() const {
+        return current < tape.Steps.size() ? &tape.Steps[current] : nullptr;
+    }
     int64_t ClockUnits() const { return units; }
     int64_t ClockMs() const { return units / UnitsPerMs; }
 

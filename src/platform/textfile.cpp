@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/files.h"
 #include "platform/program.h"
 
 namespace {
@@ -73,15 +74,12 @@ void OpenTextFile(TextFile& file, const char* path, CallSite site) {
     int slot = 0;
     while (slot < MaxOpenFiles && files[slot]) ++slot;
     if (slot == MaxOpenFiles) RuntimeError(4, site);
-    errno = 0;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) RuntimeError(OpenErrorCode(errno, path), site);
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        RuntimeError(5, site);
-    }
-    files[slot] = f;
+    // A folder, a FIFO or a device where the file should be cannot be read: refused at once.
+    OpenResult opened = OpenRegularFile(path);
+    if (opened.Problem == OpenProblem::System)
+        RuntimeError(OpenErrorCode(opened.Error, path), site);
+    if (opened.Problem != OpenProblem::None) RuntimeError(5, site);
+    files[slot] = opened.File;
     file.Slot = slot;
     file.Ended = false;
     // An empty file, or one that starts with byte 26, has ended before its first read.

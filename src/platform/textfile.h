@@ -23,7 +23,8 @@ constexpr int LineLimit = 60;
 
 // Opens an existing file for reading from its start. Errors: 2 missing file, 3 missing
 // directory (or a path part that is no directory), 4 too many open files, 5 access denied
-// (or a directory where the file should be), 5 otherwise.
+// (or a folder, a FIFO or a device where the file should be: refused without waiting on it),
+// 5 otherwise.
 void OpenTextFile(TextFile& file, const char* path, CallSite site);
 // Reads the next line into line: a line ends at CR, a LF right after CR belongs to it, a lone
 // LF is an ordinary character, byte 26 ends the readable content. At most 60 characters are

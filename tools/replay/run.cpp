@@ -149,5 +149,9 @@ RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
     result.Frames = backend.Frames();
     result.ClockMs = backend.ClockMs();
     result.KeysWaiting = KeysWaiting();
+    if (const TapeStep* step = backend.CurrentStep()) {
+        result.StepLine = step->Line;
+        result.Step = step->Kind;
+    }
     return result;
 }

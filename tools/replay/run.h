@@ -13,6 +13,10 @@ struct RunResult {
     int64_t ClockMs = 0;
     std::string KeysWaiting;
     std::string OutputError; // the file that could not be written
+    // The tape step in hand when the run stopped (its line and kind); StepLine is 0 when the
+    // tape was done.
+    int StepLine = 0;
+    StepKind Step = StepKind::Type;
 };
 
 constexpr int64_t DefaultMaxFrames = 10'000'000;

@@ -1,0 +1,29 @@
+// Opening files for reading without hanging on them: a FIFO with no writer, a device or a
+// folder is refused at once, before anything is read from it.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Why a file could not be opened.
+enum class OpenProblem {
+    None,
+    System,     // the operating system refused it; Error holds errno
+    Folder,     // a folder where the file should be
+    NotRegular, // a FIFO, a device or a socket
+    TooLarge,   // larger than the caller accepts
+};
+
+struct OpenResult {
+    FILE* File = nullptr; // open for reading from its start when Problem is None
+    OpenProblem Problem = OpenProblem::None;
+    int Error = 0;     // errno when Problem is System
+    uint64_t Size = 0; // the file's size in bytes when opened
+};
+
+// Opens a regular file for reading ("rb"). maxSize refuses a larger file as TooLarge.
+OpenResult OpenRegularFile(const char* path, uint64_t maxSize = UINT64_MAX);
+
+// The problem in a few words, for a message: "no such file", "is a folder", "is not a
+// regular file (a FIFO or a device)", "is too large", or the system's own text.
+std::string OpenProblemText(const OpenResult& result);
