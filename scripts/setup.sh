@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the game needs (as root, or through sudo -n) and builds it in
-# build/. With --tests it also installs what the tests need.
+# Installs the Debian packages the game needs (as root, or through sudo -n) and builds the game
+# alone in build/. With --tests it installs what the tests need as well and builds nothing:
+# scripts/test.sh builds each of its configurations itself.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+tests=0
+[[ "${1:-}" == "--tests" ]] && tests=1
+
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev xvfb xdotool x11-apps imagemagick)
+if ((tests)); then
+    # GoogleTest; for the real-window test Xvfb, xdotool, xwd (x11-apps), xwininfo (x11-utils),
+    # ImageMagick and python3 (it sends the window its close request).
+    packages+=(libgtest-dev xvfb xdotool x11-apps x11-utils imagemagick python3)
 fi
 
 missing=()
@@ -27,5 +33,7 @@ if ((${#missing[@]})); then
     fi
 fi
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j "$(nproc)"
+if ((!tests)); then
+    cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$top/build" -j "$(nproc)" --target lairs
+fi

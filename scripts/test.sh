@@ -1,18 +1,88 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the plain build (with the real-window test), then the
-# same tests built with AddressSanitizer and UndefinedBehaviorSanitizer.
-set -euo pipefail
+# same tests built with AddressSanitizer and UndefinedBehaviorSanitizer. The closing lines sum
+# up every stage, and the very last one is "N passed, N failed" over all of them; the exit
+# status is 0 only when nothing failed.
+#
+# To add a stage, call `stage NAME COMMAND...` below. A stage's tests are what its output's
+# last count says, either ctest's "...tests passed, N tests failed out of M" or a line
+# "N passed, N failed" of its own; a command that prints neither counts as one test, passed
+# when it exits 0. A command that exits non-zero has at least one failure, whatever it printed.
+# `step NAME COMMAND...` is for what the stages need (a build): it counts no tests, and when it
+# fails the summary says so and nothing after it runs.
+set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$top/scripts/setup.sh" --tests
 jobs=$(nproc)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 
-echo "== plain build"
-(cd "$top/build" && ctest --output-on-failure -j "$jobs")
+summary=()
+passed=0
+failed=0
 
-echo "== sanitizer build"
-cmake -S "$top" -B "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DLAIRS_SANITIZE=ON \
-    -DLAIRS_WINDOW_TEST=OFF >/dev/null
-cmake --build "$top/build-sanitize" -j "$jobs"
+finish() {
+    echo
+    echo "== summary"
+    local line
+    for line in "${summary[@]}"; do echo "$line"; done
+    echo "$passed passed, $failed failed"
+    ((failed == 0))
+    exit
+}
+
+# step NAME COMMAND...: runs COMMAND; on failure the summary says so and the run ends.
+step() {
+    local name=$1
+    shift
+    echo "== $name"
+    if ! "$@"; then
+        summary+=("$name: FAILED, nothing after it was run")
+        failed=$((failed + 1))
+        finish
+    fi
+}
+
+# stage NAME COMMAND...: runs COMMAND, shows its output and counts its tests.
+stage() {
+    local name=$1 log code p f counts names
+    shift
+    log="$logs/$(printf '%s' "$name" | tr -c 'A-Za-z0-9' _).log"
+    echo "== $name"
+    "$@" 2>&1 | tee "$log"
+    code=${PIPESTATUS[0]}
+    counts=$(sed -nE \
+        -e 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/ctest \1 \2/p' \
+        -e 's/^([0-9]+) passed, ([0-9]+) failed$/own \1 \2/p' "$log" | tail -n 1)
+    case $counts in
+    ctest*) read -r _ f p <<<"$counts" && p=$((p - f)) ;;
+    own*) read -r _ p f <<<"$counts" ;;
+    *) if ((code == 0)); then p=1 f=0; else p=0 f=1; fi ;;
+    esac
+    ((code != 0 && f == 0)) && f=1
+    names=$(sed -nE '/The following tests FAILED:/,/^$/ s/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/p' "$log" |
+        tr '\n' ' ')
+    summary+=("$name: $p passed, $f failed${names:+ (${names% })}")
+    passed=$((passed + p))
+    failed=$((failed + f))
+}
+
+step "set-up" "$top/scripts/setup.sh" --tests
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$top/build-sanitize" && ctest --output-on-failure -j "$jobs")
+
+build() {
+    local dir=$1
+    shift
+    cmake -S "$top" -B "$dir" -DLAIRS_TESTS=ON "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
+}
+ctest_in() { (cd "$1" && ctest --output-on-failure -j "$jobs"); }
+
+step "plain build" build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+stage "plain tests" ctest_in "$top/build"
+
+step "sanitizer build" build "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DLAIRS_SANITIZE=ON \
+    -DLAIRS_WINDOW_TEST=OFF
+stage "sanitizer tests" ctest_in "$top/build-sanitize"
+
+finish
