@@ -277,7 +277,7 @@ TEST(CheckFile, TheMapAsPlayBeginsIsTheGamesOwn) {
     std::string tape = "type 1\n";
     for (const lc::Level& level : r.Levels) {
         RunResult run = dir.Run(tape + "wait\n", 100000);
-        ASSERT_EQ(run.End, "tape");
+        ASSERT_EQ(run.End, RunEnd::Tape);
         ASSERT_EQ(std::string(Game.LevelName.Chars, Game.LevelName.Length), level.Name);
         for (int col = 1; col <= MapColumns; ++col)
             for (int row = 1; row <= MapRows; ++row)
@@ -295,7 +295,7 @@ TEST(CheckFile, TheMapAsPlayBeginsIsTheGamesOwn) {
     std::string all = lc::SolutionTape(r, 0, error);
     ASSERT_FALSE(all.empty()) << error;
     RunResult run = dir.Run(all, 100000);
-    EXPECT_EQ(run.End, "tape");
+    EXPECT_EQ(run.End, RunEnd::Tape);
     EXPECT_EQ(Game.GameComplete, 1);
     EXPECT_EQ(std::string(Game.LevelName.Chars, Game.LevelName.Length), "End.");
 }
@@ -387,7 +387,7 @@ TEST(Solver, FindsTheFewestKeysAsTheGamePlaysFrames) {
         // The game itself, played from the tape, ends the level in the frame the solver says.
         std::string error;
         RunResult run = dir.Run(lc::SolutionTape(r, 0, error), 10000);
-        EXPECT_EQ(run.End, "tape") << c.what;
+        EXPECT_EQ(run.End, RunEnd::Tape) << c.what;
         EXPECT_EQ(run.Frames, c.frames) << c.what;
         EXPECT_EQ(Game.GameComplete, 1) << c.what;
     }
@@ -494,7 +494,7 @@ TEST(CheckTool, ItsSolutionTapesPlayTheGameToItsEnd) {
         EXPECT_NE(check.Out.find("tape written to t.tape"), std::string::npos);
         std::string tape = ReadAll(dir.Path() + "/t.tape");
         RunResult run = dir.Run(tape, 100000);
-        EXPECT_EQ(run.End, "tape") << c.args;
+        EXPECT_EQ(run.End, RunEnd::Tape) << c.args;
         EXPECT_EQ(std::to_string(run.Frames), FramesInHeader(tape)) << c.args;
         EXPECT_EQ(run.KeysWaiting, "") << c.args;
         EXPECT_EQ(std::string(Game.LevelName.Chars, Game.LevelName.Length), c.levelName) << c.args;

@@ -28,7 +28,7 @@ TEST(Countdown, ASecondIsThe101stCountedFrame) {
     };
     for (const Case& c : cases) {
         RunResult r = PlayLevels({Plain()}, Start("x") + Frames(c.frames));
-        EXPECT_EQ(r.End, "tape") << c.text;
+        EXPECT_EQ(r.End, RunEnd::Tape) << c.text;
         EXPECT_TRUE(ClockShows({c.text})) << c.text << " after " << c.frames;
         EXPECT_EQ(Game.FrameCount, c.frameCount) << c.frames;
         EXPECT_EQ(Game.Running, 1) << c.frames;
@@ -94,7 +94,7 @@ TEST(Countdown, RushOnRunsOutInSixSecondsFromTheCountSoFar) {
     EXPECT_EQ(SpriteAt(10, 8), 7);
     r = PlayLevels({map}, Start("rush on") + Frames(ReleaseFrame + 202));
     EXPECT_EQ(TileAt(10, 8), 6);
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_TRUE(ClockShows({"0:00"}));
     EXPECT_EQ(Game.Running, 0);
     EXPECT_EQ(Game.FrameCount, 0);
@@ -113,7 +113,7 @@ TEST(Countdown, TheReleaseFrameKeepsItsKeyAndSkipsTheExitTest) {
     EXPECT_EQ(Game.PageCol, 7);
     EXPECT_EQ(Game.GameComplete, 0);
     r = PlayLevels({map}, Start("rush on") + Frames(ReleaseFrame - 1) + Type("6") + Frames(3));
-    EXPECT_EQ(r.End, "blocked") << "the only level is over";
+    EXPECT_EQ(r.End, RunEnd::Blocked) << "the only level is over";
     EXPECT_EQ(r.Frames, ReleaseFrame + 1);
     EXPECT_EQ(Game.GameComplete, 1);
 }
@@ -212,7 +212,7 @@ TEST(Release, TwoLairsShareTheirOnlyFreeCell) {
 
 TEST(Release, ALevelWithoutLairsJustStopsTheCountdown) {
     RunResult r = PlayLevels({Plain()}, Start("rush on") + Frames(ReleaseFrame + 600));
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_EQ(Game.Running, 0);
     EXPECT_EQ(Game.ZombiesOut, 0);
     EXPECT_EQ(Game.ZombieTick, 0) << "no zombie step ran";

@@ -145,7 +145,7 @@ TEST(PlayScreen, AnEmptyLevelShowsFramesABlackMinimapAndOnlyThePlayer) {
         if (c.start) map.Set(5, 5, '2');
         Fixture f(map);
         RunResult r = f.Play(c.steps);
-        ASSERT_EQ(r.End, "tape") << c.what;
+        ASSERT_EQ(r.End, RunEnd::Tape) << c.what;
         int wrong = 0;
         for (int y = 0; y < ScreenHeight; ++y)
             for (int x = 0; x < ScreenWidth; ++x) {

@@ -109,7 +109,7 @@ TEST(LevelRows, ALineFeedOnlyFileIsOneLongNameAndRowsFromThePictureFiles) {
     EXPECT_EQ(Game.ZombieCount, 0);
     // The "End." of the file was swallowed with the name: the next name is due after the end.
     r = dir.Run("type 1\nwait\ntype jumpy\nwait\n");
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_EQ(Game.GameComplete, 1);
     EXPECT_EQ(Text(Game.LevelName), "");
     EXPECT_TRUE(CompletionLineShown());
@@ -261,7 +261,7 @@ TEST(LevelSequence, OnlyTheExactTerminatorEndsTheGame) {
         // The name line stands where a level's name is due; "End." follows the block.
         dir.Write("Chars/levels.txt", LevelFile({map.Block(c.name)}));
         RunResult r = dir.Run("type 1\nwait\n");
-        EXPECT_EQ(r.End, "tape") << '"' << c.name << '"';
+        EXPECT_EQ(r.End, RunEnd::Tape) << '"' << c.name << '"';
         EXPECT_EQ(Text(Game.LevelName), c.name);
         EXPECT_EQ(Game.GameComplete, c.terminator ? 1 : 0) << '"' << c.name << '"';
         if (c.terminator) {
@@ -329,7 +329,7 @@ TEST(LevelIntro, LastsTwoHundredVirtualSecondsThenWaitsForAKeyThatPlayReads) {
         GameDir dir;
         dir.Write("Chars/levels.txt", LevelFile({map.Block("Pause")}));
         RunResult r = dir.Run(c.tape);
-        EXPECT_EQ(r.End, "tape") << c.what;
+        EXPECT_EQ(r.End, RunEnd::Tape) << c.what;
         EXPECT_EQ(r.Frames, c.frames) << c.what;
         EXPECT_EQ(r.ClockMs, c.clockMs) << c.what;
         EXPECT_EQ(Game.PageCol, c.pageCol) << c.what;
@@ -390,7 +390,7 @@ TEST(LevelSequence, EachLevelStartsAfreshAndTypedAheadKeysCarryOver) {
         EXPECT_EQ(Cell(30, 20), Empty) << c.what << ": the lair of level one is gone";
 
         r = dir.Run(start + "type 666x222\nframes 7\nwait\n");
-        EXPECT_EQ(r.End, "tape") << c.what;
+        EXPECT_EQ(r.End, RunEnd::Tape) << c.what;
         EXPECT_EQ(Game.PageRow, 6) << c.what << ": the typed-ahead keys walked to the exit";
         EXPECT_EQ(Game.GameComplete, 1) << c.what;
         EXPECT_EQ(Text(Game.LevelName), "End.") << c.what;

@@ -73,7 +73,7 @@ TEST(Movement, WalksAndPushes) {
         int keys = static_cast<int>(std::string(c.keys).size());
         // One frame more than keys: without a key nothing moves.
         RunResult r = PlayLevels({map}, Start(c.keys) + Frames(keys + 1));
-        EXPECT_EQ(r.End, "tape") << c.name;
+        EXPECT_EQ(r.End, RunEnd::Tape) << c.name;
         EXPECT_EQ(PlayerMapCol(), c.col) << c.name;
         EXPECT_EQ(PlayerMapRow(), c.row) << c.name;
         EXPECT_EQ(Game.Facing, c.facing) << c.name;
@@ -207,11 +207,11 @@ TEST(Exit, AnExitInTheNineCellsRoundThePlayerEndsTheLevel) {
         RunResult r = PlayLevels({Level(c.cells, c.ring)}, Start(c.keys) + Frames(3));
         if (c.ends) {
             // The only level ended in the first frame: the end screen waits.
-            EXPECT_EQ(r.End, "blocked") << c.name;
+            EXPECT_EQ(r.End, RunEnd::Blocked) << c.name;
             EXPECT_EQ(r.Frames, 1) << c.name;
             EXPECT_EQ(Game.GameComplete, 1) << c.name;
         } else {
-            EXPECT_EQ(r.End, "tape") << c.name;
+            EXPECT_EQ(r.End, RunEnd::Tape) << c.name;
             EXPECT_EQ(Game.GameComplete, 0) << c.name;
         }
     }
@@ -221,7 +221,7 @@ TEST(Exit, TheNextLevelStartsAfterTheExit) {
     LevelMap one = Level({{5, 5, '2'}, {7, 4, '4'}});
     LevelMap two = Level({{9, 8, '2'}, {20, 20, '1'}});
     RunResult r = PlayLevels({one, two}, Start("6") + "wait\n" + Type("x") + Frames(1));
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_EQ(r.Frames, 2);
     EXPECT_EQ(LevelNameNow(), "Two");
     EXPECT_EQ(PlayerMapCol(), 9);
@@ -254,7 +254,7 @@ TEST(Frame, EachFrameEndsBeforeTheScreenItLeadsTo) {
         // A wall next to the player, which only the clearing word removes.
         map.Set(5, 5, '2').Set(6, 4, '1');
         RunResult r = PlayLevels({map}, Start(c.keys) + Frames(c.frames));
-        EXPECT_EQ(r.End, "tape") << c.name;
+        EXPECT_EQ(r.End, RunEnd::Tape) << c.name;
         EXPECT_EQ(r.Frames, c.frames) << c.name;
         EXPECT_EQ(Game.FrameCount, c.frameCount) << c.name;
         EXPECT_EQ(MinimapAt(5, 5), c.dotLit ? 15 : 0) << c.name;

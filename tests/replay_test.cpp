@@ -40,10 +40,10 @@ TEST(Replay, HowARunStops) {
         GameDir dir;
         dir.Write("Chars/levels.txt", OneLevel());
         RunResult r = dir.Run(c.tape, c.maxFrames);
-        EXPECT_EQ(r.End, c.end) << c.name;
+        EXPECT_STREQ(RunEndName(r.End), c.end) << c.name;
         EXPECT_EQ(r.Frames, c.frames) << c.name;
         EXPECT_EQ(r.ClockMs, c.clockMs) << c.name;
-        EXPECT_EQ(r.ExitCode.has_value(), r.End == "exit") << c.name;
+        EXPECT_EQ(r.ExitCode.has_value(), r.End == RunEnd::Exit) << c.name;
     }
 }
 
@@ -71,7 +71,7 @@ TEST(Replay, TheVirtualClockIsExactAndMsStepsMeetDelaysAndWaits) {
         GameDir dir;
         dir.Write("Chars/levels.txt", OneLevel());
         RunResult r = dir.Run(c.tape);
-        EXPECT_EQ(r.End, "tape") << c.name;
+        EXPECT_EQ(r.End, RunEnd::Tape) << c.name;
         EXPECT_EQ(r.ClockMs, c.clockMs) << c.name;
     }
 }
@@ -100,7 +100,7 @@ TEST(Replay, TypeObeysTheBufferLimitAndWarnsOnceAStepOfDroppedKeys) {
         testing::internal::CaptureStderr();
         RunResult r = dir.Run("type 2\nwait\n" + c.typed + "ms 1\n");
         std::string warnings = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(r.End, "exit") << c.name;
+        EXPECT_EQ(r.End, RunEnd::Exit) << c.name;
         EXPECT_EQ(r.KeysWaiting, c.waiting) << c.name;
         EXPECT_EQ(warnings, c.warning) << c.name;
     }

@@ -20,7 +20,7 @@ TEST(Title, PicturesTwoApartInsideTheGreenFrameAndTheMenu) {
     // Five pictures whose every pixel is colour 9 except column 20, colour 5.
     dir.Write("Chars/OUT_TEXT.txt", Lines(100, std::string(19, '9') + "5"));
     RunResult r = dir.Run("wait\n");
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_EQ(r.Frames, 0);
     for (int k = 1; k <= 5; ++k) {
         int x0 = 200 + 50 * (k - 1);
@@ -57,7 +57,7 @@ TEST(Menu, TwoEndsTheGameAndTheNextKeyStaysWaiting) {
     dir.Remove("Chars/picture.txt");
     dir.Remove("Chars/levels.txt");
     RunResult r = dir.Run("type 2\nwait\ntype x\nwait\n");
-    EXPECT_EQ(r.End, "exit");
+    EXPECT_EQ(r.End, RunEnd::Exit);
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.KeysWaiting, "x");
     EXPECT_EQ(Game.FrameKey, '2');
@@ -83,7 +83,7 @@ TEST(Menu, EveryOtherKeyStartsAGame) {
         dir.Write("Chars/levels.txt", LevelFile({LevelMap().Set(3, 3, '2').Block("Menu")}));
         // The run stops just before the level intro's 200 seconds are over.
         RunResult r = dir.Run("type " + c.keys + "\nms 199999\n");
-        EXPECT_EQ(r.End, "tape") << c.name;
+        EXPECT_EQ(r.End, RunEnd::Tape) << c.name;
         EXPECT_STREQ(std::string(Game.LevelName.Chars, Game.LevelName.Length).c_str(), "Menu")
             << c.name;
         EXPECT_EQ(r.KeysWaiting, c.waitingAfterIntro) << c.name;
@@ -94,7 +94,7 @@ TEST(Menu, EveryOtherKeyStartsAGame) {
 TEST(Menu, KeysTypedBeforeTheMenuIsUpWait) {
     GameDir dir;
     RunResult r = dir.Run("type 2x\nwait\n");
-    EXPECT_EQ(r.End, "exit") << "x ends the end screen at once";
+    EXPECT_EQ(r.End, RunEnd::Exit) << "x ends the end screen at once";
     EXPECT_EQ(r.KeysWaiting, "x");
 }
 
@@ -143,7 +143,7 @@ TEST(FileErrors, ReportTheErrorNumberAndEndTheProgramWithIt) {
         c.prepare(dir);
         RunResult r;
         std::string out = ConsoleOf(dir, c.tape, r);
-        EXPECT_EQ(r.End, "exit") << c.name;
+        EXPECT_EQ(r.End, RunEnd::Exit) << c.name;
         EXPECT_EQ(r.ExitCode, c.code) << c.name;
         char code[4];
         std::snprintf(code, sizeof code, "%03d", c.code);
@@ -165,7 +165,7 @@ TEST(Screen, WithoutAScreenTheFirstDrawingEndsTheProgramWithOne) {
     RunResult r = RunTape(tape, DefaultMaxFrames, false);
     std::string out = testing::internal::GetCapturedStdout();
     std::filesystem::current_path(before);
-    EXPECT_EQ(r.End, "exit");
+    EXPECT_EQ(r.End, RunEnd::Exit);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(out, "Graphics error: the screen has not been opened\n");
 }
@@ -190,7 +190,7 @@ TEST(DigitColour, DigitsGiveTheirValueEverythingElseBlack) {
 
 // The banks after a game has started with these picture files.
 void StartWith(GameDir& dir) {
-    EXPECT_EQ(dir.Run("type 1\nms 1\n").End, "tape");
+    EXPECT_EQ(dir.Run("type 1\nms 1\n").End, RunEnd::Tape);
 }
 
 TEST(SpriteBanks, ShortLinesKeepWhatTheSharedBufferHeld) {

@@ -1,9 +1,15 @@
 // Helpers for tests that run whole games headless in a folder of their own.
 #pragma once
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "replay/run.h"
+
+// A failed check on a run's end names it as the dump does.
+inline void PrintTo(RunEnd end, std::ostream* os) {
+    *os << RunEndName(end);
+}
 
 // The repository's root.
 std::string SourceDir();

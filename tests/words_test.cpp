@@ -22,11 +22,11 @@ TEST(Words, EachWordActsOnceItsLastLetterIsRead) {
     };
     const Case cases[] = {
         {"jumpy, the last letter not read yet", "jumpy", 4,
-         [](const RunResult& r) { EXPECT_EQ(r.End, "tape"); }},
+         [](const RunResult& r) { EXPECT_EQ(r.End, RunEnd::Tape); }},
         // The next level is read; its intro waits for a key.
         {"jumpy", "jumpy", 6,
          [](const RunResult& r) {
-             EXPECT_EQ(r.End, "blocked");
+             EXPECT_EQ(r.End, RunEnd::Blocked);
              EXPECT_EQ(r.Frames, 5);
              EXPECT_EQ(LevelNameNow(), "Two");
          }},
@@ -74,7 +74,7 @@ TEST(Words, EachWordActsOnceItsLastLetterIsRead) {
          }},
         {"champ", "champ", 6,
          [](const RunResult& r) {
-             EXPECT_EQ(r.End, "blocked");
+             EXPECT_EQ(r.End, RunEnd::Blocked);
              EXPECT_EQ(r.Frames, 5);
              EXPECT_EQ(Game.GameComplete, 1);
              EXPECT_EQ(LevelNameNow(), "One");
@@ -108,7 +108,7 @@ TEST(Words, CapitalsOrAKeyInBetweenBreakAWord) {
         std::string k = keys;
         LevelMap room = Room();
         RunResult r = PlayLevels({room, room}, Start(k) + Frames(static_cast<int>(k.size()) + 1));
-        EXPECT_EQ(r.End, "tape");
+        EXPECT_EQ(r.End, RunEnd::Tape);
         EXPECT_EQ(LevelNameNow(), "One");
         EXPECT_EQ(Game.GameComplete, 0);
         EXPECT_EQ(Game.Minutes, 4);
@@ -147,7 +147,7 @@ TEST(Words, BangOnTheMapsEdgeClearsOnlyCellsOfTheMap) {
 
 TEST(Words, JumpyInTheLastLevelEndsTheGameWithTheCompletionLine) {
     RunResult r = PlayLevels({Room()}, Start("jumpy") + Frames(6));
-    EXPECT_EQ(r.End, "blocked");
+    EXPECT_EQ(r.End, RunEnd::Blocked);
     EXPECT_EQ(r.Frames, 5);
     EXPECT_EQ(Game.GameComplete, 1);
 }
@@ -156,7 +156,7 @@ TEST(Words, JumpyActsOnceAndTheWindowsCarryOver) {
     // The key that ends the next level's intro pushes the word out of the window.
     RunResult r =
         PlayLevels({Room(), Room(), Room()}, Start("jumpy") + "wait\n" + Type("x") + Frames(3));
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_EQ(LevelNameNow(), "Two");
     EXPECT_EQ(Text(Game.TypedWindow5), "umpyx");
 
@@ -167,7 +167,7 @@ TEST(Words, JumpyActsOnceAndTheWindowsCarryOver) {
     std::string tape = "type 1\n";
     for (char letter : std::string("bang!")) tape += std::string("wait\ntype ") + letter + "\n";
     r = PlayLevels({exitNext, exitNext, exitNext, exitNext, exitNext}, tape + Frames(3));
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_EQ(r.Frames, 4 + 3);
     EXPECT_EQ(LevelNameNow(), "Five");
     EXPECT_EQ(Cell(6, 6), Empty);
@@ -177,7 +177,7 @@ TEST(Words, HoldStopsTheZombiesBeforeOrAfterTheirRelease) {
     // Before the release: they still leave their lairs but never step.
     LevelMap room = Room();
     RunResult r = PlayLevels({room}, Start("hold!rush on") + Frames(FirstStepFrame + 10));
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_EQ(Game.ZombiesOut, 1);
     EXPECT_EQ(Cell(4, 6), OpenLair);
     EXPECT_EQ(Cell(20, 8), OpenLair);
@@ -204,7 +204,7 @@ TEST(Words, MoreAfterTheReleaseOnlyChangesTheShownTime) {
     LevelMap room = Room();
     RunResult r = PlayLevels({room}, Start("rush on") + Frames(ReleaseFrame + 5) + Type("more+") +
                                          Frames(500));
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_EQ(Game.Minutes, 299);
     EXPECT_EQ(Game.Seconds, 59);
     EXPECT_EQ(Game.Running, 0);

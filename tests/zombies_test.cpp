@@ -109,7 +109,7 @@ TEST(ZombieStep, HeadsForThePlayerAndTurnsClockwiseRoundWhatIsInTheWay) {
     }
     for (const StepCase& c : cases) {
         RunResult r = PlayLevels({c.map}, Start("rush on") + Frames(FirstStepFrame));
-        EXPECT_EQ(r.End, "tape") << c.name;
+        EXPECT_EQ(r.End, RunEnd::Tape) << c.name;
         ASSERT_EQ(Game.ZombieCount, 1) << c.name;
         const ZombieEntry& z = Zombie(1);
         EXPECT_EQ(int(z.Col), c.col) << c.name;
@@ -223,7 +223,7 @@ TEST(ZombieStep, APushedBlockCrushesAZombie) {
     EXPECT_EQ(Cell(6, 5), Block);
     EXPECT_EQ(Zombie(1).Stopped, 1);
     r = PlayLevels({map}, tape + Frames(1001));
-    EXPECT_EQ(r.End, "tape") << "the player next to it is not caught";
+    EXPECT_EQ(r.End, RunEnd::Tape) << "the player next to it is not caught";
     EXPECT_EQ(int(Zombie(1).Col), 6);
     EXPECT_EQ(int(Zombie(1).Row), 5);
     EXPECT_EQ(Zombie(1).Stopped, 1);
@@ -236,7 +236,7 @@ TEST(Catch, AZombieOnThePlayersCellEndsTheGame) {
     // The catch frame ends before the end screen: the play screen is still up, and zombie 2,
     // later in the table, has not stepped.
     RunResult r = PlayLevels({TwoZombies()}, Start("rush on") + Frames(SecondStepFrame));
-    EXPECT_EQ(r.End, "tape");
+    EXPECT_EQ(r.End, RunEnd::Tape);
     EXPECT_EQ(int(Zombie(1).Col), 5);
     EXPECT_EQ(int(Zombie(2).Col), 10);
     EXPECT_EQ(int(Zombie(2).Row), 7);
@@ -245,7 +245,7 @@ TEST(Catch, AZombieOnThePlayersCellEndsTheGame) {
     // Then the end screen waits for a key, shows "GAME OVER" without the completion line and
     // ends the program.
     r = PlayLevels({TwoZombies()}, Start("rush on") + Frames(SecondStepFrame + 100));
-    EXPECT_EQ(r.End, "blocked");
+    EXPECT_EQ(r.End, RunEnd::Blocked);
     EXPECT_EQ(r.Frames, SecondStepFrame);
     EXPECT_EQ(Game.GameComplete, 0);
     int green = 0, red = 0;
@@ -259,7 +259,7 @@ TEST(Catch, AZombieOnThePlayersCellEndsTheGame) {
     EXPECT_EQ(PixelAt(1, 1), 0);
     r = PlayLevels({TwoZombies()},
                    Start("rush on") + Frames(SecondStepFrame) + "wait\ntype x\nwait\n");
-    EXPECT_EQ(r.End, "exit");
+    EXPECT_EQ(r.End, RunEnd::Exit);
     EXPECT_EQ(r.ExitCode, 0);
 }
 
@@ -275,7 +275,7 @@ TEST(Catch, APlayerOnAZombiesCellIsCaughtAtItsNextStepUnlessGone) {
     for (const Case& c : cases) {
         RunResult r = PlayLevels({TwoZombies()}, Start("rush on") + Frames(FirstStepFrame) +
                                                      Type(c.keys) + Frames(501));
-        EXPECT_EQ(r.End, c.caught ? "blocked" : "tape") << c.keys;
+        EXPECT_EQ(r.End, c.caught ? RunEnd::Blocked : RunEnd::Tape) << c.keys;
         EXPECT_EQ(r.Frames, c.caught ? SecondStepFrame : SecondStepFrame + 1) << c.keys;
         EXPECT_EQ(int(Zombie(1).Col), c.col) << c.keys;
         EXPECT_EQ(int(Zombie(1).Row), c.row) << c.keys;
@@ -294,7 +294,7 @@ TEST(Catch, AZombieLeftInItsLairLeavesAnEmptyCellBehind) {
         map.Set(d.Col, d.Row, '1');
     RunResult r =
         PlayLevels({map}, Start("rush on") + Frames(ReleaseFrame) + Type("6") + Frames(600));
-    EXPECT_EQ(r.End, "blocked");
+    EXPECT_EQ(r.End, RunEnd::Blocked);
     EXPECT_EQ(r.Frames, FirstStepFrame);
     EXPECT_EQ(int(Zombie(1).Col), 9);
     EXPECT_EQ(int(Zombie(1).Row), 9);

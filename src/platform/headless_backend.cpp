@@ -148,6 +148,22 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
     return true;
 }
 
+const char* RunEndName(RunEnd end) {
+    switch (end) {
+    case RunEnd::Tape:
+        return "tape";
+    case RunEnd::Exit:
+        return "exit";
+    case RunEnd::Blocked:
+        return "blocked";
+    case RunEnd::Limit:
+        return "limit";
+    case RunEnd::Output:
+        return "output";
+    }
+    return "";
+}
+
 HeadlessBackend::HeadlessBackend(const Tape& t, int64_t maxF, Writer w)
     : tape(t), maxFrames(maxF), writeOutput(std::move(w)) {}
 
@@ -168,14 +184,14 @@ void HeadlessBackend::FrameDone() {
     ++frames;
     units += UnitsPerFrame;
     Consult(Event::FrameEnd);
-    if (frames >= maxFrames) Stop("limit");
+    if (frames >= maxFrames) Stop(RunEnd::Limit);
 }
 
 void HeadlessBackend::End(int code) {
-    throw HeadlessStop{"exit", code};
+    throw HeadlessStop{RunEnd::Exit, code};
 }
 
-void HeadlessBackend::Stop(const char* end) {
+void HeadlessBackend::Stop(RunEnd end) {
     throw HeadlessStop{end, 0};
 }
 
@@ -186,7 +202,7 @@ void HeadlessBackend::NextStep() {
 
 void HeadlessBackend::Consult(Event event) {
     for (;;) {
-        if (current >= tape.Steps.size()) Stop("tape");
+        if (current >= tape.Steps.size()) Stop(RunEnd::Tape);
         const TapeStep& step = tape.Steps[current];
         if (!stepStarted) {
             stepStarted = true;
@@ -219,7 +235,7 @@ void HeadlessBackend::Consult(Event event) {
         }
         case StepKind::Dump:
         case StepKind::Screen:
-            if (!writeOutput(step.Kind, step.Text)) throw HeadlessStop{"output", 0};
+            if (!writeOutput(step.Kind, step.Text)) Stop(RunEnd::Output);
             NextStep();
             continue;
         case StepKind::Frames:
@@ -227,7 +243,7 @@ void HeadlessBackend::Consult(Event event) {
                 NextStep();
                 continue;
             }
-            if (waitingEmpty) Stop("blocked");
+            if (waitingEmpty) Stop(RunEnd::Blocked);
             return;
         case StepKind::Ms:
             if (units - stepUnits >= step.N * UnitsPerMs) {

@@ -41,10 +41,15 @@ inline size_t KeyLength(std::string_view text, size_t pos) {
 // Splits a type text into keys, as KeyLength does.
 std::vector<std::string> SplitKeys(std::string_view text);
 
-// How a run ended: "tape", "exit", "blocked", "limit"; "output" when a file could not be
-// written.
+// How a run ended: the tape's last step done, the program's own end (with its exit code), a
+// frames step the game can never finish, the frame limit reached, a dump or screen that could
+// not be written.
+enum class RunEnd { Tape, Exit, Blocked, Limit, Output };
+// The name a dump gives it: "tape", "exit", "blocked", "limit", "output".
+const char* RunEndName(RunEnd end);
+
 struct HeadlessStop {
-    std::string End;
+    RunEnd End;
     int ExitCode = 0;
 };
 
@@ -83,7 +88,7 @@ class HeadlessBackend : public Backend {
     enum class Event { Start, FrameEnd, DelayEnd, KeyWait };
     void Consult(Event event);
     void NextStep();
-    [[noreturn]] void Stop(const char* end);
+    [[noreturn]] void Stop(RunEnd end);
 
     const Tape& tape;
     int64_t maxFrames;

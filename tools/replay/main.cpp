@@ -140,11 +140,11 @@ int main(int argc, char** argv) {
         }
     }
     RunResult result = RunTape(tape, maxFrames);
-    if (result.End == "output") {
+    if (result.End == RunEnd::Output) {
         std::fprintf(stderr, "lairs-replay: cannot write %s\n", result.OutputError.c_str());
         return 2;
     }
-    if (result.End == "limit") {
+    if (result.End == RunEnd::Limit) {
         std::fprintf(stderr,
                      "lairs-replay: the run reached its limit of %lld frames at tape line %d (%s)",
                      static_cast<long long>(maxFrames), result.StepLine, StepWord(result.Step));

@@ -49,7 +49,7 @@ std::string StateDump(const RunResult* run, int64_t frames, int64_t clockMs) {
     const GameState& g = Game;
     std::string out = "{\"End\": ";
     if (run)
-        JsonText(out, run->End);
+        JsonText(out, std::string(RunEndName(run->End)));
     else
         out += "null";
     out += ", \"ExitCode\": ";
@@ -142,7 +142,7 @@ RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
         RunProgram();
     } catch (const HeadlessStop& stop) {
         result.End = stop.End;
-        if (stop.End == "exit") result.ExitCode = stop.ExitCode;
+        if (stop.End == RunEnd::Exit) result.ExitCode = stop.ExitCode;
     }
     CloseAllTextFiles();
     SetBackend(nullptr);

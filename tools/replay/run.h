@@ -7,8 +7,8 @@
 #include "platform/headless_backend.h"
 
 struct RunResult {
-    std::string End;             // "tape", "exit", "blocked", "limit"; "output" on a write failure
-    std::optional<int> ExitCode; // when End is "exit"
+    RunEnd End = RunEnd::Tape;
+    std::optional<int> ExitCode; // when End is Exit
     int64_t Frames = 0;
     int64_t ClockMs = 0;
     std::string KeysWaiting;
