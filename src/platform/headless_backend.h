@@ -9,10 +9,32 @@
 
 #include "platform/backend.h"
 
-// type: the keys go into the buffer (those that find it full are dropped). frames N: N frames
-// of play pass. ms N: N ms of the virtual clock pass, at once when the game waits for a key.
-// wait: done when the game waits for a key with none in the buffer; play never waits for one,
-// so a wait during play lasts until the frame limit. dump, screen: a file written now.
+// A tape is one step a line; blank lines and lines starting with # are skipped. The backend
+// looks at the step at the tape's head at the start (time 0, before anything is drawn), after
+// every frame, after every delay, and on every empty look at the keyboard while the game waits
+// for a key (from the second empty look on: a play frame's single look is no wait). A step
+// begins when it is first looked at; steps that are done at once are done one after another,
+// so the steps up to the next one that takes time all happen at the same moment.
+//
+//   type TEXT   types the keys at once. TEXT begins after exactly one space; \\, \r, \n, \t
+//               and \xHH write a backslash, CR, LF, tab and any byte. Each character is one
+//               key, except that a zero byte (\x00) and the character after it are one key (a
+//               key without a character). A key that does not fit into the type-ahead buffer
+//               is dropped; one line on standard error tells of a step's dropped keys.
+//   frames N    done once N frames have ended since it began. Should the game wait for a key
+//               with the buffer empty before that, no frame will ever end: the run is
+//               "blocked".
+//   wait        done as soon as the game waits for a key with the buffer empty. Play itself
+//               never waits for one, so a wait during play lasts until the frame limit.
+//   ms N        done once N milliseconds of the virtual clock have passed since it began
+//               (delays and frames move the clock). Should the game wait for a key with the
+//               buffer empty first, the clock jumps to the step's end and the step is done:
+//               waiting costs no time of its own. N of frames and ms is at most 1000000000.
+//   dump FILE   writes the state dump now; screen FILE writes the screen as a PNG now. A file
+//               that cannot be written stops the run ("output").
+//
+// When the backend looks and no step is left, the run stops ("tape"); it stops too after the
+// frame that reaches the frame limit ("limit") and when the program ends ("exit").
 enum class StepKind { Type, Frames, Wait, Ms, Dump, Screen };
 
 struct TapeStep {
