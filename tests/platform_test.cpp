@@ -1,10 +1,14 @@
 // The drawing surface, the line reader, the keyboard buffer and the tape reader.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "platform/keyboard.h"
 #include "platform/keyboard_feed.h"
+#include "platform/present.h"
 #include "platform/surface.h"
 #include "platform/textfile.h"
 #include "support.h"
@@ -167,6 +171,113 @@ std::vector<std::string> ReadLines(const std::string& bytes, int reads, LineText
     }
     CloseTextFile(f, {1, 3});
     return lines;
+}
+
+// Each primitive's pixels all lie in the boxes it leaves as changed, and the boxes hold
+// little more than what was drawn (a sentinel value no primitive writes shows every write).
+TEST(ChangedBoxes, CoverEveryPixelEachPrimitiveWrites) {
+    GameDir dir;
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const struct {
+        const char* name;
+        std::function<void(Surface&)> draw;
+        long maxArea; // of all the boxes together
+    } cases[] = {
+        {"pixel", [](Surface& s) { SurfacePutPixel(s, 5, 7, 3); }, 1},
+        {"pixel off screen", [](Surface& s) { SurfacePutPixel(s, -1, 7, 3); }, 0},
+        {"bar past the edge", [](Surface& s) { SurfaceBar(s, 700, 10, 630, 0); }, 10 * 11},
+        {"rectangle", [](Surface& s) { SurfaceRectangle(s, 100, -20, 110, 5); }, 11 * 6},
+        {"line", [](Surface& s) { SurfaceLine(s, 10, 300, 40, 290, 9); }, 31 * 11},
+        {"text", [](Surface& s) { SurfaceText(s, 300, 200, "Select:"); }, 7 * 8 * 8},
+        {"text off the corner", [](Surface& s) { SurfaceText(s, 636, 476, "AB\x01"); }, 4 * 4},
+        {"stroked text",
+         [](Surface& s) {
+             SurfaceSetTextStyle(s, TextFont::Gothic, 0, 8);
+             SurfaceText(s, 70, 180, "GAME OVER");
+         },
+         640L * 300},
+        {"clear", [](Surface& s) { SurfaceClear(s); }, 640L * 480},
+    };
+    for (const auto& c : cases) {
+        Surface s;
+        ResetSurface(s);
+        s.Pixels.fill(0xEE);
+        SurfaceTakeChanged(s);
+        c.draw(s);
+        ChangedBoxes boxes = SurfaceTakeChanged(s);
+        long area = 0;
+        for (const PixelBox& b : boxes) area += b.Area();
+        EXPECT_LE(area, c.maxArea) << c.name;
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x) {
+                if (SurfaceAt(s, x, y) == 0xEE) continue;
+                bool covered = false;
+                for (const PixelBox& b : boxes) covered |= b.Contains({x, y, x + 1, y + 1});
+                ASSERT_TRUE(covered) << c.name << ": pixel " << x << "," << y;
+            }
+        EXPECT_TRUE(SurfaceTakeChanged(s).Empty()) << c.name << ": taken once";
+    }
+    std::filesystem::current_path(before);
+}
+
+TEST(ChangedBoxes, MergeWhatOverlapsAndStayFew) {
+    ChangedBoxes boxes;
+    AddChangedBox(boxes, {0, 0, 40, 40});
+    AddChangedBox(boxes, {10, 10, 30, 30}); // inside
+    AddChangedBox(boxes, {40, 0, 80, 40});  // beside: one box costs no more
+    ASSERT_EQ(boxes.Count, 1);
+    EXPECT_EQ(boxes.Boxes[0].Right, 80);
+    // Far apart they stay apart, up to four; a fifth joins the one that grows least.
+    AddChangedBox(boxes, {600, 450, 601, 451});
+    AddChangedBox(boxes, {300, 300, 310, 310});
+    AddChangedBox(boxes, {0, 460, 30, 470});
+    ASSERT_EQ(boxes.Count, 4);
+    AddChangedBox(boxes, {605, 452, 606, 453});
+    ASSERT_EQ(boxes.Count, 4);
+    long area = 0;
+    for (const PixelBox& b : boxes) area += b.Area();
+    EXPECT_EQ(area, 80 * 40 + 100 + 300 + 6 * 3);
+    // Clipped to the screen; nothing left of a box wholly off it.
+    AddChangedBox(boxes, {-10, -10, 0, 5});
+    EXPECT_EQ(boxes.Count, 4);
+}
+
+TEST(Present, FindsWhatDiffersAndConvertsOnlyThatScaled) {
+    ScreenPixels shown{}, now{};
+    now[10 * ScreenWidth + 20] = 4;
+    now[12 * ScreenWidth + 25] = 15;
+    now[12 * ScreenWidth + 26] = 0; // the same as shown
+    int differing = 0;
+    PixelBox box = DifferingBox(shown, now, {0, 0, 100, 100}, differing);
+    EXPECT_EQ(differing, 2);
+    EXPECT_EQ(box.Left, 20);
+    EXPECT_EQ(box.Top, 10);
+    EXPECT_EQ(box.Right, 26);
+    EXPECT_EQ(box.Bottom, 13);
+    DifferingBox(shown, now, {0, 0, 20, 10}, differing);
+    EXPECT_EQ(differing, 0);
+
+    // At scale 2 into a 1280-wide picture of 0xAB: the box's pixels become 2 x 2 squares and
+    // nothing round them is written.
+    std::array<uint32_t, 16> colours{};
+    for (int i = 0; i < 16; ++i) colours[i] = 0x100u + i;
+    const int pitch = 2 * ScreenWidth * 4;
+    std::vector<uint8_t> out(static_cast<size_t>(pitch) * 2 * ScreenHeight, 0xAB);
+    ConvertBox(now, box, colours, out.data(), pitch, 2);
+    auto at = [&](int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, out.data() + static_cast<size_t>(y) * pitch + x * 4, 4);
+        return v;
+    };
+    EXPECT_EQ(at(40, 20), 0x104u);
+    EXPECT_EQ(at(41, 21), 0x104u);
+    EXPECT_EQ(at(51, 25), 0x10Fu);
+    EXPECT_EQ(at(42, 22), 0x100u) << "black inside the box";
+    EXPECT_EQ(at(39, 20), 0xABABABABu);
+    EXPECT_EQ(at(52, 20), 0xABABABABu);
+    EXPECT_EQ(at(40, 19), 0xABABABABu);
+    EXPECT_EQ(at(40, 26), 0xABABABABu);
 }
 
 TEST(LineReader, LineEndsAndTheEndOfTheReadableContent) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard_feed.h"
+#include "platform/present.h"
 #include "platform/screen.h"
 #include "platform/sdl_keys.h"
 
@@ -48,21 +50,25 @@ bool ShownDriver(const char* name) {
 
 struct SdlBackend::Window {
     SDL_Window* Handle = nullptr;
+    // The window's own framebuffer, in the window's pixel format, where it has one: only the
+    // changed boxes are converted into it and sent. Otherwise a renderer with a streaming
+    // texture in the window's format, the changed boxes uploaded into it.
+    SDL_Surface* Framebuffer = nullptr;
     SDL_Renderer* Renderer = nullptr;
     SDL_Texture* Texture = nullptr;
+    // The colours in the format of the framebuffer or the texture.
+    std::array<uint32_t, 16> Colours{};
 
-    // What the window shows: a copy of the surface as last presented, and the surface's
-    // Changes when it was last compared.
-    std::array<uint8_t, ScreenWidth * ScreenHeight> Shown{};
-    uint64_t ShownChanges = 0;
-    bool TextureFilled = false;
-    // The window lost its picture (exposed, resized, fullscreen) and is presented again.
+    // What the window shows, and the boxes touched since then that may differ from it.
+    ScreenPixels Shown{};
+    ChangedBoxes Pending;
+    // The window lost its picture (exposed, resized, fullscreen, never drawn): all of it is
+    // drawn again.
     bool Stale = true;
     // The key just handled has been typed (or was the fullscreen key): the text SDL sends
     // right after it for the same key is not typed again.
     bool DropText = false;
 
-    std::array<uint32_t, 16> Argb{};
     uint64_t Frequency = 1;
 
     // Pacing. Each blocking call says what it was and when it returned.
@@ -73,61 +79,167 @@ struct SdlBackend::Window {
     uint64_t FrameNumber = 0;
     uint64_t DelayEnd = 0;
 
-    void Show();
-    void Present();
+    void Show(bool frameEnd);
+    bool ShowAll();
+    bool ShowBoxes(const ChangedBoxes& boxes);
+    void RenderTexture();
     void HandleEvents(int timeoutMs);
     void HandleEvent(const SDL_Event& event);
     void KeyDown(const SDL_KeyboardEvent& key);
     void TypeText(const char* text);
     void ToggleFullscreen();
-    void WaitUntil(uint64_t deadline);
+    void WaitUntil(uint64_t deadline, bool frameEnd);
     void Ended(Call call) {
         Last = call;
         Returned = Now();
     }
 };
 
-// Presents the surface when it differs from what the window shows, or when the window needs
-// its picture again. Comparing is cheap; presenting is not, so it happens only then.
-void SdlBackend::Window::Show() {
-    const Surface& s = ScreenSurface();
-    bool differs = !TextureFilled;
-    if (s.Changes != ShownChanges) {
-        ShownChanges = s.Changes;
-        if (std::memcmp(Shown.data(), s.Pixels.data(), Shown.size()) != 0) differs = true;
-    }
-    if (differs) {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(Texture, nullptr, &pixels, &pitch) == 0) {
-            const uint8_t* from = s.Pixels.data();
-            for (int y = 0; y < ScreenHeight; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-                for (int x = 0; x < ScreenWidth; ++x) row[x] = Argb[*from++ & 15];
-            }
-            SDL_UnlockTexture(Texture);
-            Shown = s.Pixels;
-            TextureFilled = true;
-        } else {
-            // Not filled: the next look tries again, even if nothing is drawn meanwhile.
-            TextureFilled = false;
-        }
-    }
-    if (differs || Stale) Present();
+namespace {
+// A change of this many pixels or fewer at the end of a frame waits for the window's next
+// look (the minimap dot put out before a move is lit again when the next frame reads the
+// keyboard, so the window shows it lit).
+constexpr int SmallChange = 4;
+
+std::array<uint32_t, 16> ColoursIn(const SDL_PixelFormat* format) {
+    std::array<uint32_t, 16> colours{};
+    for (size_t i = 0; i < Palette.size(); ++i)
+        colours[i] =
+            SDL_MapRGB(format, static_cast<Uint8>(Palette[i] >> 16),
+                       static_cast<Uint8>(Palette[i] >> 8), static_cast<Uint8>(Palette[i]));
+    return colours;
 }
 
-// The texture at the largest whole scale the output holds, centred on black.
-void SdlBackend::Window::Present() {
+// Where the picture goes in an output of width x height: the largest whole scale that fits,
+// centred on black.
+struct Placement {
+    int Scale, Left, Top;
+};
+Placement PlaceIn(int width, int height) {
+    int scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
+    return {scale, (width - ScreenWidth * scale) / 2, (height - ScreenHeight * scale) / 2};
+}
+
+// The part of box that lands inside an output of width x height placed as p.
+PixelBox Visible(const PixelBox& box, const Placement& p, int width, int height) {
+    auto firstIn = [&](int offset) { return offset >= 0 ? 0 : (-offset + p.Scale - 1) / p.Scale; };
+    PixelBox fits{firstIn(p.Left), firstIn(p.Top), (width - p.Left) / p.Scale,
+                  (height - p.Top) / p.Scale};
+    return {std::max(box.Left, fits.Left), std::max(box.Top, fits.Top),
+            std::min(box.Right, fits.Right), std::min(box.Bottom, fits.Bottom)};
+}
+} // namespace
+
+// Shows what the game has drawn: the boxes touched since the last showing are compared with
+// what the window shows and only the pixels that differ are sent; the whole picture when the
+// window lost it. At a frame's end a small change waits for the next look.
+void SdlBackend::Window::Show(bool frameEnd) {
+    Surface& s = ScreenSurface();
+    for (const PixelBox& box : SurfaceTakeChanged(s)) AddChangedBox(Pending, box);
+    if (Stale) {
+        if (ShowAll()) Pending = ChangedBoxes{};
+        return;
+    }
+    if (Pending.Empty()) return;
+    ChangedBoxes differ;
+    int differing = 0;
+    for (const PixelBox& box : Pending) {
+        int n = 0;
+        PixelBox d = DifferingBox(Shown, s.Pixels, box, n);
+        if (n) AddChangedBox(differ, d);
+        differing += n;
+    }
+    Pending = differ;
+    if (differing == 0 || (frameEnd && differing <= SmallChange)) return;
+    // Not shown (a lost framebuffer, a failed lock): the boxes stay for the next look.
+    if (ShowBoxes(differ)) Pending = ChangedBoxes{};
+}
+
+// The whole picture again, the border black. False when it could not be drawn.
+bool SdlBackend::Window::ShowAll() {
+    const Surface& s = ScreenSurface();
+    if (Renderer) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(Texture, nullptr, &pixels, &pitch) != 0) return false;
+        ConvertBox(s.Pixels, {0, 0, ScreenWidth, ScreenHeight}, Colours,
+                   static_cast<uint8_t*>(pixels), pitch, 1);
+        SDL_UnlockTexture(Texture);
+    } else {
+        // Asked anew each time: a resize or a switch to the full screen gives a new one.
+        Framebuffer = SDL_GetWindowSurface(Handle);
+        if (!Framebuffer || Framebuffer->format->BytesPerPixel != 4) return false;
+        Colours = ColoursIn(Framebuffer->format);
+        SDL_FillRect(Framebuffer, nullptr, SDL_MapRGB(Framebuffer->format, 0, 0, 0));
+        Placement p = PlaceIn(Framebuffer->w, Framebuffer->h);
+        PixelBox box =
+            Visible({0, 0, ScreenWidth, ScreenHeight}, p, Framebuffer->w, Framebuffer->h);
+        auto* origin = static_cast<uint8_t*>(Framebuffer->pixels) +
+                       static_cast<ptrdiff_t>(p.Top) * Framebuffer->pitch + p.Left * 4;
+        if (!box.Empty()) ConvertBox(s.Pixels, box, Colours, origin, Framebuffer->pitch, p.Scale);
+    }
+    Shown = s.Pixels;
     Stale = false;
+    if (Renderer)
+        RenderTexture();
+    else if (SDL_UpdateWindowSurface(Handle) != 0)
+        Stale = true;
+    return true;
+}
+
+// The texture at the largest whole scale the output holds, centred on black: the renderer
+// can only present the whole output.
+void SdlBackend::Window::RenderTexture() {
     int width = 0, height = 0;
     if (SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) return;
-    int scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
-    SDL_Rect to{(width - ScreenWidth * scale) / 2, (height - ScreenHeight * scale) / 2,
-                ScreenWidth * scale, ScreenHeight * scale};
+    Placement p = PlaceIn(width, height);
+    SDL_Rect to{p.Left, p.Top, ScreenWidth * p.Scale, ScreenHeight * p.Scale};
     SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
     SDL_RenderClear(Renderer);
     SDL_RenderCopy(Renderer, Texture, nullptr, &to);
     SDL_RenderPresent(Renderer);
+}
+
+// Only the boxes, converted, copied and sent. False when they could not be.
+bool SdlBackend::Window::ShowBoxes(const ChangedBoxes& boxes) {
+    const Surface& s = ScreenSurface();
+    if (Renderer) {
+        for (const PixelBox& box : boxes) {
+            SDL_Rect rect{box.Left, box.Top, box.Width(), box.Height()};
+            void* pixels = nullptr;
+            int pitch = 0;
+            if (SDL_LockTexture(Texture, &rect, &pixels, &pitch) != 0) return false;
+            // The locked pointer is the box's top-left pixel.
+            auto* origin = static_cast<uint8_t*>(pixels) - static_cast<ptrdiff_t>(box.Top) * pitch -
+                           box.Left * 4;
+            ConvertBox(s.Pixels, box, Colours, origin, pitch, 1);
+            SDL_UnlockTexture(Texture);
+            CopyBox(Shown, s.Pixels, box);
+        }
+        RenderTexture();
+        return true;
+    }
+    SDL_Surface* framebuffer = SDL_GetWindowSurface(Handle);
+    if (framebuffer != Framebuffer || !framebuffer) {
+        Stale = true;
+        return ShowAll();
+    }
+    Placement p = PlaceIn(framebuffer->w, framebuffer->h);
+    auto* origin = static_cast<uint8_t*>(framebuffer->pixels) +
+                   static_cast<ptrdiff_t>(p.Top) * framebuffer->pitch + p.Left * 4;
+    std::array<SDL_Rect, MaxChangedBoxes> rects;
+    int count = 0;
+    for (const PixelBox& box : boxes) {
+        PixelBox seen = Visible(box, p, framebuffer->w, framebuffer->h);
+        if (!seen.Empty()) {
+            ConvertBox(s.Pixels, seen, Colours, origin, framebuffer->pitch, p.Scale);
+            rects[count++] = {p.Left + seen.Left * p.Scale, p.Top + seen.Top * p.Scale,
+                              seen.Width() * p.Scale, seen.Height() * p.Scale};
+        }
+        CopyBox(Shown, s.Pixels, box);
+    }
+    if (count && SDL_UpdateWindowSurfaceRects(Handle, rects.data(), count) != 0) Stale = true;
+    return true;
 }
 
 // Waits up to timeoutMs for an event (0: not at all), then handles every event waiting.
@@ -161,7 +273,6 @@ void SdlBackend::Window::HandleEvent(const SDL_Event& event) {
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-        TextureFilled = false;
         Stale = true;
         break;
     case SDL_KEYDOWN:
@@ -198,10 +309,11 @@ void SdlBackend::Window::ToggleFullscreen() {
 }
 
 // Until the clock reaches deadline: shows the screen when it needs it and handles events,
-// sleeping in SDL's event wait, never longer than 10 ms at a time.
-void SdlBackend::Window::WaitUntil(uint64_t deadline) {
+// sleeping in SDL's event wait, never longer than 10 ms at a time. frameEnd: the wait ends a
+// play frame.
+void SdlBackend::Window::WaitUntil(uint64_t deadline, bool frameEnd) {
     for (;;) {
-        Show();
+        Show(frameEnd);
         uint64_t now = Now();
         if (now >= deadline) {
             // A frame that ran late still takes the events waiting, a closed window among them.
@@ -235,25 +347,43 @@ bool SdlBackend::Open() {
         return false;
     }
     int scale = DesktopScale();
-    SDL_Window* handle = SDL_CreateWindow("Lairs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          ScreenWidth * scale, ScreenHeight * scale,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    SDL_Renderer* renderer =
-        handle ? SDL_CreateRenderer(handle, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    // Some video drivers (Wayland, macOS) have no framebuffer of their own; there whatever
-    // renderer SDL has will do, still without vsync.
-    if (handle && !renderer) renderer = SDL_CreateRenderer(handle, -1, 0);
-    SDL_Texture* texture =
-        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, ScreenWidth, ScreenHeight)
-                 : nullptr;
-    if (!texture) {
+    auto create = [scale] {
+        return SDL_CreateWindow("Lairs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                ScreenWidth * scale, ScreenHeight * scale,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    };
+    SDL_Window* handle = create();
+    SDL_Surface* framebuffer = handle ? SDL_GetWindowSurface(handle) : nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    if (handle && (!framebuffer || framebuffer->format->BytesPerPixel != 4)) {
+        // Some video drivers (Wayland, macOS) have no framebuffer of their own, and a window
+        // that has been given one cannot also have a renderer: a new window then, with
+        // whatever renderer SDL has, still without vsync, and a texture in the window's
+        // format where it is one of four bytes a pixel.
+        if (framebuffer) {
+            SDL_DestroyWindow(handle);
+            handle = create();
+        }
+        framebuffer = nullptr;
+        renderer = handle ? SDL_CreateRenderer(handle, -1, 0) : nullptr;
+        Uint32 format = handle ? SDL_GetWindowPixelFormat(handle) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+        if (SDL_BYTESPERPIXEL(format) != 4 || SDL_ISPIXELFORMAT_FOURCC(format) ||
+            SDL_ISPIXELFORMAT_ALPHA(format))
+            format = SDL_PIXELFORMAT_RGB888;
+        texture = renderer ? SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                               ScreenWidth, ScreenHeight)
+                           : nullptr;
+        if (texture) {
+            // Every pixel is opaque: copied, never blended, and never smoothed when scaled.
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+        }
+    }
+    if (!framebuffer && !texture) {
         SDL_Quit();
         return false;
     }
-    // Every pixel is opaque: copied, never blended, and never smoothed when scaled.
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetWindowMinimumSize(handle, ScreenWidth, ScreenHeight);
     // The mouse plays no part; its events would only wake the waits.
     for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
@@ -264,10 +394,17 @@ bool SdlBackend::Open() {
     window = std::make_unique<Window>();
     Window& w = *window;
     w.Handle = handle;
+    w.Framebuffer = framebuffer;
     w.Renderer = renderer;
     w.Texture = texture;
+    if (texture) {
+        Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+        SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr);
+        SDL_PixelFormat* f = SDL_AllocFormat(format);
+        if (f) w.Colours = ColoursIn(f);
+        SDL_FreeFormat(f);
+    }
     w.Frequency = SDL_GetPerformanceFrequency();
-    for (size_t i = 0; i < Palette.size(); ++i) w.Argb[i] = 0xFF000000u | Palette[i];
     w.Ended(Window::Call::Other);
     return true;
 }
@@ -276,12 +413,15 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
     if (!window) return;
     Window& w = *window;
     if (!waiting) {
+        // A single look, a play frame's: the window shows the frame as it is when it reads the
+        // keyboard (the player's dot lit on the minimap).
+        w.Show(false);
         w.HandleEvents(0);
         return;
     }
-    w.Show();
+    w.Show(false);
     w.HandleEvents(10);
-    w.Show();
+    w.Show(false);
     w.Ended(Window::Call::Other);
 }
 
@@ -292,7 +432,7 @@ void SdlBackend::Delay(int ms) {
     // The delay before this one ended at DelayEnd; the drawing since then is part of this one.
     if (w.Last == Window::Call::Delay && now - w.DelayEnd <= w.Frequency / 4) start = w.DelayEnd;
     uint64_t deadline = start + static_cast<uint64_t>(std::max(ms, 0)) * w.Frequency / 1000;
-    w.WaitUntil(deadline);
+    w.WaitUntil(deadline, false);
     w.DelayEnd = deadline;
     w.Ended(Window::Call::Delay);
 }
@@ -313,7 +453,7 @@ void SdlBackend::FrameDone() {
         w.FrameAnchor = deadline = now;
         w.FrameNumber = 0;
     }
-    w.WaitUntil(deadline);
+    w.WaitUntil(deadline, true);
     w.Ended(Window::Call::Frame);
 }
 

@@ -20,13 +20,38 @@ struct TextStyle {
     int Size = 1;
 };
 
+// A box of pixels: columns Left..Right-1, rows Top..Bottom-1. Empty when it has no pixel.
+struct PixelBox {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    long Area() const { return Empty() ? 0 : static_cast<long>(Width()) * Height(); }
+    bool Contains(const PixelBox& b) const {
+        return Left <= b.Left && Top <= b.Top && b.Right <= Right && b.Bottom <= Bottom;
+    }
+};
+
+// What the primitives have touched since a backend last took it: at most MaxChangedBoxes
+// boxes, on the screen, that together cover every pixel drawn (and possibly some that were
+// not). A box that overlaps or borders another is merged with it; one more box than fits
+// merges the pair that grows the least.
+constexpr int MaxChangedBoxes = 4;
+struct ChangedBoxes {
+    std::array<PixelBox, MaxChangedBoxes> Boxes{};
+    int Count = 0;
+    bool Empty() const { return Count == 0; }
+    const PixelBox* begin() const { return Boxes.data(); }
+    const PixelBox* end() const { return Boxes.data() + Count; }
+};
+
 struct Surface {
     std::array<uint8_t, ScreenWidth * ScreenHeight> Pixels{};
     uint8_t Colour = 15;     // rectangles and text
     uint8_t FillColour = 15; // bars (always solid)
     TextStyle Style;
     StrokeFont Stroked;   // the loaded stroked font while Style names one
-    uint64_t Changes = 0; // grows whenever a pixel may have changed
+    ChangedBoxes Changed; // touched since the backend last took it
 };
 
 // Back to the state the screen has when it is opened: all black, colour 15, solid fill 15,
@@ -48,6 +73,20 @@ void SurfaceText(Surface& s, int x, int y, std::string_view text);
 // Gothic or Triplex are read from gothiceng.jhf or rowmant.jhf in the working directory; a
 // font that cannot be read falls back to the default font at size 1, silently.
 void SurfaceSetTextStyle(Surface& s, TextFont font, int direction, int size);
+
+// Adds a box (clipped to the screen) to a set, merging as above.
+void AddChangedBox(ChangedBoxes& boxes, PixelBox box);
+// Marks the box (clipped to the screen) as touched. Every primitive does this itself; code
+// that writes Pixels directly calls it for what it wrote.
+inline void SurfaceTouch(Surface& s, const PixelBox& box) {
+    // Most touches fall inside a box already kept (a sprite drawn again, a dot lit twice).
+    for (int i = 0; i < s.Changed.Count; ++i)
+        if (s.Changed.Boxes[i].Contains(box)) return;
+    AddChangedBox(s.Changed, box);
+}
+// The boxes touched since the last take, and none from now on. A backend presents these (and
+// needs to compare only them with what it shows).
+ChangedBoxes SurfaceTakeChanged(Surface& s);
 
 inline uint8_t SurfaceAt(const Surface& s, int x, int y) {
     return s.Pixels[y * ScreenWidth + x];
