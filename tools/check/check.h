@@ -59,6 +59,8 @@ struct Level {
     std::string Name; // the name line as it stands in the file
     // The characters the game takes for each cell, [row 0..39][column 0..59].
     std::array<std::array<char, Columns>, Rows> Taken{};
+    // The length of each row line as the file holds it; -1 for a row read after the file ended.
+    std::array<int, Rows> RowLengths{};
     std::vector<Finding> Findings;
     Map Loaded;      // the map as play begins, after the levels before were played (or skipped)
     Position Start;  // where the player stands as play begins
@@ -78,6 +80,8 @@ struct CheckOptions {
     // 0: every level is solved, each played by its solution before the next is read. N: only
     // level N is solved, the levels before it skipped unplayed, as a tape from --level N has it.
     int OnlyLevel = 0;
+    // No level is solved or played: the reader's findings alone.
+    bool FindingsOnly = false;
 };
 
 // Reads and checks the whole file. The file must exist and be readable (Readable is false and

@@ -383,6 +383,7 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
             if (!rows[j].PastEnd && lineNo < raw.LoneLf.size()) rowLf[j] = raw.LoneLf[lineNo];
             reach = std::max(reach, static_cast<int>(rowBuffer.Length));
             std::copy(rowBuffer.Chars, rowBuffer.Chars + Columns, level.Taken[j].begin());
+            level.RowLengths[j] = rows[j].PastEnd ? -1 : static_cast<int>(rows[j].Raw.size());
         }
         Map before = world;
         NameFindings(level,
@@ -397,7 +398,8 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
         if (level.EndsAtOnce)
             level.Findings.push_back(
                 {false, 0, 0, 0, 0, 0, "an exit is next to the start: the level ends at once"});
-        if (options.OnlyLevel == 0 || options.OnlyLevel == level.Number) {
+        if (!options.FindingsOnly &&
+            (options.OnlyLevel == 0 || options.OnlyLevel == level.Number)) {
             level.Result = Solve(world, player, options.Limits);
             if (level.Result.Result == Outcome::Solved) {
                 PlayFrames(world, player, level.Result.Frames);

@@ -1,0 +1,283 @@
+#include "editor/editor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "data/game_state.h"
+
+namespace fs = std::filesystem;
+
+namespace leveledit {
+
+namespace {
+
+constexpr const char* PictureFiles[] = {"OUT_TEXT.txt", "picture.txt", "actor.txt"};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string Megabytes(size_t bytes) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+    return buf;
+}
+
+// Flags are written 0 and 1.
+// JSON text of a string: control characters and bytes above 126 as \u escapes of the byte, so
+// that any name survives whatever its encoding.
+std::string Js(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        unsigned char b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 32 || b >= 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", b);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+const char* OutcomeName(levelcheck::Outcome o) {
+    switch (o) {
+    case levelcheck::Outcome::NotTried:
+        return "not tried";
+    case levelcheck::Outcome::Solved:
+        return "solved";
+    case levelcheck::Outcome::Unsolved:
+        return "unsolved";
+    case levelcheck::Outcome::Unsolvable:
+        return "unsolvable";
+    }
+    return "";
+}
+
+std::string FindingJson(const levelcheck::Level* level, const levelcheck::Finding& f) {
+    return "{\"error\":" + std::string(f.Error ? "1" : "0") +
+           ",\"line\":" + std::to_string(f.Line) + ",\"row\":" + std::to_string(f.Row) +
+           ",\"rowTo\":" + std::to_string(f.RowTo) + ",\"col\":" + std::to_string(f.Col) +
+           ",\"colTo\":" + std::to_string(f.ColTo) + ",\"text\":" + Js(f.Text) +
+           ",\"words\":" + Js(levelcheck::FormatFinding(level, f)) + "}";
+}
+
+} // namespace
+
+bool WritesCell(char c) {
+    return c >= '0' && c <= '7';
+}
+
+Workspace::Workspace(const std::string& folder, const std::string& picturesFrom) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (const char* name : PictureFiles) {
+        fs::path from = fs::path(picturesFrom) / name, to = fs::path(folder) / name;
+        if (fs::exists(from, ec) && !fs::equivalent(from, to, ec))
+            fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    }
+    levels = (fs::path(folder) / "levels.txt").string();
+}
+
+levelcheck::Report Workspace::Check(const std::string& bytes,
+                                    const levelcheck::CheckOptions& options) const {
+    WriteFile(levels, bytes);
+    return levelcheck::CheckLevelFile(levels, options);
+}
+
+Opened Workspace::Open(const std::string& bytes) const {
+    Opened opened;
+    if (bytes.size() > MaxFileBytes) {
+        opened.Why = "The file is " + Megabytes(bytes.size()) + ", far more than any level file (" +
+                     Megabytes(MaxFileBytes) + " at most), so it was not opened.";
+        return opened;
+    }
+    if (bytes.find('\0') < 8000) {
+        opened.Why = "The file holds zero bytes near its start: it is a binary file, not a level "
+                     "file.";
+        return opened;
+    }
+    levelcheck::CheckOptions options;
+    options.FindingsOnly = true;
+    levelcheck::Report report = Check(bytes, options);
+    if (!report.Readable || report.Levels.empty()) {
+        std::string why;
+        if (bytes.empty())
+            why = "The file is empty: it holds no level.";
+        else if (!report.FileFindings.empty() && report.FileFindings.front().Error &&
+                 report.FileFindings.front().Line <= 1)
+            why = "The file holds no level the game can read: " + report.FileFindings.front().Text +
+                  ".";
+        else
+            why = "The file holds no level: its first line is \"End.\".";
+        opened.Why = why;
+        return opened;
+    }
+    for (const levelcheck::Level& level : report.Levels) {
+        EditLevel e;
+        e.Name = level.Name;
+        for (int j = 0; j < Rows; ++j) {
+            int own = level.RowLengths[j];
+            for (int i = 0; i < Columns; ++i) {
+                char c = level.Taken[j][i];
+                if (!WritesCell(c) && static_cast<unsigned char>(c) < 32 && c != '\t')
+                    c = Unwritten;
+                e.Cells[j][i] = c;
+                e.Borrowed[j][i] = i >= own;
+            }
+        }
+        opened.Levels.push_back(e);
+    }
+    opened.Ok = true;
+    return opened;
+}
+
+bool Save(const std::vector<EditLevel>& levels, std::string& bytes, std::string& why) {
+    bytes.clear();
+    why.clear();
+    for (size_t k = 0; k < levels.size(); ++k) {
+        const EditLevel& level = levels[k];
+        std::string which = "level " + std::to_string(k + 1);
+        if (level.Name.find_first_of("\r\x1A") != std::string::npos) {
+            why = "The name of " + which +
+                  " holds a carriage return or byte 26, which would end its line or the file.";
+            return false;
+        }
+        if (level.Name == "End.") {
+            why = "The name of " + which +
+                  " is \"End.\": the game would end the levels there. Rename it first.";
+            return false;
+        }
+        bytes += level.Name + "\r\n";
+        for (const auto& row : level.Cells) {
+            for (char c : row) {
+                unsigned char b = static_cast<unsigned char>(c);
+                bytes += (b < 32 && c != '\t') ? Unwritten : c;
+            }
+            bytes += "\r\n";
+        }
+    }
+    bytes += "End.\r\n";
+    return true;
+}
+
+bool Unpack(const std::string& packed, std::vector<EditLevel>& levels) {
+    levels.clear();
+    size_t at = 0;
+    while (at < packed.size()) {
+        size_t cr = packed.find('\r', at);
+        if (cr == std::string::npos || packed.size() - (cr + 1) < size_t{Rows * Columns})
+            return false;
+        EditLevel level;
+        level.Name = packed.substr(at, cr - at);
+        const char* cells = packed.data() + cr + 1;
+        for (int j = 0; j < Rows; ++j)
+            std::copy(cells + j * Columns, cells + (j + 1) * Columns, level.Cells[j].begin());
+        levels.push_back(level);
+        at = cr + 1 + Rows * Columns;
+    }
+    return true;
+}
+
+std::vector<PathStep> SolutionPath(const levelcheck::Level& level) {
+    std::vector<PathStep> path;
+    const std::string& frames = level.Result.Frames;
+    if (level.Result.Result != levelcheck::Outcome::Solved) return path;
+    // Each frame played from the start again, so that a repeated key after a page flip is
+    // played exactly as PlayFrames plays it.
+    levelcheck::Map before = level.Loaded;
+    for (size_t n = 1; n <= frames.size(); ++n) {
+        levelcheck::Map map = level.Loaded;
+        levelcheck::Position p = level.Start;
+        levelcheck::PlayFrames(map, p, frames.substr(0, n));
+        PathStep s;
+        s.Key = frames[n - 1];
+        s.Col = p.Col;
+        s.Row = p.Row;
+        const PathStep* last = path.empty() ? nullptr : &path.back();
+        int lastCol = last ? last->Col : level.Start.Col,
+            lastRow = last ? last->Row : level.Start.Row;
+        s.Flipped = (lastCol - 1) / PageColumns != (p.Col - 1) / PageColumns ||
+                    (lastRow - 1) / PageRows != (p.Row - 1) / PageRows;
+        for (int col = 1; col <= Columns; ++col)
+            for (int row = 1; row <= Rows; ++row) {
+                uint8_t was = before.At(col, row), now = map.At(col, row);
+                if (was == now) continue;
+                if (now == Block) {
+                    s.ToCol = col;
+                    s.ToRow = row;
+                } else {
+                    s.FromCol = col;
+                    s.FromRow = row;
+                }
+            }
+        before = map;
+        path.push_back(s);
+    }
+    return path;
+}
+
+std::string ReportJson(const levelcheck::Report& report, bool withPaths) {
+    std::string out = "{\"readable\":" + std::string(report.Readable ? "1" : "0");
+    out += ",\"file\":[";
+    for (size_t k = 0; k < report.FileFindings.size(); ++k)
+        out += (k ? "," : "") + FindingJson(nullptr, report.FileFindings[k]);
+    out += "],\"levels\":[";
+    for (size_t n = 0; n < report.Levels.size(); ++n) {
+        const levelcheck::Level& level = report.Levels[n];
+        const levelcheck::Solution& s = level.Result;
+        out += n ? "," : "";
+        out += "{\"number\":" + std::to_string(level.Number) +
+               ",\"line\":" + std::to_string(level.Line) + ",\"name\":" + Js(level.Name);
+        out += ",\"start\":[" + std::to_string(level.Start.Col) + "," +
+               std::to_string(level.Start.Row) + "]";
+        out += ",\"findings\":[";
+        for (size_t k = 0; k < level.Findings.size(); ++k)
+            out += (k ? "," : "") + FindingJson(&level, level.Findings[k]);
+        out += "],\"result\":" + Js(OutcomeName(s.Result)) +
+               ",\"moves\":" + std::to_string(s.Moves) + ",\"frames\":" + Js(s.Frames) +
+               ",\"fewest\":" + (s.ProvedFewest ? "1" : "0") +
+               ",\"states\":" + std::to_string(s.States) + ",\"why\":" + Js(s.Why);
+        if (withPaths && s.Result == levelcheck::Outcome::Solved) {
+            out += ",\"path\":[";
+            std::vector<PathStep> path = SolutionPath(level);
+            for (size_t k = 0; k < path.size(); ++k) {
+                const PathStep& p = path[k];
+                out += (k ? ",[" : "[") + std::to_string(p.Col) + "," + std::to_string(p.Row) +
+                       "," + (p.Flipped ? "1" : "0") + "," + std::to_string(p.FromCol) + "," +
+                       std::to_string(p.FromRow) + "," + std::to_string(p.ToCol) + "," +
+                       std::to_string(p.ToRow) + "]";
+            }
+            out += "]";
+        }
+        out += "}";
+    }
+    out += "],\"text\":" + Js(levelcheck::FormatReport(report)) + "}";
+    return out;
+}
+
+std::string OpenedJson(const Opened& opened) {
+    std::string out = "{\"ok\":" + std::string(opened.Ok ? "1" : "0") +
+                      ",\"why\":" + Js(opened.Why) + ",\"levels\":[";
+    for (size_t n = 0; n < opened.Levels.size(); ++n) {
+        const EditLevel& level = opened.Levels[n];
+        std::string cells, borrowed;
+        for (int j = 0; j < Rows; ++j)
+            for (int i = 0; i < Columns; ++i) {
+                cells += level.Cells[j][i];
+                borrowed += level.Borrowed[j][i] ? '1' : '0';
+            }
+        out += (n ? "," : "") + std::string("{\"name\":") + Js(level.Name) +
+               ",\"cells\":" + Js(cells) + ",\"borrowed\":" + Js(borrowed) + "}";
+    }
+    return out + "]}";
+}
+
+} // namespace leveledit
