@@ -3,6 +3,9 @@
 #include "data/game_state.h"
 #include "platform/screen.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 int CellX(int col) {
     return (col - 1) * 40;
@@ -20,6 +23,60 @@ int ValidTile(int picture) {
     return picture >= 0 && picture <= 6 ? picture : 0;
 }
 
+// A picture in the forms it is drawn from: its rows left to right, the rows spaced for a map
+// tile (its colours two apart, 0 between), and for a sprite which pixels stay as they were
+// (0xFF where colour 0 lets the picture behind show). Made again whenever the bank's picture
+// is not the one it was made from.
+struct DrawnPicture {
+    DigitPicture Source;
+    bool Made = false;
+    uint8_t Rows[20][20];
+    uint8_t Spaced[20][39];
+    uint8_t Keep[20][20];
+};
+DrawnPicture tiles[7], actors[13];
+
+const DrawnPicture& Drawn(DrawnPicture& d, const DigitPicture& from) {
+    if (d.Made && std::memcmp(&d.Source, &from, sizeof from) == 0) return d;
+    d.Source = from;
+    d.Made = true;
+    std::memset(d.Spaced, 0, sizeof d.Spaced);
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 20; ++i) {
+            // Colours as PutPixel draws them.
+            uint8_t c = from.At(i + 1, j + 1) & 15;
+            d.Rows[j][i] = c;
+            d.Spaced[j][2 * i] = c;
+            d.Keep[j][i] = from.At(i + 1, j + 1) == 0 ? 0xFF : 0;
+        }
+    return d;
+}
+
+// Between a spaced tile's colours the pixels stay.
+constexpr auto SpacedKeep = [] {
+    std::array<uint8_t, 39> keep{};
+    for (int k = 1; k < 39; k += 2) keep[k] = 0xFF;
+    return keep;
+}();
+
+// The top-left pixel of the 20 x 20 sprite in the middle of the cell at (x0, y0), the sprite's
+// box touched; null when the sprite is not wholly on the screen (the player stepping off the
+// page is drawn there before the page turns).
+uint8_t* SpriteOrigin(Surface& s, int x0, int y0) {
+    int x = x0 + 10, y = y0 + 10;
+    if (x < 0 || y < 0 || x + 20 > ScreenWidth || y + 20 > ScreenHeight) return nullptr;
+    SurfaceTouch(s, {x, y, x + 20, y + 20});
+    return &s.Pixels[y * ScreenWidth + x];
+}
+
+// A sprite partly or wholly off the screen, pixel by pixel; transparent: colour 0 not drawn.
+void ClippedSprite(Surface& s, int x0, int y0, const DrawnPicture& p, bool transparent) {
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 20; ++i)
+            if (!transparent || p.Keep[j][i] == 0)
+                SurfacePutPixel(s, x0 + 10 + i, y0 + 10 + j, p.Rows[j][i]);
+}
+
 // The zombie's map cell lies on the page shown.
 bool ZombieOnPage(const ZombieEntry& z) {
     return Game.PageOriginCol < z.Col && z.Col <= Game.PageOriginCol + PageColumns &&
@@ -28,9 +85,18 @@ bool ZombieOnPage(const ZombieEntry& z) {
 } // namespace
 
 void DrawTile(int x0, int y0, int picture) {
-    const DigitPicture& p = Game.PictureBank[ValidTile(picture)];
-    for (int j = 1; j <= 20; ++j)
-        for (int i = 1; i <= 20; ++i) PutPixel(x0 + 2 * (i - 1), y0 + 2 * (j - 1), p.At(i, j));
+    const DrawnPicture& p = Drawn(tiles[ValidTile(picture)], Game.PictureBank[ValidTile(picture)]);
+    Surface& s = DrawingSurface();
+    if (x0 >= 0 && y0 >= 0 && x0 + 39 <= ScreenWidth && y0 + 39 <= ScreenHeight) {
+        // Every other pixel of every other row; the ones between keep what they had.
+        uint8_t* row = &s.Pixels[y0 * ScreenWidth + x0];
+        for (int j = 0; j < 20; ++j, row += 2 * ScreenWidth)
+            for (int k = 0; k < 39; ++k) row[k] = (row[k] & SpacedKeep[k]) | p.Spaced[j][k];
+        SurfaceTouch(s, {x0, y0, x0 + 39, y0 + 39});
+        return;
+    }
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 20; ++i) SurfacePutPixel(s, x0 + 2 * i, y0 + 2 * j, p.Rows[j][i]);
 }
 
 void PaintCell(int col, int row, int picture) {
@@ -57,19 +123,24 @@ void EraseZombieCell(int k) {
 void DrawPlayer(int sprite) {
     // Before its first move the player faces the camera, as after a step down.
     if (sprite < 1 || sprite > 12) sprite = 1;
-    const DigitPicture& p = Game.ActorBank[sprite];
+    const DrawnPicture& p = Drawn(actors[sprite], Game.ActorBank[sprite]);
+    Surface& s = DrawingSurface();
     int x0 = CellX(Game.PageCol), y0 = CellY(Game.PageRow);
-    for (int j = 1; j <= 20; ++j)
-        for (int i = 1; i <= 20; ++i)
-            if (p.At(i, j) != 0) PutPixel(x0 + 10 + (i - 1), y0 + 10 + (j - 1), p.At(i, j));
+    uint8_t* row = SpriteOrigin(s, x0, y0);
+    if (!row) return ClippedSprite(s, x0, y0, p, true);
+    // Colour 0 is transparent: the pixels under it keep what they had.
+    for (int j = 0; j < 20; ++j, row += ScreenWidth)
+        for (int i = 0; i < 20; ++i) row[i] = (row[i] & p.Keep[j][i]) | p.Rows[j][i];
 }
 
 void DrawZombie(int k, int sprite) {
     const ZombieEntry& z = Zombie(k);
     if (!ZombieOnPage(z)) return;
     if (sprite < 1 || sprite > 12) sprite = 7;
-    const DigitPicture& p = Game.ActorBank[sprite];
+    const DrawnPicture& p = Drawn(actors[sprite], Game.ActorBank[sprite]);
+    Surface& s = DrawingSurface();
     int x0 = CellX(z.Col - Game.PageOriginCol), y0 = CellY(z.Row - Game.PageOriginRow);
-    for (int j = 1; j <= 20; ++j)
-        for (int i = 1; i <= 20; ++i) PutPixel(x0 + 10 + (i - 1), y0 + 10 + (j - 1), p.At(i, j));
+    uint8_t* row = SpriteOrigin(s, x0, y0);
+    if (!row) return ClippedSprite(s, x0, y0, p, false);
+    for (int j = 0; j < 20; ++j, row += ScreenWidth) std::memcpy(row, p.Rows[j], 20);
 }

@@ -35,8 +35,13 @@ void DrawPlayScreen() {
     SetColour(2);
     Rectangle(576, 436, 639, 479);
     Rectangle(1, 1, 639, 400);
-    for (int j = 1; j <= MapRows; ++j)
-        for (int i = 1; i <= MapColumns; ++i) PutPixel(577 + i, 437 + j, Cell(i, j));
+    // The minimap, a pixel a cell in the cell's code as a colour.
+    Surface& s = DrawingSurface();
+    for (int j = 1; j <= MapRows; ++j) {
+        uint8_t* row = &s.Pixels[(437 + j) * ScreenWidth + 578];
+        for (int i = 1; i <= MapColumns; ++i) row[i - 1] = Cell(i, j) & 15;
+    }
+    SurfaceTouch(s, {578, 438, 578 + MapColumns, 438 + MapRows});
     for (int row = 1; row <= PageRows; ++row)
         for (int col = 1; col <= PageColumns; ++col) {
             int mapCol = Game.PageOriginCol + col, mapRow = Game.PageOriginRow + row;

@@ -3,17 +3,30 @@
 #include "platform/backend.h"
 #include "platform/program.h"
 
-namespace {
+namespace screen_detail {
 Surface surface;
 bool opened = false;
 
-// Every drawing call goes through here first.
-void RequireScreen() {
-    if (opened) return;
+void NotOpened() {
     ConsoleWrite("Graphics error: the screen has not been opened\n");
     EndProgram(1);
 }
+} // namespace screen_detail
+
+using screen_detail::opened;
+using screen_detail::surface;
+
+namespace {
+// Every drawing call goes through here first.
+inline void RequireScreen() {
+    if (!opened) screen_detail::NotOpened();
+}
 } // namespace
+
+Surface& DrawingSurface() {
+    RequireScreen();
+    return surface;
+}
 
 Surface& ScreenSurface() {
     return surface;
@@ -47,11 +60,6 @@ void Bar(int x1, int y1, int x2, int y2) {
 void Rectangle(int x1, int y1, int x2, int y2) {
     RequireScreen();
     SurfaceRectangle(surface, x1, y1, x2, y2);
-}
-
-void PutPixel(int x, int y, int colour) {
-    RequireScreen();
-    SurfacePutPixel(surface, x, y, colour);
 }
 
 void TextAt(int x, int y, std::string_view text) {

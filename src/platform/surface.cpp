@@ -123,11 +123,6 @@ void Line(Surface& s, int x1, int y1, int x2, int y2, uint8_t colour) {
 }
 } // namespace
 
-void SurfacePutPixel(Surface& s, int x, int y, int colour) {
-    Plot(s, x, y, static_cast<uint8_t>(colour & 15));
-    SurfaceTouch(s, {x, y, x + 1, y + 1});
-}
-
 void SurfaceBar(Surface& s, int x1, int y1, int x2, int y2) {
     int left = std::min(x1, x2), right = std::max(x1, x2);
     int top = std::min(y1, y2), bottom = std::max(y1, y2);

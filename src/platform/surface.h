@@ -60,7 +60,7 @@ void ResetSurface(Surface& s);
 
 // Every primitive clips: parts outside the screen are not drawn and nothing else happens.
 void SurfaceClear(Surface& s);
-void SurfacePutPixel(Surface& s, int x, int y, int colour);
+inline void SurfacePutPixel(Surface& s, int x, int y, int colour);
 // Fills between the corners, both included, whatever their order, in the fill colour.
 void SurfaceBar(Surface& s, int x1, int y1, int x2, int y2);
 // One-pixel outline in the current colour, corners included, whatever their order.
@@ -87,6 +87,12 @@ inline void SurfaceTouch(Surface& s, const PixelBox& box) {
 // The boxes touched since the last take, and none from now on. A backend presents these (and
 // needs to compare only them with what it shows).
 ChangedBoxes SurfaceTakeChanged(Surface& s);
+
+inline void SurfacePutPixel(Surface& s, int x, int y, int colour) {
+    if (x < 0 || y < 0 || x >= ScreenWidth || y >= ScreenHeight) return;
+    s.Pixels[y * ScreenWidth + x] = static_cast<uint8_t>(colour & 15);
+    SurfaceTouch(s, {x, y, x + 1, y + 1});
+}
 
 inline uint8_t SurfaceAt(const Surface& s, int x, int y) {
     return s.Pixels[y * ScreenWidth + x];
