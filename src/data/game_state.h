@@ -3,17 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "data/cell_kinds.h"
 #include "platform/textfile.h"
-
-enum CellCode : uint8_t {
-    Empty = 0,
-    Wall = 1,
-    Lair = 3,
-    Exit = 4,
-    Block = 5,
-    ZombieCell = 6,
-    OpenLair = 7,
-};
 
 constexpr int MapColumns = 60;
 constexpr int MapRows = 40;
@@ -33,9 +24,12 @@ struct ZombieEntry {
     uint8_t Stopped;
 };
 
+// The cells of a map, [column 0..59][row 0..39].
+using CellMap = uint8_t[MapColumns][MapRows];
+
 struct GameState {
     // Level and files. WorldMap is addressed [column 1..60][row 1..40] through Cell.
-    uint8_t WorldMap[MapColumns][MapRows];
+    CellMap WorldMap;
     LineText LevelName;
     TextFile LevelFile;
     LineText LineBuffer;
@@ -73,10 +67,13 @@ inline bool InMap(int col, int row) {
 inline uint8_t& Cell(int col, int row) {
     return Game.WorldMap[col - 1][row - 1];
 }
-// A cell outside the map counts as taken: it is none of the codes a rule asks about.
-constexpr uint8_t OutsideMap = 0xFF;
+// A cell outside the map counts as taken (OutsideMap): it is none of the kinds a rule asks
+// about.
+inline uint8_t CellOrOutside(const CellMap& map, int col, int row) {
+    return InMap(col, row) ? map[col - 1][row - 1] : OutsideMap;
+}
 inline uint8_t CellOrOutside(int col, int row) {
-    return InMap(col, row) ? Cell(col, row) : OutsideMap;
+    return CellOrOutside(Game.WorldMap, col, row);
 }
 inline ZombieEntry& Zombie(int k) {
     return Game.ZombieTable[k - 1];

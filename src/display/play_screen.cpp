@@ -1,30 +1,11 @@
 #include "display/play_screen.h"
 
+#include "data/cell_kinds.h"
 #include "data/game_state.h"
 #include "display/cells.h"
 #include "platform/screen.h"
 
 namespace {
-// The page picture of a cell code; 0 for a cell that shows nothing.
-int PagePicture(int code) {
-    switch (code) {
-    case Wall:
-        return 1;
-    case Lair:
-        return 5;
-    case Exit:
-        return 2;
-    case Block:
-        return 3;
-    case ZombieCell:
-        return 4;
-    case OpenLair:
-        return 6;
-    default:
-        return 0;
-    }
-}
-
 void PlayerDot(int colour) {
     PutPixel(577 + PlayerMapCol(), 437 + PlayerMapRow(), colour);
 }

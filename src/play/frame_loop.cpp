@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "play/countdown.h"
+#include "play/moves.h"
 #include "play/typed_words.h"
 #include "play/zombies.h"
 
@@ -45,24 +46,6 @@ FrameEnd RunFrame() {
 }
 
 namespace {
-struct Direction {
-    char Key;
-    int StepCol, StepRow;
-    int16_t Facing;
-};
-
-// Walk then push, down, up, left, right: the order the rules are tried in.
-constexpr Direction Directions[] = {
-    {'2', 0, +1, 1},
-    {'8', 0, -1, 3},
-    {'4', -1, 0, 4},
-    {'6', +1, 0, 2},
-};
-
-bool Walkable(uint8_t code) {
-    return code == Empty || code == ZombieCell;
-}
-
 // The walk bound: the player's cell before the step is not on the map's edge it steps towards.
 bool WithinWalkBound(const Direction& d) {
     int col = PlayerMapCol(), row = PlayerMapRow();
@@ -100,7 +83,7 @@ void StepPlayer(const Direction& d) {
 // Walk, then push from wherever the walk left the player. True when the page turned.
 bool WalkAndPush(const Direction& d) {
     int col = PlayerMapCol(), row = PlayerMapRow();
-    if (Walkable(CellOrOutside(col + d.StepCol, row + d.StepRow)) && WithinWalkBound(d)) {
+    if (CanWalk(Game.WorldMap, col, row, d) && WithinWalkBound(d)) {
         Game.Facing = d.Facing;
         ErasePlayerCell();
         StepPlayer(d);
@@ -109,18 +92,14 @@ bool WalkAndPush(const Direction& d) {
     }
     col = PlayerMapCol();
     row = PlayerMapRow();
-    int nCol = col + d.StepCol, nRow = row + d.StepRow;
-    int bCol = col + 2 * d.StepCol, bRow = row + 2 * d.StepRow;
-    // A block beyond the map's edge cannot be pushed: that cell counts as taken.
-    if (CellOrOutside(nCol, nRow) == Block && Walkable(CellOrOutside(bCol, bRow))) {
+    if (CanPush(Game.WorldMap, col, row, d)) {
         Game.Facing = d.Facing;
-        Cell(nCol, nRow) = Empty;
-        Cell(bCol, bRow) = Block;
+        PushBlock(Game.WorldMap, col, row, d);
         ErasePlayerCell();
         StepPlayer(d);
         ErasePlayerCell();
         DrawPlayer(Game.Facing);
-        PaintCell(Game.PageCol + d.StepCol, Game.PageRow + d.StepRow, 3);
+        PaintCell(Game.PageCol + d.StepCol, Game.PageRow + d.StepRow, PagePicture(Block));
         if (PageFlip()) return true;
     }
     return false;
@@ -134,8 +113,5 @@ FrameEnd MovePlayer() {
 }
 
 bool ExitReached() {
-    for (int dc = -1; dc <= 1; ++dc)
-        for (int dr = -1; dr <= 1; ++dr)
-            if (CellOrOutside(PlayerMapCol() + dc, PlayerMapRow() + dr) == Exit) return true;
-    return false;
+    return ExitNear(Game.WorldMap, PlayerMapCol(), PlayerMapRow());
 }
