@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "check/internal.h"
+#include "data/cell_kinds.h"
 #include "data/game_state.h"
 #include "data/level_loader.h"
 #include "platform/textfile.h"
@@ -97,21 +98,13 @@ void SeedFromPictures(const fs::path& dir, LineText& buffer) {
 // ---------------------------------------------------------------------------------------------
 // The level as the game loads it.
 
-// The loader's rules over the taken characters. The start's own cell becomes Empty and its page
-// is the one shown first; without a start the player stays where he was.
+// The loader's rules over the taken characters. The start's own cell becomes Empty; without a
+// start the player stays where he was.
 void LoadTaken(const Level& level, Map& map, Position& player) {
-    bool started = false;
-    for (int j = 1; j <= Rows; ++j)
-        for (int i = 1; i <= Columns; ++i) {
-            char c = level.Taken[j - 1][i - 1];
-            if (IsCellChar(c))
-                map.At(i, j) = static_cast<uint8_t>(c - '0');
-            else if (c == '2') {
-                started = true;
-                player = {i, j};
-            }
-        }
-    if (started) map.At(player.Col, player.Row) = Empty;
+    LevelMarks marks;
+    for (int j = 1; j <= Rows; ++j) ApplyLevelRow(map.Cells, j, level.Taken[j - 1].data(), marks);
+    FinishLevelRows(map.Cells, marks);
+    if (marks.StartRead) player = {marks.StartCol, marks.StartRow};
 }
 
 struct RowRead {
@@ -137,7 +130,7 @@ void NameFindings(Level& level, const std::vector<size_t>& loneLf) {
     if (folded == "end.")
         warn("the name reads almost like the terminator \"End.\", but is a level to the game");
     if (name.size() == static_cast<size_t>(Columns) &&
-        std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '7'; }))
+        std::all_of(name.begin(), name.end(), IsLevelChar))
         warn("the name looks like a row of the map: is the block before it a row short?");
 }
 
@@ -200,7 +193,7 @@ void RowFindings(Level& level, const std::vector<RowRead>& rows,
         // Characters that stand for no cell, in runs of the same character.
         for (int i = 1; i <= Columns;) {
             char c = taken[i - 1];
-            if (IsCellChar(c) || c == '2') {
+            if (IsLevelChar(c)) {
                 ++i;
                 continue;
             }
@@ -230,8 +223,8 @@ void StartFindings(Level& level) {
     for (int j = 1; j <= Rows; ++j)
         for (int i = 1; i <= Columns; ++i) {
             char c = level.Taken[j - 1][i - 1];
-            if (c == '2') starts.push_back({i, j});
-            if (c == '3') lairs.push_back({i, j});
+            if (c == StartChar) starts.push_back({i, j});
+            if (c == LevelCharOf(Lair)) lairs.push_back({i, j});
         }
     if (lairs.size() > static_cast<size_t>(MaxZombies)) {
         Position p = lairs[MaxZombies];
@@ -340,10 +333,8 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
     TextFile file;
     OpenTextFile(file, path.c_str(), CheckSite);
     size_t consumed = 0; // lines of the readable content the reader has taken
-    // Reads as the game reads; raw is the whole line, pastEnd a read after the content ended.
-    auto read = [&](LineText& into, std::string& line, bool& pastEnd) {
-        pastEnd = ContentEnded(file);
-        ReadLine(file, into, CheckSite);
+    // The whole line the reader has just taken; empty for a read after the content ended.
+    auto took = [&](std::string& line, bool pastEnd) {
         line.clear();
         if (pastEnd) return;
         if (consumed < raw.Lines.size()) line = raw.Lines[consumed];
@@ -365,9 +356,10 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
             break;
         }
         Level level;
-        bool pastEnd = false;
         size_t nameLine = consumed;
-        read(nameBuffer, level.Name, pastEnd);
+        bool pastEnd = ContentEnded(file);
+        ReadLine(file, nameBuffer, CheckSite);
+        took(level.Name, pastEnd);
         if (IsLevelTerminator(nameBuffer)) {
             terminated = true;
             break;
@@ -376,15 +368,16 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
         level.Line = static_cast<int>(nameLine) + 1;
         std::vector<RowRead> rows(Rows);
         std::vector<std::vector<size_t>> rowLf(Rows);
-        for (int j = 0; j < Rows; ++j) {
-            size_t lineNo = consumed;
+        ReadLevelRows(file, rowBuffer, CheckSite, [&](int row, bool ended) {
+            size_t j = static_cast<size_t>(row - 1), lineNo = consumed;
             rows[j].Reach = reach;
-            read(rowBuffer, rows[j].Raw, rows[j].PastEnd);
-            if (!rows[j].PastEnd && lineNo < raw.LoneLf.size()) rowLf[j] = raw.LoneLf[lineNo];
+            rows[j].PastEnd = ended;
+            took(rows[j].Raw, ended);
+            if (!ended && lineNo < raw.LoneLf.size()) rowLf[j] = raw.LoneLf[lineNo];
             reach = std::max(reach, static_cast<int>(rowBuffer.Length));
             std::copy(rowBuffer.Chars, rowBuffer.Chars + Columns, level.Taken[j].begin());
             level.RowLengths[j] = rows[j].PastEnd ? -1 : static_cast<int>(rows[j].Raw.size());
-        }
+        });
         Map before = world;
         NameFindings(level,
                      nameLine < raw.LoneLf.size() ? raw.LoneLf[nameLine] : std::vector<size_t>{});

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "check/internal.h"
+#include "data/cell_kinds.h"
 #include "data/game_state.h"
+#include "play/moves.h"
 
 namespace levelcheck {
 
@@ -89,6 +91,10 @@ class Search {
     Pass Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates, double seconds);
     // No way at all leads to an exit, whatever happens to the blocks.
     bool Hopeless() const { return Estimate(startNode) == NoNode; }
+    // A cell a block may reach is of a kind other than Empty, which it leaves behind when it
+    // moves on: the search, which keeps only where the blocks are, cannot follow that map.
+    // The kind's name then, else null.
+    const char* Unfollowed() const { return unfollowed; }
 
   private:
     struct Node {
@@ -109,15 +115,21 @@ class Search {
     void SetOccupied(uint32_t config, bool on);
     uint32_t InternConfig(const std::vector<uint16_t>& blocks);
     const uint16_t* Config(uint32_t id) const { return &configs[size_t{id} * blockCount]; }
-    bool OpenAt(int col, int row) const { return InMap(col, row) && open[Index(col, row)]; }
+    bool WalkAt(int col, int row) const { return InMap(col, row) && walk[Index(col, row)]; }
+    bool TakesAt(int col, int row) const { return InMap(col, row) && takes[Index(col, row)]; }
+    // The player may stand here: walking, or pushing a block that stood here.
+    bool RoomAt(int col, int row) const { return WalkAt(col, row) || TakesAt(col, row); }
     uint32_t Estimate(int node) const { return estimate[static_cast<size_t>(node)]; }
 
     const Map& map;
     Position start;
     int startNode = 0;
-    std::array<uint8_t, CellCount> open{}; // a player may stand and a block may go here
+    // The player walks here, a block goes here, where no block is. A block's own cell counts as
+    // the Empty it leaves when it moves on; a block that can never move is a wall.
+    std::array<uint8_t, CellCount> walk{}, takes{};
     std::array<uint8_t, CellCount> exitNear{};
     std::array<uint8_t, CellCount> blockMayReach{};
+    const char* unfollowed = nullptr;
     // For each position * 5 + pending key: the fewest keys to an exit when blocks were
     // wherever they would help most; never more than the real number (NoNode: no way).
     std::vector<uint32_t> estimate;
@@ -133,7 +145,9 @@ void Search::Prepare() {
     for (int j = 1; j <= Rows; ++j)
         for (int i = 1; i <= Columns; ++i) {
             uint8_t c = map.At(i, j);
-            open[Index(i, j)] = Walkable(c) || c == Block;
+            uint8_t lasting = c == Block ? static_cast<uint8_t>(Empty) : c;
+            walk[Index(i, j)] = Walkable(lasting);
+            takes[Index(i, j)] = TakesBlock(lasting);
             exitNear[Index(i, j)] = ExitNear(map, {i, j});
             if (c == Block) blocks.push_back(Index(i, j));
         }
@@ -144,10 +158,12 @@ void Search::Prepare() {
         for (int& b : blocks) {
             if (b < 0) continue;
             int col = b % Columns + 1, row = b / Columns + 1;
-            bool vertical = OpenAt(col, row - 1) && OpenAt(col, row + 1);
-            bool horizontal = OpenAt(col - 1, row) && OpenAt(col + 1, row);
-            if (!vertical && !horizontal) {
-                open[b] = 0;
+            auto along = [&](int dc, int dr) {
+                return (WalkAt(col - dc, row - dr) && TakesAt(col + dc, row + dr)) ||
+                       (WalkAt(col + dc, row + dr) && TakesAt(col - dc, row - dr));
+            };
+            if (!along(0, 1) && !along(1, 0)) {
+                walk[b] = takes[b] = 0;
                 b = -1;
                 changed = true;
             }
@@ -165,14 +181,22 @@ void Search::Prepare() {
         int b = todo.back();
         todo.pop_back();
         int col = b % Columns + 1, row = b / Columns + 1;
-        for (const Step& s : Steps) {
-            int tc = col + s.DCol, tr = row + s.DRow;
-            if (OpenAt(col - s.DCol, row - s.DRow) && OpenAt(tc, tr) &&
+        for (const Direction& s : Directions) {
+            int tc = col + s.StepCol, tr = row + s.StepRow;
+            if (WalkAt(col - s.StepCol, row - s.StepRow) && TakesAt(tc, tr) &&
                 !blockMayReach[Index(tc, tr)]) {
                 blockMayReach[Index(tc, tr)] = 1;
                 todo.push_back(Index(tc, tr));
             }
         }
+    }
+    const CellKind& left = *KindOfCode(Empty);
+    for (int i = 0; i < CellCount && !unfollowed; ++i) {
+        const CellKind* kind = KindOfCode(map.Cells[i % Columns][i / Columns]);
+        if (blockMayReach[i] && kind && kind->Code != Block &&
+            (kind->Code == Exit || kind->Walkable != left.Walkable ||
+             kind->TakesBlock != left.TakesBlock))
+            unfollowed = kind->Name;
     }
     blockCount = initialBlocks.size();
     InternConfig(initialBlocks);
@@ -193,7 +217,7 @@ void Search::PrepareEstimates() {
     };
     for (int i = 1; i <= Columns; ++i)
         for (int j = 1; j <= Rows; ++j) {
-            if (!open[Index(i, j)]) continue;
+            if (!RoomAt(i, j)) continue;
             Position p{i, j};
             for (int pending = 0; pending <= 4; ++pending) {
                 int from = Index(i, j) * 5 + pending;
@@ -201,15 +225,15 @@ void Search::PrepareEstimates() {
                 edge(target(p, false, 0), 1); // a key that moves nothing
                 for (int d = 0; d < 4; ++d) {
                     uint8_t cost = pending == d + 1 ? 0 : 1;
-                    const Step& s = Steps[d];
+                    const Direction& s = Directions[d];
                     edge(target(p, false, 0), cost);
-                    Position q{i + s.DCol, j + s.DRow};
-                    if (!OpenAt(q.Col, q.Row)) continue;
+                    Position q{i + s.StepCol, j + s.StepRow};
+                    if (!RoomAt(q.Col, q.Row)) continue;
                     bool flip = !SamePage(p, q);
                     edge(target(q, flip, d), cost);
-                    Position r{q.Col + s.DCol, q.Row + s.DRow};
-                    if (!flip && OpenAt(r.Col, r.Row) && blockMayReach[Index(r.Col, r.Row)] &&
-                        OpenAt(r.Col + s.DCol, r.Row + s.DRow))
+                    Position r{q.Col + s.StepCol, q.Row + s.StepRow};
+                    if (!flip && RoomAt(r.Col, r.Row) && blockMayReach[Index(r.Col, r.Row)] &&
+                        TakesAt(r.Col + s.StepCol, r.Row + s.StepRow))
                         edge(target(r, !SamePage(q, r), d), cost);
                 }
             }
@@ -261,18 +285,19 @@ void Search::SetOccupied(uint32_t config, bool on) {
 // One frame's movement with the key of direction dir (-1: a key that moves nothing).
 Search::Moved Search::Frame(int pos, int dir) const {
     if (dir < 0) return {pos, false};
-    const Step& s = Steps[dir];
+    const Direction& s = Directions[dir];
     Position p{pos % Columns + 1, pos / Columns + 1};
-    auto free = [&](Position q) { return OpenAt(q.Col, q.Row) && !Occupied(Index(q.Col, q.Row)); };
-    Position n{p.Col + s.DCol, p.Row + s.DRow};
-    if (free(n)) {
+    auto free = [&](Position q) { return !InMap(q.Col, q.Row) || !Occupied(Index(q.Col, q.Row)); };
+    Position n{p.Col + s.StepCol, p.Row + s.StepRow};
+    if (WalkAt(n.Col, n.Row) && free(n)) {
         Position before = p;
         p = n;
         if (!SamePage(before, p)) return {Index(p.Col, p.Row), true};
     }
-    n = {p.Col + s.DCol, p.Row + s.DRow};
-    Position beyond{p.Col + 2 * s.DCol, p.Row + 2 * s.DRow};
-    if (InMap(n.Col, n.Row) && Occupied(Index(n.Col, n.Row)) && free(beyond)) {
+    n = {p.Col + s.StepCol, p.Row + s.StepRow};
+    Position beyond{p.Col + 2 * s.StepCol, p.Row + 2 * s.StepRow};
+    if (InMap(n.Col, n.Row) && Occupied(Index(n.Col, n.Row)) && TakesAt(beyond.Col, beyond.Row) &&
+        free(beyond)) {
         Position before = p;
         p = n;
         return {Index(p.Col, p.Row), !SamePage(before, p), Index(n.Col, n.Row),
@@ -349,7 +374,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
         int n = 0;
         // After a page flip the frame key stays: a frame with no key plays it again, for free.
         if (pending) tries[n++] = {RepeatFrame, pending - 1, 0};
-        for (int d = 0; d < 4; ++d) tries[n++] = {Steps[d].Key, d, 1};
+        for (int d = 0; d < 4; ++d) tries[n++] = {Directions[d].Key, d, 1};
         tries[n++] = {StillKey, -1, 1};
         for (int t = 0; t < n && !stopped && !done; ++t) {
             Moved m = Frame(pos, tries[t].Dir);
@@ -437,22 +462,18 @@ int PlayFramesCounting(Map& map, Position& player, const std::string& frames, in
     for (size_t i = 0; i < frames.size(); ++i) {
         if (frames[i] != RepeatFrame) frameKey = frames[i];
         bool flipped = false;
-        for (const Step& s : Steps) {
-            if (frameKey != s.Key) continue;
-            Position n{player.Col + s.DCol, player.Row + s.DRow};
-            if (Walkable(CodeAt(map, n))) {
+        for (const Direction& d : Directions) {
+            if (frameKey != d.Key) continue;
+            if (CanWalk(map.Cells, player.Col, player.Row, d)) {
                 Position before = player;
-                player = n;
+                player = {player.Col + d.StepCol, player.Row + d.StepRow};
                 flipped = !SamePage(before, player);
             }
             if (flipped) break;
-            n = {player.Col + s.DCol, player.Row + s.DRow};
-            Position beyond{player.Col + 2 * s.DCol, player.Row + 2 * s.DRow};
-            if (CodeAt(map, n) == Block && Walkable(CodeAt(map, beyond))) {
-                map.At(n.Col, n.Row) = Empty;
-                map.At(beyond.Col, beyond.Row) = Block;
+            if (CanPush(map.Cells, player.Col, player.Row, d)) {
+                PushBlock(map.Cells, player.Col, player.Row, d);
                 Position before = player;
-                player = n;
+                player = {player.Col + d.StepCol, player.Row + d.StepRow};
                 flipped = !SamePage(before, player);
             }
             break;
@@ -468,10 +489,7 @@ int PlayFramesCounting(Map& map, Position& player, const std::string& frames, in
 }
 
 bool ExitNear(const Map& map, Position p) {
-    for (int dc = -1; dc <= 1; ++dc)
-        for (int dr = -1; dr <= 1; ++dr)
-            if (CodeAt(map, {p.Col + dc, p.Row + dr}) == Exit) return true;
-    return false;
+    return ::ExitNear(map.Cells, p.Col, p.Row);
 }
 
 int PlayFrames(Map& map, Position& player, const std::string& frames) {
@@ -512,6 +530,12 @@ Solution Solve(const Map& map, Position start, const SolveLimits& limits) {
             std::count_if(frames.begin(), frames.end(), [](char c) { return c != RepeatFrame; }));
     };
     Search search(map, start);
+    if (search.Unfollowed()) {
+        sol.Result = Outcome::Unsolved;
+        sol.Why = std::string("gave up: blocks may go onto ") + search.Unfollowed() +
+                  " cells and leave them Empty, which the search does not follow";
+        return sol;
+    }
     if (search.Hopeless()) {
         sol.Result = Outcome::Unsolvable;
         sol.Why = "no way leads to an exit, wherever the blocks are pushed";

@@ -1,30 +1,20 @@
+#include <cctype>
 #include <cstdio>
 #include <string>
 
 #include "check/internal.h"
+#include "data/cell_kinds.h"
 #include "data/level_loader.h"
 
 namespace levelcheck {
 
+// A one-word name as the game's code spells the kind (Wall), a longer one as it stands.
 std::string CodeName(uint8_t code) {
-    switch (code) {
-    case Empty:
-        return "Empty (0)";
-    case Wall:
-        return "Wall (1)";
-    case Lair:
-        return "Lair (3)";
-    case Exit:
-        return "Exit (4)";
-    case Block:
-        return "Block (5)";
-    case ZombieCell:
-        return "zombie cell (6)";
-    case OpenLair:
-        return "open lair (7)";
-    default:
-        return "code " + std::to_string(code);
-    }
+    const CellKind* kind = KindOfCode(code);
+    if (!kind) return "code " + std::to_string(code);
+    std::string name = kind->Name;
+    if (name.find(' ') == std::string::npos) name[0] = static_cast<char>(std::toupper(name[0]));
+    return name + " (" + std::to_string(code) + ")";
 }
 
 std::string CharName(char c) {
