@@ -13,7 +13,8 @@ namespace artdetail {
 // The reads of the tool stand in no place of the game's code.
 constexpr CallSite ToolSite = {0, 0};
 
-extern const char* const TileUses[7];
+// What map tile 1..6 shows: the name of the cell kind the page draws it for.
+const char* TileUse(int tile);
 
 std::string BaseName(const std::string& path);
 // The folder part of a path with its slash, empty for a bare name.

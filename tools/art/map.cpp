@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "art/internal.h"
+#include "data/cell_kinds.h"
 #include "data/level_loader.h"
 
 using namespace artdetail;
@@ -18,22 +19,8 @@ constexpr int MapHeight = MapRows * MapCellSize + 5 * MapGutter;
 
 // The page picture the game draws for a level character, 0 for none.
 int TileOf(char c) {
-    switch (c) {
-    case '1':
-        return 1;
-    case '3':
-        return 5;
-    case '4':
-        return 2;
-    case '5':
-        return 3;
-    case '6':
-        return 4;
-    case '7':
-        return 6;
-    default:
-        return 0;
-    }
+    const CellKind* kind = KindOfChar(c);
+    return kind ? kind->PagePicture : 0;
 }
 
 void DrawHatch(ArtImage& img, int x0, int y0) {
@@ -67,7 +54,7 @@ void DrawStartMark(ArtImage& img, int x0, int y0) {
 }
 
 void DrawLairMark(ArtImage& img, int x0, int y0, const DigitPicture* tiles, int number) {
-    DrawTileCell(img, x0, y0, tiles, TileOf('3'));
+    DrawTileCell(img, x0, y0, tiles, PagePicture(Lair));
     uint8_t colour = number <= MaxZombies ? LairMark : 12;
     Outline(img, x0, y0, MapCellSize, MapCellSize, colour);
     CellLabel(img, x0, y0, Num(number), colour);
@@ -92,8 +79,8 @@ LevelSummary Summarise(const LevelBlock& level) {
     for (int r = 1; r <= MapRows; ++r)
         for (int c = 1; c <= MapColumns; ++c) {
             char ch = level.Chars[r - 1][c - 1];
-            if (ch == '2') s.Starts.push_back({c, r});
-            if (ch == '3') s.Lairs.push_back({c, r});
+            if (ch == StartChar) s.Starts.push_back({c, r});
+            if (ch == LevelCharOf(Lair)) s.Lairs.push_back({c, r});
             if (!CharacterSetsCell(ch)) ++s.CellsKept;
         }
     s.CellsKept += s.Starts.size() > 1 ? static_cast<int>(s.Starts.size()) - 1 : 0;
@@ -103,7 +90,7 @@ LevelSummary Summarise(const LevelBlock& level) {
 } // namespace
 
 bool CharacterSetsCell(char c) {
-    return c >= '0' && c <= '7';
+    return IsLevelChar(c);
 }
 
 bool ReadLevelBlock(const std::string& path, int n, LevelBlock& level, std::string& error) {
@@ -136,15 +123,13 @@ bool ReadLevelBlock(const std::string& path, int n, LevelBlock& level, std::stri
         ++count;
         bool wanted = count == n;
         if (wanted) level.Name.assign(name.Chars, name.Length);
-        for (int j = 1; j <= MapRows; ++j) {
-            bool ended = ContentEnded(file);
-            ReadLine(file, buffer, ToolSite);
+        ReadLevelRows(file, buffer, ToolSite, [&](int j, bool ended) {
             for (int i = 0; i < buffer.Length; ++i) origins[static_cast<size_t>(i)] = self;
-            if (!wanted) continue;
+            if (!wanted) return;
             std::copy(buffer.Chars, buffer.Chars + MapColumns, level.Chars[j - 1].begin());
             if (ended) {
                 if (endedAfterRow < 0) endedAfterRow = j - 1;
-                continue;
+                return;
             }
             if (buffer.Length < MapColumns) shortRows.push_back(j);
             for (int i = 0; i < MapColumns; ++i) {
@@ -154,7 +139,7 @@ bool ReadLevelBlock(const std::string& path, int n, LevelBlock& level, std::stri
                     break;
                 }
             }
-        }
+        });
     }
     CloseTextFile(file, ToolSite);
     level.LevelCount = count;
@@ -226,7 +211,7 @@ ArtImage RenderLevelMap(const LevelBlock& level, const DigitPicture* tiles) {
         std::string Text;
     };
     std::vector<LegendItem> legend;
-    for (int t = 1; t <= 6; ++t) legend.push_back({t, TileUses[t]});
+    for (int t = 1; t <= 6; ++t) legend.push_back({t, TileUse(t)});
     legend.push_back({7, "start"});
     legend.push_back({8, "lair and its zombie's number, in reading order"});
     legend.push_back({9, "not set by this level: kept from the level before"});
@@ -274,11 +259,11 @@ ArtImage RenderLevelMap(const LevelBlock& level, const DigitPicture* tiles) {
         for (int c = 1; c <= MapColumns; ++c) {
             char ch = level.Chars[r - 1][c - 1];
             ArtPoint o = MapCellOrigin(c, r);
-            if (ch == '3')
+            if (ch == LevelCharOf(Lair))
                 DrawLairMark(img, o.X, o.Y, tiles, ++lairNumber);
-            else if (ch == '2' && c == start.Col && r == start.Row)
+            else if (ch == StartChar && c == start.Col && r == start.Row)
                 DrawStartMark(img, o.X, o.Y);
-            else if (CharacterSetsCell(ch) && ch != '2')
+            else if (KindOfChar(ch))
                 DrawTileCell(img, o.X, o.Y, tiles, TileOf(ch));
             else
                 DrawHatch(img, o.X, o.Y);

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 
 #include "art/internal.h"
+#include "data/cell_kinds.h"
 
 namespace artdetail {
 
-const char* const TileUses[7] = {"black",       "wall", "exit",     "block",
-                                 "zombie cell", "lair", "open lair"};
+const char* TileUse(int tile) {
+    const CellKind* kind = KindWithPicture(tile);
+    return kind ? kind->Name : "";
+}
 
 std::string BaseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -110,11 +113,10 @@ std::vector<std::string> PrimeBuffer(const std::string& folder, const std::strin
 
 std::string TrailWarning(char last, const std::string& where) {
     std::string head = "the last pixel of the sprites (" + where + ") is " + Shown(last);
-    if (last >= '1' && last <= '6')
-        return head + ": the game draws tile " + std::string(1, last) + " (" +
-               TileUses[last - '0'] +
+    if (last >= '1' && last <= '9' && KindWithPicture(last - '0'))
+        return head + ": the game draws tile " + std::string(1, last) + " (" + TileUse(last - '0') +
                ") into every cell the player leaves; make it '0' for a black trail";
-    if (last >= '7' && last <= '9')
+    if (last >= '1' && last <= '9')
         return head + ": the game draws tile " + std::string(1, last) +
                ", which does not exist, into every cell the player leaves (black); make it '0'";
     return head + ", no digit, which the game reads as tile 0; write '0'";

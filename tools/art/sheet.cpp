@@ -36,7 +36,7 @@ constexpr int SheetPicture = 20 * SheetScale;
 constexpr int SheetRowPitch = SheetLabelBand + SheetPicture + SheetUseBand + SheetRowGap;
 
 std::string PictureUse(int count, int k) {
-    if (count == 6) return TileUses[k];
+    if (count == 6) return TileUse(k);
     if (count == 12) return SpriteUses[k];
     return "";
 }
