@@ -1,7 +1,15 @@
 #include "data/pictures.h"
 
+#include <string>
+
 #include "data/game_state.h"
 #include "platform/screen.h"
+
+namespace {
+std::string InChars(const PictureFileInfo& info) {
+    return std::string("Chars/") + info.Name;
+}
+} // namespace
 
 uint8_t DigitColour(char c) {
     return c >= '0' && c <= '9' ? static_cast<uint8_t>(c - '0') : 0;
@@ -10,8 +18,8 @@ uint8_t DigitColour(char c) {
 void ShowTitlePicture() {
     // The title file is never closed; it stays open until the program ends.
     static TextFile titleFile;
-    OpenTextFile(titleFile, "Chars/OUT_TEXT.txt", {0x0C1F, 0x0024});
-    for (int k = 1; k <= 5; ++k) {
+    OpenTextFile(titleFile, InChars(TitleFile).c_str(), {0x0C1F, 0x0024});
+    for (int k = 1; k <= TitleFile.Pictures; ++k) {
         int x = 200 + 50 * (k - 1), y = 100;
         for (int j = 1; j <= 20; ++j) {
             ReadLine(titleFile, Game.LineBuffer, {0x0C1F, 0x0061});
@@ -21,10 +29,10 @@ void ShowTitlePicture() {
     }
 }
 
-static void LoadBank(const char* path, DigitPicture* bank, int first, int count, uint16_t segment) {
+static void LoadBank(const PictureFileInfo& info, DigitPicture* bank, uint16_t segment) {
     TextFile file;
-    OpenTextFile(file, path, {segment, 0x0012});
-    for (int k = first; k < first + count; ++k)
+    OpenTextFile(file, InChars(info).c_str(), {segment, 0x0012});
+    for (int k = 1; k <= info.Pictures; ++k)
         for (int j = 1; j <= 20; ++j) {
             ReadLine(file, Game.LineBuffer, {segment, 0x004E});
             for (int i = 1; i <= 20; ++i) {
@@ -36,6 +44,6 @@ static void LoadBank(const char* path, DigitPicture* bank, int first, int count,
 }
 
 void LoadSpriteBanks() {
-    LoadBank("Chars/picture.txt", Game.PictureBank, 1, 6, 0x0C3A);
-    LoadBank("Chars/actor.txt", Game.ActorBank, 1, 12, 0x0C4D);
+    LoadBank(TileFile, Game.PictureBank, 0x0C3A);
+    LoadBank(SpriteFile, Game.ActorBank, 0x0C4D);
 }

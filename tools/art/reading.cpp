@@ -7,6 +7,7 @@
 
 #include "art/internal.h"
 #include "data/cell_kinds.h"
+#include "data/pictures.h"
 
 namespace artdetail {
 
@@ -90,10 +91,14 @@ std::string LineEndHint(const std::string& path) {
 
 // The picture files the game reads before this one, in its order.
 std::vector<std::string> FilesReadBefore(const std::string& name) {
-    if (name == "picture.txt") return {"OUT_TEXT.txt"};
-    if (name == "actor.txt") return {"OUT_TEXT.txt", "picture.txt"};
-    if (name == "levels.txt") return {"OUT_TEXT.txt", "picture.txt", "actor.txt"};
-    return {};
+    // The level file comes after every picture file.
+    bool known = name == "levels.txt" || PicturesByName(name) != 0;
+    std::vector<std::string> before;
+    for (const PictureFileInfo& info : PictureFiles) {
+        if (!known || name == info.Name) break;
+        before.push_back(info.Name);
+    }
+    return before;
 }
 
 // Reads the files the game reads before `name` from the folder into the buffer. Their names,

@@ -55,9 +55,8 @@ std::string SheetTitle(const PictureFile& file) {
 } // namespace artdetail
 
 int PicturesByName(const std::string& name) {
-    if (name == "OUT_TEXT.txt") return 5;
-    if (name == "picture.txt") return 6;
-    if (name == "actor.txt") return 12;
+    for (const PictureFileInfo& info : PictureFiles)
+        if (name == info.Name) return info.Pictures;
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "data/cell_kinds.h"
 #include "data/game_state.h"
 #include "data/level_loader.h"
+#include "data/pictures.h"
 #include "platform/textfile.h"
 
 namespace fs = std::filesystem;
@@ -77,20 +78,15 @@ bool ReadableFile(const fs::path& p) {
     return static_cast<bool>(in);
 }
 
-// The game reads its three picture files into the same line buffer before the first level; a
-// short row of the first level shows what they left there.
+// The game reads its picture files, in their order, into the same line buffer before the first
+// level; a short row of the first level shows what they left there.
 void SeedFromPictures(const fs::path& dir, LineText& buffer) {
-    struct Picture {
-        const char* Name;
-        int Lines;
-    };
-    const Picture pictures[] = {{"OUT_TEXT.txt", 100}, {"picture.txt", 120}, {"actor.txt", 240}};
-    for (const Picture& pic : pictures) {
+    for (const PictureFileInfo& pic : PictureFiles) {
         fs::path p = dir / pic.Name;
         if (!ReadableFile(p)) return; // the game would stop here; the levels are never read
         TextFile file;
         OpenTextFile(file, p.string().c_str(), CheckSite);
-        for (int j = 0; j < pic.Lines; ++j) ReadLine(file, buffer, CheckSite);
+        for (int j = 0; j < 20 * pic.Pictures; ++j) ReadLine(file, buffer, CheckSite);
         CloseTextFile(file, CheckSite);
     }
 }
