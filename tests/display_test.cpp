@@ -56,25 +56,18 @@ bool TilePixel(int x, int y, int x0, int y0) {
     return (x - x0) % 2 == 0 && (y - y0) % 2 == 0;
 }
 
-// The page picture that a cell code shows (the fixture tile of that number has that colour);
-// 0 for none.
+// The page picture that each level character shows (the fixture tile of that number has that
+// colour).
+const struct {
+    char c;
+    int picture;
+} Tiles[] = {{'0', 0}, {'1', 1}, {'3', 5}, {'4', 2}, {'5', 3}, {'6', 4}, {'7', 6}};
+
+// The page picture of a cell code, the code being its level character's digit; 0 for none.
 int PagePictureOf(int code) {
-    switch (code) {
-    case Wall:
-        return 1;
-    case Lair:
-        return 5;
-    case Exit:
-        return 2;
-    case Block:
-        return 3;
-    case ZombieCell:
-        return 4;
-    case OpenLair:
-        return 6;
-    default:
-        return 0;
-    }
+    for (const auto& t : Tiles)
+        if (t.c - '0' == code) return t.picture;
+    return 0;
 }
 
 TEST(PlayScreen, FramesMinimapAndTheTilesOfTheFirstPage) {
@@ -82,12 +75,8 @@ TEST(PlayScreen, FramesMinimapAndTheTilesOfTheFirstPage) {
     map.Set(1, 1, '5').Set(60, 1, '6').Set(1, 40, '1').Set(60, 40, '7').Set(5, 5, '2');
     map.Set(17, 1, '1').Set(30, 25, '4');
     // One of each level character in row 8, two columns apart, with the picture it shows.
-    const struct {
-        char c;
-        int picture;
-    } tiles[] = {{'0', 0}, {'1', 1}, {'3', 5}, {'4', 2}, {'5', 3}, {'6', 4}, {'7', 6}};
-    for (size_t k = 0; k < std::size(tiles); ++k)
-        map.Set(2 + 2 * static_cast<int>(k), 8, tiles[k].c);
+    for (size_t k = 0; k < std::size(Tiles); ++k)
+        map.Set(2 + 2 * static_cast<int>(k), 8, Tiles[k].c);
     Fixture f(map);
     f.Play("type x\nframes 1\n");
 
@@ -116,13 +105,13 @@ TEST(PlayScreen, FramesMinimapAndTheTilesOfTheFirstPage) {
     for (int i = 1; i <= 60; ++i)
         for (int j = 1; j <= 40; ++j) ASSERT_EQ(PixelAt(577 + i, 437 + j), Cell(i, j)) << i << j;
     // Each tile covers the even offsets of its cell and nothing else.
-    for (size_t k = 0; k < std::size(tiles); ++k) {
+    for (size_t k = 0; k < std::size(Tiles); ++k) {
         int x0 = (2 + 2 * static_cast<int>(k) - 1) * 40, y0 = 7 * 40;
         int wrong = 0;
         for (int y = y0; y < y0 + 40; ++y)
             for (int x = x0; x < x0 + 40; ++x)
-                wrong += PixelAt(x, y) != (TilePixel(x, y, x0, y0) ? tiles[k].picture : 0);
-        EXPECT_EQ(wrong, 0) << "level character " << tiles[k].c;
+                wrong += PixelAt(x, y) != (TilePixel(x, y, x0, y0) ? Tiles[k].picture : 0);
+        EXPECT_EQ(wrong, 0) << "level character " << Tiles[k].c;
     }
 }
 
