@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/cell_kinds.h"
 #include "data/game_state.h"
 #include "platform/surface.h"
 #include "support.h"
@@ -58,7 +59,8 @@ inline std::vector<std::string> MapDifferences(const LevelMap& level,
     for (int r = 1; r <= MapRows; ++r)
         for (int c = 1; c <= MapColumns; ++c) {
             char ch = level.Rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)];
-            want[c][r] = ch >= '0' && ch <= '7' && ch != '2' ? ch - '0' : Empty;
+            const CellKind* kind = KindOfChar(ch);
+            want[c][r] = kind ? kind->Code : Empty;
         }
     for (const CellChange& ch : changes) want[ch.Col][ch.Row] = ch.Code;
     std::vector<std::string> out;
