@@ -3,9 +3,18 @@
 #include "data/game_state.h"
 #include "data/pictures.h"
 #include "platform/keyboard.h"
+#include "platform/keyboard_feed.h"
 #include "platform/program.h"
 #include "platform/screen.h"
+#include "platform/textfile.h"
 #include "shell/level_sequence.h"
+
+void ResetRun() {
+    CloseAllTextFiles();
+    ResetGameState();
+    ResetKeyboard();
+    ResetScreen();
+}
 
 void RunProgram() {
     OpenScreen();

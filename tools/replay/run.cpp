@@ -122,9 +122,7 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
 }
 
 RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
-    ResetGameState();
-    ResetKeyboard();
-    ResetScreen();
+    ResetRun();
     RunResult result;
     HeadlessBackend* self = nullptr;
     HeadlessBackend backend(tape, maxFrames, [&](StepKind kind, const std::string& file) {
@@ -144,6 +142,7 @@ RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
         result.End = stop.End;
         if (stop.End == RunEnd::Exit) result.ExitCode = stop.ExitCode;
     }
+    // The files the run left open are closed; the rest of its state stays for the result.
     CloseAllTextFiles();
     SetBackend(nullptr);
     result.Frames = backend.Frames();
