@@ -10,17 +10,17 @@
 
 namespace {
 
-constexpr int kFirstPrintable = 32;
-constexpr int kLastPrintable = 126;
-constexpr int kPrintableCount = kLastPrintable - kFirstPrintable + 1;
-constexpr int kGlyphsPerBand = 8;
-constexpr int kBandCount = (kPrintableCount + kGlyphsPerBand - 1) / kGlyphsPerBand;
-constexpr int kRows = 8;
-constexpr int kColumns = 8;
-constexpr std::size_t kCellStride = kColumns + 1; // one glyph's pixels plus a separating space
+constexpr int FirstPrintable = 32;
+constexpr int LastPrintable = 126;
+constexpr int PrintableCount = LastPrintable - FirstPrintable + 1;
+constexpr int GlyphsPerBand = 8;
+constexpr int BandCount = (PrintableCount + GlyphsPerBand - 1) / GlyphsPerBand;
+constexpr int GlyphRows = 8;
+constexpr int GlyphColumns = 8;
+constexpr std::size_t CellStride = GlyphColumns + 1; // one glyph's pixels plus a separating space
 
 // clang-format off
-constexpr const char* kSheet[kBandCount][kRows] = {
+constexpr const char* GlyphSheet[BandCount][GlyphRows] = {
    // ' '      '!'      '"'      '#'      '$'      '%'      '&'      '\''
     {"........ ...#.... ..#.#... ..#.#... ...#.... .##..... ..##.... ...#....",
      "........ ...#.... ..#.#... ..#.#... ..####.. .##..#.. .#..#... ...#....",
@@ -139,20 +139,20 @@ constexpr std::size_t Length(const char* s) {
 }
 
 constexpr std::size_t GlyphsInBand(int band) {
-    const int left = kPrintableCount - band * kGlyphsPerBand;
-    return static_cast<std::size_t>(left < kGlyphsPerBand ? left : kGlyphsPerBand);
+    const int left = PrintableCount - band * GlyphsPerBand;
+    return static_cast<std::size_t>(left < GlyphsPerBand ? left : GlyphsPerBand);
 }
 
 // Every picture row must hold exactly the band's glyphs, drawn only with '#' and '.', with single
 // spaces between them; anything else would shift pixels into the wrong glyph.
 constexpr bool SheetIsWellFormed() {
-    for (int band = 0; band < kBandCount; ++band) {
-        const std::size_t width = GlyphsInBand(band) * kCellStride - 1;
-        for (int row = 0; row < kRows; ++row) {
-            const char* line = kSheet[band][row];
+    for (int band = 0; band < BandCount; ++band) {
+        const std::size_t width = GlyphsInBand(band) * CellStride - 1;
+        for (int row = 0; row < GlyphRows; ++row) {
+            const char* line = GlyphSheet[band][row];
             if (Length(line) != width) return false;
             for (std::size_t i = 0; i < width; ++i) {
-                const bool separator = i % kCellStride == kColumns;
+                const bool separator = i % CellStride == GlyphColumns;
                 if (separator ? line[i] != ' ' : line[i] != '#' && line[i] != '.') return false;
             }
         }
@@ -161,18 +161,19 @@ constexpr bool SheetIsWellFormed() {
 }
 static_assert(SheetIsWellFormed(), "a glyph picture row has the wrong length or a stray character");
 
-using GlyphTable = std::array<std::array<uint8_t, kRows>, kPrintableCount>;
+using GlyphTable = std::array<std::array<uint8_t, GlyphRows>, PrintableCount>;
 
 constexpr GlyphTable BuildGlyphs() {
     GlyphTable glyphs{};
-    for (int index = 0; index < kPrintableCount; ++index) {
-        const int band = index / kGlyphsPerBand;
-        const std::size_t start = static_cast<std::size_t>(index % kGlyphsPerBand) * kCellStride;
-        for (int row = 0; row < kRows; ++row) {
+    for (int index = 0; index < PrintableCount; ++index) {
+        const int band = index / GlyphsPerBand;
+        const std::size_t start = static_cast<std::size_t>(index % GlyphsPerBand) * CellStride;
+        for (int row = 0; row < GlyphRows; ++row) {
             unsigned bits = 0;
-            for (int column = 0; column < kColumns; ++column) {
+            for (int column = 0; column < GlyphColumns; ++column) {
                 bits <<= 1;
-                if (kSheet[band][row][start + static_cast<std::size_t>(column)] == '#') bits |= 1u;
+                if (GlyphSheet[band][row][start + static_cast<std::size_t>(column)] == '#')
+                    bits |= 1u;
             }
             glyphs[static_cast<std::size_t>(index)][static_cast<std::size_t>(row)] =
                 static_cast<uint8_t>(bits);
@@ -181,12 +182,13 @@ constexpr GlyphTable BuildGlyphs() {
     return glyphs;
 }
 
-constexpr GlyphTable kGlyphs = BuildGlyphs();
+constexpr GlyphTable Glyphs = BuildGlyphs();
 
 } // namespace
 
 uint8_t BitmapGlyphRow(unsigned char c, int r) {
-    if (r < 0 || r >= kRows) return 0;
-    if (c < kFirstPrintable || c > kLastPrintable) return (r == 0 || r == kRows - 1) ? 0xFF : 0x81;
-    return kGlyphs[static_cast<std::size_t>(c - kFirstPrintable)][static_cast<std::size_t>(r)];
+    if (r < 0 || r >= GlyphRows) return 0;
+    if (c < FirstPrintable || c > LastPrintable)
+        return (r == 0 || r == GlyphRows - 1) ? 0xFF : 0x81;
+    return Glyphs[static_cast<std::size_t>(c - FirstPrintable)][static_cast<std::size_t>(r)];
 }

@@ -4,10 +4,10 @@ namespace {
 // The keypad with NumLock off, in SDL's order 1 .. 9, 0, point: End, Down, PgDn, Left,
 // nothing, Right, Home, Up, PgUp, Ins, Del. Not a keypad key: -1.
 int KeypadScanCode(SDL_Scancode key) {
-    constexpr char codes[] = {79, 80, 81, 75, 0, 77, 71, 72, 73, 82, 83};
-    static_assert(SDL_SCANCODE_KP_PERIOD - SDL_SCANCODE_KP_1 + 1 == sizeof codes);
+    constexpr char ScanCodes[] = {79, 80, 81, 75, 0, 77, 71, 72, 73, 82, 83};
+    static_assert(SDL_SCANCODE_KP_PERIOD - SDL_SCANCODE_KP_1 + 1 == sizeof ScanCodes);
     if (key < SDL_SCANCODE_KP_1 || key > SDL_SCANCODE_KP_PERIOD) return -1;
-    return codes[key - SDL_SCANCODE_KP_1];
+    return ScanCodes[key - SDL_SCANCODE_KP_1];
 }
 
 struct NamedKey {
@@ -21,7 +21,7 @@ constexpr NamedKey ControlKeys[] = {
     {SDLK_BACKSPACE, 8}, {SDLK_TAB, 9},
 };
 
-// Keys without a character and their scan codes. F11 is the window's fullscreen key.
+// Keys without a character and their scan ScanCodes. F11 is the window's fullscreen key.
 constexpr NamedKey ScanCodeKeys[] = {
     {SDLK_UP, 72},     {SDLK_DOWN, 80},     {SDLK_LEFT, 75},
     {SDLK_RIGHT, 77},  {SDLK_HOME, 71},     {SDLK_END, 79},

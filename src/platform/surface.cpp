@@ -163,7 +163,7 @@ struct GlyphMasks {
         }
     }
 };
-constexpr GlyphMasks glyphMasks;
+constexpr GlyphMasks RowMasks;
 static_assert(std::endian::native == std::endian::little, "glyph masks assume little endian");
 
 void BitmapText(Surface& s, int x, int y, std::string_view text) {
@@ -174,7 +174,7 @@ void BitmapText(Surface& s, int x, int y, std::string_view text) {
             // The whole glyph is on the screen: eight pixels a row at once.
             uint8_t* at = &s.Pixels[y * ScreenWidth + x];
             for (int r = 0; r < 8; ++r, at += ScreenWidth) {
-                uint64_t m = glyphMasks.Mask[BitmapGlyphRow(c, r)];
+                uint64_t m = RowMasks.Mask[BitmapGlyphRow(c, r)];
                 if (!m) continue;
                 uint64_t pixels;
                 std::memcpy(&pixels, at, 8);

@@ -5,7 +5,7 @@
 #include "platform/screen.h"
 
 int ZombieSprite(StepDirection d) {
-    static constexpr int sprites[3][3] = {
+    static constexpr int Sprites[3][3] = {
         // row -1, 0, +1 for column -1
         {9, 8, 12},
         // column 0
@@ -13,7 +13,7 @@ int ZombieSprite(StepDirection d) {
         // column +1
         {11, 6, 10},
     };
-    return sprites[d.Col + 1][d.Row + 1];
+    return Sprites[d.Col + 1][d.Row + 1];
 }
 
 StepDirection TurnClockwise(StepDirection d) {
