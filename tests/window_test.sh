@@ -2,8 +2,8 @@
 # The game in a real X window, on a private Xvfb screen of 1280 x 1024 and no window manager:
 # the window opens at the largest whole scale that fits, shows exactly the pixels lairs-replay
 # draws for the same moment (title menu, then the end screen), letterboxes and rescales when
-# resized, takes keys, and ends with exit code 0 on the end screen's key and when its window
-# is closed.
+# resized, keeps the picture whole through F11, takes keys, and ends with exit code 0 on the end
+# screen's key and when its window is closed.
 #
 # usage: window_test.sh LAIRS LAIRS_REPLAY GAME_DIR
 set -u
@@ -124,6 +124,14 @@ for size in 1280x1024 700x500; do
     pass "resized to ${width}x${height}: scale $scale, letterboxed at $left,$top"
 done
 xdotool windowsize "$window" 1280 960 || fail "cannot resize the window"
+
+# With no window manager nobody grants the fullscreen request: the window keeps its size, and
+# the picture stays whole and centred in it, there and back.
+for way in "to the full screen" "back"; do
+    xdotool key --window "$window" F11 || fail "xdotool could not press F11"
+    expect_screen "title after F11 $way" "$tmp/title.png" 10
+    pass "F11 $way: ${width}x${height} window, picture whole at $left,$top"
+done
 
 xdotool type --window "$window" 2 || fail "xdotool could not type"
 expect_screen "end screen" "$tmp/end.png" 10

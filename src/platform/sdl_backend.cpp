@@ -16,6 +16,7 @@
 #include "platform/present.h"
 #include "platform/screen.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_x11.h"
 
 namespace {
 uint64_t Now() {
@@ -24,8 +25,23 @@ uint64_t Now() {
 
 [[noreturn]] void Quit(int code) {
     std::fflush(stdout);
+    X11Ending(code);
     SDL_Quit();
     std::exit(code);
+}
+
+// A window destroyed under the game ends it as its close button does; a request the display
+// refused ends it with a line that says which.
+void EndIfWindowLost() {
+    switch (X11WindowFate()) {
+    case WindowFate::Open:
+        return;
+    case WindowFate::Closed:
+        Quit(0);
+    case WindowFate::Broken:
+        std::fprintf(stderr, "%s\n", X11Fault().c_str());
+        Quit(1);
+    }
 }
 
 // The window's first size: the largest whole multiple of 640 x 480 the desktop holds.
@@ -116,6 +132,13 @@ struct Placement {
     int Scale, Left, Top;
 };
 Placement PlaceIn(int width, int height) {
+    // Where SDL's idea of the window is larger than the window (a fullscreen request nobody
+    // granted), the picture goes in the part that shows.
+    int shownWidth = 0, shownHeight = 0;
+    if (X11WindowSize(shownWidth, shownHeight)) {
+        width = std::min(width, shownWidth);
+        height = std::min(height, shownHeight);
+    }
     int scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
     return {scale, (width - ScreenWidth * scale) / 2, (height - ScreenHeight * scale) / 2};
 }
@@ -249,9 +272,14 @@ void SdlBackend::Window::HandleEvents(int timeoutMs) {
         do HandleEvent(event);
         while (SDL_PollEvent(&event));
     }
+    EndIfWindowLost();
 }
 
 void SdlBackend::Window::HandleEvent(const SDL_Event& event) {
+    if (event.type == SDL_SYSWMEVENT) {
+        if (WatchX11Event(event)) Stale = true;
+        return;
+    }
     bool dropText = DropText;
     DropText = false;
     switch (event.type) {
@@ -330,7 +358,9 @@ void SdlBackend::Window::WaitUntil(uint64_t deadline, bool frameEnd) {
 SdlBackend::SdlBackend() = default;
 
 SdlBackend::~SdlBackend() {
-    if (window) SDL_Quit();
+    if (!window) return;
+    X11Ending(0);
+    SDL_Quit();
 }
 
 bool SdlBackend::Open() {
@@ -339,6 +369,7 @@ bool SdlBackend::Open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    GuardX11();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // With no display SDL falls back on a window nobody sees and the game would wait for keys
     // forever; that counts as no screen, unless someone asked for that driver by name.
@@ -390,6 +421,9 @@ bool SdlBackend::Open() {
                         SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION})
         SDL_EventState(type, SDL_IGNORE);
     SDL_StartTextInput();
+    // The X events themselves, for the window's real size and its destruction.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    WatchX11Window(handle);
 
     window = std::make_unique<Window>();
     Window& w = *window;

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# How the game in a real X window ends, tried many times on a private Xvfb screen: a quick tap
+# on the end screen (a key pressed and released at once, sent to the window or typed through
+# the XTEST keyboard), the window destroyed under the game at the title, in the level intro and
+# on the end screen, and the game's connection to the display cut. The key and the destroyed
+# window end it with exit code 0 and nothing on stderr; the cut connection with one line on
+# stderr and exit code 1. Never a raw X error.
+#
+# usage: window_end_test.sh LAIRS LAIRS_REPLAY GAME_DIR [TAPS]   (TAPS quick taps, 20 unless told)
+set -u
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+pass() { echo "PASS: $*"; }
+
+[ $# -ge 3 ] || fail "usage: window_end_test.sh LAIRS LAIRS_REPLAY GAME_DIR [TAPS]"
+lairs=$(realpath "$1") || fail "no game at $1"
+replay=$(realpath "$2") || fail "no lairs-replay at $2"
+game=$(realpath "$3") || fail "no game folder at $3"
+taps=${4:-20}
+for tool in Xvfb xdotool xwd convert cmp; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+tmp=$(mktemp -d) || fail "no temporary folder"
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$game_pid" ] && wait "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$tmp/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+DISPLAY=":$(head -n1 "$tmp/display")"
+export DISPLAY
+
+cp -r "$game" "$tmp/game" || fail "cannot copy $game"
+
+# The end screen as the window shows it: the window opens at 1280 x 960 here (scale 2) and is
+# never resized.
+printf 'type 2\nwait\n' >"$tmp/end.tape"
+(cd "$tmp/game" && "$replay" "$tmp/end.tape" --screen "$tmp/end.png") ||
+    fail "lairs-replay could not draw the end screen"
+convert "$tmp/end.png" -sample 200% -depth 8 "rgb:$tmp/end.rgb" || fail "cannot scale the end screen"
+
+# Starts the game and waits for its window.
+start() {
+    (cd "$tmp/game" && exec "$lairs" >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
+    game_pid=$!
+    window=$(timeout 10 xdotool search --sync --name '^Lairs$' 2>/dev/null | head -n1)
+    [ -n "$window" ] || fail "$1: no window within 10 s ($(cat "$tmp/lairs.err"))"
+}
+
+# Types 2 at the title and waits until the window shows the end screen.
+to_end_screen() {
+    local what=$1
+    sleep 0.3 # the title's first picture; a key before it is kept and ends the game just as well
+    xdotool type --window "$window" 2 2>/dev/null
+    for _ in $(seq 100); do
+        if xwd -silent -id "$window" 2>/dev/null | convert xwd:- -depth 8 "rgb:$tmp/shot.rgb" 2>/dev/null &&
+            cmp -s "$tmp/end.rgb" "$tmp/shot.rgb"; then
+            return 0
+        fi
+        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended before its end screen ($(cat "$tmp/lairs.err"))"
+        sleep 0.1
+    done
+    fail "$what: the end screen never showed"
+}
+
+# Waits up to 10 s for the game to end; sets code.
+ended() {
+    local what=$1
+    for _ in $(seq 100); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "$what: the game was still running 10 s later"
+    wait "$game_pid"
+    code=$?
+    game_pid=
+}
+
+# The game ended with exit code 0 and printed nothing.
+clean_end() {
+    local what=$1
+    ended "$what"
+    [ "$code" -eq 0 ] || fail "$what: exit code $code: $(head -c 300 "$tmp/lairs.err")"
+    [ -s "$tmp/lairs.err" ] && fail "$what: the game wrote on stderr: $(head -c 300 "$tmp/lairs.err")"
+    [ -s "$tmp/lairs.out" ] && fail "$what: the game printed: $(head -c 300 "$tmp/lairs.out")"
+    return 0
+}
+
+# Quick taps, half of them sent to the window (xdotool then often finds the window gone
+# before it can send the release, and says so itself), half through XTEST to the focused window.
+for i in $(seq "$taps"); do
+    start "tap $i"
+    to_end_screen "tap $i"
+    if ((i % 2)); then
+        xdotool key --window "$window" x 2>/dev/null
+    else
+        xdotool windowfocus --sync "$window" 2>/dev/null
+        xdotool key --delay 0 x 2>/dev/null
+    fi
+    clean_end "quick tap $i on the end screen"
+done
+pass "$taps quick taps on the end screen: each ended the game with exit code 0, nothing on stderr"
+
+# Another program destroys the window: at the title, in the level intro (1 starts a game), and
+# on the end screen.
+for where in title intro "end screen"; do
+    start "window destroyed at the $where"
+    sleep 0.5
+    case $where in
+    intro) xdotool type --window "$window" 1 2>/dev/null && sleep 0.5 ;;
+    "end screen") to_end_screen "window destroyed at the $where" ;;
+    esac
+    xdotool windowclose "$window" 2>/dev/null || fail "xdotool could not destroy the window"
+    clean_end "window destroyed at the $where"
+    pass "the window destroyed at the $where: exit code 0, nothing on stderr"
+done
+
+# The server cuts the game's connection.
+start "connection cut"
+sleep 0.5
+xdotool windowkill "$window" 2>/dev/null || fail "xdotool could not cut the connection"
+ended "connection cut"
+[ "$code" -ne 0 ] || fail "a cut connection ended the game with exit code 0"
+lines=$(wc -l <"$tmp/lairs.err")
+[ "$lines" -eq 1 ] || fail "a cut connection: $lines lines on stderr, not one: $(head -c 300 "$tmp/lairs.err")"
+grep -q "X Error\|XIO" "$tmp/lairs.err" && fail "a cut connection: a raw X error: $(cat "$tmp/lairs.err")"
+pass "a cut connection: exit code $code and one line: $(cat "$tmp/lairs.err")"
+echo "PASS: window end test"
