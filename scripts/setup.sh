@@ -11,8 +11,10 @@ tests=0
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if ((tests)); then
     # GoogleTest and Google Benchmark; for the real-window test Xvfb, xdotool, xwd (x11-apps), xwininfo (x11-utils),
-    # ImageMagick and python3 (it sends the window its close request).
-    packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick python3)
+    # ImageMagick and python3 (it sends the window its close request); clang-format for the
+    # format check.
+    packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick python3
+        clang-format)
 fi
 
 missing=()

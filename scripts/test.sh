@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the plain build (with the real-window test), then the
-# same tests built with AddressSanitizer and UndefinedBehaviorSanitizer. The closing lines sum
+# Sets up, builds and runs every test: the format check of the C++ files, the plain build (with
+# the real-window test), then the same tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer. The closing lines sum
 # up every stage, and the very last one is "N passed, N failed" over all of them; the exit
 # status is 0 only when nothing failed.
 #
@@ -77,6 +78,27 @@ build() {
     cmake -S "$top" -B "$dir" -DLAIRS_TESTS=ON "$@" >/dev/null && cmake --build "$dir" -j "$jobs"
 }
 ctest_in() { (cd "$1" && ctest --output-on-failure -j "$jobs"); }
+
+# Every C++ file in the repository is as clang-format leaves it (with the .clang-format at the
+# top); the files it would change are named.
+format_check() {
+    local files file bad=0
+    if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        mapfile -t files < <(git -C "$top" ls-files '*.cpp' '*.h')
+    else
+        mapfile -t files < <(cd "$top" && find src tools tests -name '*.cpp' -o -name '*.h' | sort)
+    fi
+    for file in "${files[@]}"; do
+        [[ -f "$top/$file" ]] || continue
+        if ! clang-format --dry-run -Werror "$top/$file" >/dev/null 2>&1; then
+            echo "not formatted: $file (clang-format -i $file)"
+            bad=$((bad + 1))
+        fi
+    done
+    echo "format: ${#files[@]} files looked at, $bad not formatted"
+    ((bad == 0))
+}
+stage "format" format_check
 
 step "plain build" build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage "plain tests" ctest_in "$top/build"
