@@ -5,15 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/cell_kinds.h"
 #include "data/game_state.h"
+#include "data/pictures.h"
+#include "play/moves.h"
 
 namespace fs = std::filesystem;
 
 namespace leveledit {
 
 namespace {
-
-constexpr const char* PictureFiles[] = {"OUT_TEXT.txt", "picture.txt", "actor.txt"};
 
 void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -72,14 +73,14 @@ std::string FindingJson(const levelcheck::Level* level, const levelcheck::Findin
 } // namespace
 
 bool WritesCell(char c) {
-    return c >= '0' && c <= '7';
+    return IsLevelChar(c);
 }
 
 Workspace::Workspace(const std::string& folder, const std::string& picturesFrom) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    for (const char* name : PictureFiles) {
-        fs::path from = fs::path(picturesFrom) / name, to = fs::path(folder) / name;
+    for (const PictureFileInfo& info : PictureFiles) {
+        fs::path from = fs::path(picturesFrom) / info.Name, to = fs::path(folder) / info.Name;
         if (fs::exists(from, ec) && !fs::equivalent(from, to, ec))
             fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     }
@@ -204,8 +205,7 @@ std::vector<PathStep> SolutionPath(const levelcheck::Level& level) {
         const PathStep* last = path.empty() ? nullptr : &path.back();
         int lastCol = last ? last->Col : level.Start.Col,
             lastRow = last ? last->Row : level.Start.Row;
-        s.Flipped = (lastCol - 1) / PageColumns != (p.Col - 1) / PageColumns ||
-                    (lastRow - 1) / PageRows != (p.Row - 1) / PageRows;
+        s.Flipped = !SamePage(lastCol, lastRow, p.Col, p.Row);
         for (int col = 1; col <= Columns; ++col)
             for (int row = 1; row <= Rows; ++row) {
                 uint8_t was = before.At(col, row), now = map.At(col, row);
