@@ -9,7 +9,7 @@
 
 FrameEnd AdvanceCountdown() {
     if (Game.Running == 1) ++Game.FrameCount;
-    if (Game.FrameCount > 100) {
+    if (Game.FrameCount >= FramesPerSecond) {
         // A second has passed: the clock area goes black, to be written anew.
         SetFill(SolidFill, 0);
         Bar(1, 479, 50, 469);

@@ -1,6 +1,12 @@
 // The countdown below the play area and the release of the zombies when it runs out.
 #pragma once
+#include "platform/clock.h"
 #include "play/frame_loop.h"
+
+// Every level's countdown starts at 4:59.
+constexpr int CountdownMinutes = 4, CountdownSeconds = 59;
+// The counted frames until it runs out: one second of frames for each second shown, 0:00 too.
+constexpr int CountdownFrames = (CountdownMinutes * 60 + CountdownSeconds + 1) * FramesPerSecond;
 
 // Counts the frame; every 101st counted frame is a second. When the countdown runs out the
 // zombies are released and the frame ends with PageRedraw; otherwise the clock is drawn.

@@ -6,6 +6,7 @@
 #include "data/level_loader.h"
 #include "platform/clock.h"
 #include "platform/screen.h"
+#include "play/countdown.h"
 #include "play/frame_loop.h"
 #include "shell/startup.h"
 
@@ -31,8 +32,8 @@ bool StartNextLevel() {
     for (int i = 0; i < 1000; ++i) Delay(200);
     WaitForKey();
     Game.Facing = 0;
-    Game.Minutes = 4;
-    Game.Seconds = 59;
+    Game.Minutes = CountdownMinutes;
+    Game.Seconds = CountdownSeconds;
     Game.FrameCount = 0;
     Game.Running = 1;
     Game.ZombiesOut = 0;

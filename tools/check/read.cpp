@@ -13,6 +13,7 @@
 #include "data/level_loader.h"
 #include "data/pictures.h"
 #include "platform/textfile.h"
+#include "play/countdown.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +22,6 @@ namespace levelcheck {
 namespace {
 
 constexpr CallSite CheckSite = {0, 0};
-constexpr int CountdownFrames = 300 * 101; // 4:59 runs out on the 300th counted second
 
 // What cells keep when the level writes nothing there.
 std::string KeptCells(const Map& before, int row, int col, int colTo, bool firstLevel) {
