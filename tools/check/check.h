@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "data/game_state.h"
+
 namespace levelcheck {
 
-constexpr int Columns = 60, Rows = 40;
+constexpr int Columns = MapColumns, Rows = MapRows;
 
 // The cells as the game holds them, [column 1..60][row 1..40] through At.
 struct Map {
-    uint8_t Cells[Columns][Rows] = {};
+    CellMap Cells = {};
     uint8_t& At(int col, int row) { return Cells[col - 1][row - 1]; }
     uint8_t At(int col, int row) const { return Cells[col - 1][row - 1]; }
     bool operator==(const Map&) const = default;
