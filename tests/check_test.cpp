@@ -134,10 +134,16 @@ TEST(CheckFile, ReportsWhatTheGameWouldTakeSilently) {
                      {"error: level 1 \"One\": no start (\"2\"): the player starts where the level "
                       "before left him",
                       "level 1 \"One\": unsolvable: the player stands outside the map"}});
-    cases.push_back({"two starts",
+    cases.push_back({"two starts: the later one is pointed at",
                      Blocks({Plain().Set(3, 3, '0').Set(4, 3, '2').Set(9, 8, '2').Block("One")}),
-                     {"error: level 1 \"One\": row 3, column 4: another start: the game uses the "
-                      "last one, at row 8, column 9"}});
+                     {"error: level 1 \"One\": row 8, column 9: another start after the one at "
+                      "row 3, column 4: the game uses the last one, this one"}});
+    cases.push_back({"three starts",
+                     Blocks({Plain().Set(4, 2, '2').Set(9, 8, '2').Block("One")}),
+                     {"error: level 1 \"One\": row 3, column 3: another start after the one at "
+                      "row 2, column 4: the game uses the last one, at row 8, column 9",
+                      "error: level 1 \"One\": row 8, column 9: another start after the one at "
+                      "row 2, column 4: the game uses the last one, this one"}});
     cases.push_back(
         {"a start outside the first page",
          Blocks({Plain().Set(3, 3, '0').Set(20, 12, '2').Set(25, 12, '4').Block("One")}),
@@ -185,13 +191,17 @@ TEST(CheckFile, ReportsWhatTheGameWouldTakeSilently) {
              Blocks({b}),
              {"error: level 1 \"One\": row 40: \"End.\" stands where row 40 is due: the "
               "block is 1 row short",
-              "the file ends without the line \"End.\" after level 1"}});
+              "  from here on the game reads every line out of step, so 1 error and 0 warnings "
+              "after this row are not listed: mend this first and check again"}});
         cases.push_back({"and the next block's first row as its name",
                          Blocks({b, Plain().Block("Two")}),
                          {"error: level 1 \"One\": row 40, column 4: row is 3 characters long",
                           "warning: level 2 \"111111111111111111111111111111111111111111111111111"
                           "111111111\": the name looks like a row of the map"}});
     }
+    cases.push_back({"a byte-order mark before the first name",
+                     "\xEF\xBB\xBF" + Blocks({Plain().Block("One")}),
+                     {"warning: the file: line 1: the file begins with a UTF-8 byte-order mark"}});
     cases.push_back({"an open outer ring",
                      Blocks({LevelMap(false).Set(3, 3, '2').Set(10, 3, '4').Block("One")}),
                      {"warning: level 1 \"One\": row 1, columns 1..60: the outer ring is open here "
@@ -246,6 +256,41 @@ TEST(CheckFile, ReportsWhatTheGameWouldTakeSilently) {
         }
         EXPECT_FALSE(lc::ReportPasses(r) && all.find("error:") != std::string::npos) << c.what;
     }
+}
+
+// A carriage return lost inside a block joins two rows into one line: every line after it is
+// read one out of step (the next level's name as a row, its first row as the name), and what
+// that causes is counted once, not listed letter by letter.
+TEST(CheckFile, AFindingThatShiftsTheReadingSumsUpWhatFollows) {
+    auto one = Plain().Block("One");
+    one[5] += "\n" + one[6];
+    one.erase(one.begin() + 6);
+    GameDir dir;
+    lc::Report r =
+        Check(dir, Blocks({one, Plain().Block("A name of many letters"), Plain().Block("Three")}));
+    std::vector<std::string> lines = ReportLines(r);
+    std::string all = lc::FormatReport(r);
+    int listed = 0;
+    for (const std::string& l : lines)
+        listed += l.rfind("error: ", 0) == 0 || l.rfind("warning: ", 0) == 0;
+    EXPECT_EQ(listed, 2) << all; // the line feed, and the over-long row it makes
+    EXPECT_NE(all.find("error: level 1 \"One\": row 5, column 61: a line feed without a carriage "
+                       "return"),
+              std::string::npos)
+        << all;
+    size_t note = all.find("  from here on the game reads every line out of step, so ");
+    ASSERT_NE(note, std::string::npos) << all;
+    EXPECT_NE(all.find(" after this row are not listed: mend this first and check again", note),
+              std::string::npos);
+    EXPECT_EQ(all.find("stands for no cell"), std::string::npos) << all;
+    // The closing count still counts every finding.
+    int errors = 0;
+    for (const lc::Level& level : r.Levels)
+        for (const lc::Finding& f : level.Findings) errors += f.Error;
+    for (const lc::Finding& f : r.FileFindings) errors += f.Error;
+    EXPECT_GT(errors, 20);
+    EXPECT_NE(all.find(", " + std::to_string(errors) + " errors, "), std::string::npos) << all;
+    EXPECT_FALSE(lc::ReportPasses(r));
 }
 
 // The checker's map is the game's at every level's start: the same rows, what the picture files
@@ -445,11 +490,15 @@ TEST(CheckTool, ExitCodesAndRefusals) {
         {"stuck.txt", 1, "level 1 \"One\": unsolvable: the map has no exit"},
         {"missing.txt", 2, "lairs-check: missing.txt: cannot be read: No such file or directory"},
         {"Chars", 2, "lairs-check: Chars: is a directory, not a level file"},
-        {"", 2, "usage: lairs-check LEVELS_FILE"},
-        {"Chars/levels.txt --level 0", 2, "usage:"},
-        {"Chars/levels.txt --bogus", 2, "usage:"},
+        {"", 2, "lairs-check: which level file?\nusage: lairs-check LEVELS_FILE"},
+        {"Chars/levels.txt --level 0", 2,
+         "lairs-check: --level takes a whole number from 1, not \"0\"\nusage:"},
+        {"Chars/levels.txt --level", 2, "lairs-check: --level needs a value\nusage:"},
+        {"Chars/levels.txt --bogus", 2, "lairs-check: unknown option --bogus\nusage:"},
+        {"Chars/levels.txt bad.txt", 2,
+         "one level file at a time: Chars/levels.txt and bad.txt\nusage:"},
         {"Chars/levels.txt --level 3", 2, "Chars/levels.txt has 2 levels, no level 3"},
-        {"Chars/levels.txt --level 2", 0, "level 1 \"One\": not solved"},
+        {"bad.txt --level 1", 1, "bad.txt: level 1 of 1, 1 error, 0 warnings; 1 solved"},
         {"Chars/levels.txt --solution no/such/dir/t.tape", 2, "cannot write no/such/dir/t.tape"},
         {"stuck.txt --solution t.tape", 1, "no tape written: level 1 \"One\" has no solution"},
     };
@@ -458,8 +507,28 @@ TEST(CheckTool, ExitCodesAndRefusals) {
         EXPECT_EQ(run.Status, c.status) << c.args << "\n" << run.Out << run.Err;
         EXPECT_NE((run.Out + run.Err).find(c.out), std::string::npos) << c.args << "\n"
                                                                       << run.Out << run.Err;
+        // A usage error goes to stderr alone.
+        if (std::string(c.out).find("usage:") != std::string::npos) {
+            EXPECT_EQ(run.Out, "") << c.args;
+        }
     }
     EXPECT_FALSE(fs::exists(dir.Path() + "/t.tape"));
+
+    ToolRun help = RunCheck(dir, "--help");
+    EXPECT_EQ(help.Status, 0);
+    EXPECT_EQ(help.Err, "");
+    EXPECT_EQ(help.Out.rfind("usage: lairs-check LEVELS_FILE", 0), 0u) << help.Out;
+    EXPECT_NE(help.Out.find("--level N        report on level N alone and solve only it"),
+              std::string::npos)
+        << help.Out;
+
+    // --level alone reports the level asked for and nothing of the others.
+    ToolRun only = RunCheck(dir, "Chars/levels.txt --level 2");
+    EXPECT_EQ(only.Status, 0) << only.Out << only.Err;
+    EXPECT_NE(only.Out.find("level 2 \"Two\": solved in"), std::string::npos) << only.Out;
+    EXPECT_NE(only.Out.find("Chars/levels.txt: level 2 of 2, 0 errors"), std::string::npos)
+        << only.Out;
+    EXPECT_EQ(only.Out.find("\"One\""), std::string::npos) << only.Out;
 }
 
 std::string FramesInHeader(const std::string& tape) {

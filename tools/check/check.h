@@ -28,12 +28,15 @@ struct Position {
 };
 
 // One thing to tell the author. Row, Col and Line are 0 when they do not apply; RowTo and ColTo
-// are set for a range of rows or columns.
+// are set for a range of rows or columns. Shifts: from here on the game reads every line one
+// out of step with the blocks (two rows read as one, a block a row short or long), so what is
+// found after it follows from it.
 struct Finding {
     bool Error = true;
     int Line = 0;
     int Row = 0, RowTo = 0, Col = 0, ColTo = 0;
     std::string Text;
+    bool Shifts = false;
 };
 
 enum class Outcome { NotTried, Solved, Unsolved, Unsolvable };
@@ -72,6 +75,9 @@ struct Level {
 
 struct Report {
     std::string Path;
+    // As CheckOptions had them: the report speaks of level OnlyLevel alone, or solves nothing.
+    int OnlyLevel = 0;
+    bool FindingsOnly = false;
     bool Readable = true; // false: nothing was read (FileFindings says why)
     std::vector<Finding> FileFindings;
     std::vector<Level> Levels;
@@ -101,8 +107,12 @@ int PlayFrames(Map& map, Position& player, const std::string& frames);
 bool ExitNear(const Map& map, Position p);
 
 std::string FormatFinding(const Level* level, const Finding& finding);
+// Every finding and every level's outcome, or with OnlyLevel that level's alone; the file's
+// findings; a closing count. After the first finding that shifts the reading, the findings of
+// the rows and levels after it are counted in one line, not listed.
 std::string FormatReport(const Report& report);
-// No errors, and every level that was to be solved is solved.
+// No errors, and every level that was to be solved is solved (with OnlyLevel: in that level
+// and the file as a whole).
 bool ReportPasses(const Report& report);
 
 // The tape steps that play these frames, one key typed for each frame that has one.

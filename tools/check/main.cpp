@@ -1,8 +1,9 @@
-// lairs-check LEVELS_FILE [--solution FILE [--level N]] [--max-states N] [--time-limit S]
+// lairs-check LEVELS_FILE [--level N] [--solution FILE] [--max-states N] [--time-limit S]
 // Reads a level file as the game does, reports per level what the game would take silently but
 // its author did not mean, and finds the fewest keys that bring each level to its exit. Exit
 // code 0 when every level is well-formed and solved, 1 otherwise, 2 for a bad command line, a
 // file that cannot be read or a tape that cannot be written. Warnings do not change it.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,24 +12,35 @@
 #include "check/check.h"
 
 namespace {
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: lairs-check LEVELS_FILE [--solution TAPE [--level N]] [--max-states N] "
-                 "[--time-limit SECONDS]\n"
-                 "  --solution TAPE  write a tape for lairs-replay that plays the solutions from "
-                 "the title menu\n"
-                 "  --level N        solve level N only; the tape skips the levels before it\n"
-                 "  --max-states N   give up a level after N positions (default 5000000)\n"
-                 "  --time-limit S   give up a level after S seconds (default 60)\n"
-                 "In the keys of a solution, + is a frame with no key typed: after a page flip "
-                 "the game\nplays the same key once more.\n");
+const char* const UsageText =
+    "usage: lairs-check LEVELS_FILE [--level N] [--solution TAPE] [--max-states N] "
+    "[--time-limit SECONDS]\n"
+    "Reports what the game would make of each level of the file, by level, row and column, "
+    "and\nsolves each level: the fewest movement keys to an exit.\n"
+    "  --level N        report on level N alone and solve only it; the levels before it are "
+    "read\n"
+    "                   as the game reads them, and with --solution the tape skips them\n"
+    "  --solution TAPE  write a tape for lairs-replay that plays the solutions from the title "
+    "menu\n"
+    "  --max-states N   give up a level after N positions (default 5000000)\n"
+    "  --time-limit S   give up a level after S seconds (default 60)\n"
+    "  --help           this text\n"
+    "In the keys of a solution, + is a frame with no key typed: after a page flip the game\n"
+    "plays the same key once more.\n"
+    "Exit codes: 0 every level well-formed and solved, 1 not so, 2 a bad command line, a file\n"
+    "that cannot be read or a tape that cannot be written.\n";
+
+// A usage error: what was wrong, then the usage, on stderr.
+int Usage(const std::string& what) {
+    std::fprintf(stderr, "lairs-check: %s\n%s", what.c_str(), UsageText);
     return 2;
 }
 
 bool WholeNumber(const std::string& text, long long& n) {
     char* end = nullptr;
+    errno = 0;
     n = std::strtoll(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && n > 0;
+    return !text.empty() && *end == '\0' && n > 0 && errno == 0;
 }
 } // namespace
 
@@ -38,28 +50,37 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         long long n = 0;
-        if ((arg == "--solution" || arg == "--level" || arg == "--max-states" ||
-             arg == "--time-limit") &&
-            i + 1 < argc) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(UsageText, stdout);
+            return 0;
+        }
+        if (arg == "--solution" || arg == "--level" || arg == "--max-states" ||
+            arg == "--time-limit") {
+            if (i + 1 >= argc) return Usage(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--solution") {
                 tapePath = value;
                 continue;
             }
-            if (!WholeNumber(value, n)) return Usage();
+            if (!WholeNumber(value, n) || (arg == "--level" && n > 1000000))
+                return Usage(arg + " takes a whole number from 1, not \"" + value + "\"");
             if (arg == "--level")
                 options.OnlyLevel = static_cast<int>(n);
             else if (arg == "--max-states")
                 options.Limits.MaxStates = n;
             else
                 options.Limits.Seconds = static_cast<double>(n);
-        } else if (levels.empty() && !arg.empty() && arg[0] != '-') {
-            levels = arg;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage("unknown option " + arg);
+        } else if (!levels.empty()) {
+            return Usage("one level file at a time: " + levels + " and " + arg);
+        } else if (arg.empty()) {
+            return Usage("the level file's name is empty");
         } else {
-            return Usage();
+            levels = arg;
         }
     }
-    if (levels.empty()) return Usage();
+    if (levels.empty()) return Usage("which level file?");
 
     levelcheck::Report report = levelcheck::CheckLevelFile(levels, options);
     if (!report.Readable) {

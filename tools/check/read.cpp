@@ -115,7 +115,8 @@ void NameFindings(Level& level, const std::vector<size_t>& loneLf) {
     if (!loneLf.empty())
         level.Findings.push_back({true, 0, 0, 0, 0, 0,
                                   "the name line holds a line feed without a carriage return: "
-                                  "the game reads on to the next carriage return as one line"});
+                                  "the game reads on to the next carriage return as one line",
+                                  true});
     if (name.empty()) warn("the name is empty: the intro screen stays black");
     if (name.size() > static_cast<size_t>(LineLimit))
         warn("the name is " + std::to_string(name.size()) +
@@ -127,14 +128,16 @@ void NameFindings(Level& level, const std::vector<size_t>& loneLf) {
         warn("the name reads almost like the terminator \"End.\", but is a level to the game");
     if (name.size() == static_cast<size_t>(Columns) &&
         std::all_of(name.begin(), name.end(), IsLevelChar))
-        warn("the name looks like a row of the map: is the block before it a row short?");
+        level.Findings.push_back(
+            {false, 0, 0, 0, 0, 0,
+             "the name looks like a row of the map: is the block before it a row short?", true});
 }
 
 void RowFindings(Level& level, const std::vector<RowRead>& rows,
                  const std::vector<std::vector<size_t>>& loneLf, const Map& before,
                  bool firstLevel) {
-    auto add = [&](bool error, int row, int col, int colTo, std::string text) {
-        level.Findings.push_back({error, 0, row, 0, col, colTo == col ? 0 : colTo, text});
+    auto add = [&](bool error, int row, int col, int colTo, std::string text, bool shifts = false) {
+        level.Findings.push_back({error, 0, row, 0, col, colTo == col ? 0 : colTo, text, shifts});
     };
     for (int j = 1; j <= Rows; ++j) {
         const RowRead& r = rows[j - 1];
@@ -157,7 +160,8 @@ void RowFindings(Level& level, const std::vector<RowRead>& rows,
                 add(true, j, 0, 0,
                     "\"End.\" stands where row " + std::to_string(j) + " is due: the block is " +
                         Plural(Rows + 1 - j, "row", "rows") +
-                        " short, and the game reads the terminator as a row");
+                        " short, and the game reads the terminator as a row",
+                    true);
             else if (len > Columns)
                 add(true, j, Columns + 1, 0,
                     "row is " + std::to_string(len) +
@@ -184,7 +188,8 @@ void RowFindings(Level& level, const std::vector<RowRead>& rows,
             for (size_t p : loneLf[j - 1])
                 add(true, j, static_cast<int>(p) + 1, 0,
                     "a line feed without a carriage return: the game reads it as a character "
-                    "and takes the next line as part of this row");
+                    "and takes the next line as part of this row",
+                    true);
         }
         // Characters that stand for no cell, in runs of the same character.
         for (int i = 1; i <= Columns;) {
@@ -235,12 +240,16 @@ void StartFindings(Level& level) {
              "no start (\"2\"): the player starts where the level before left him"});
         return;
     }
-    Position last = starts.back();
-    for (size_t k = 0; k + 1 < starts.size(); ++k)
-        level.Findings.push_back({true, 0, starts[k].Row, 0, starts[k].Col, 0,
-                                  "another start: the game uses the last one, at row " +
-                                      std::to_string(last.Row) + ", column " +
-                                      std::to_string(last.Col)});
+    // Each later start is pointed at; the game takes the last in reading order.
+    Position first = starts.front(), last = starts.back();
+    auto at = [](Position p) {
+        return "row " + std::to_string(p.Row) + ", column " + std::to_string(p.Col);
+    };
+    for (size_t k = 1; k < starts.size(); ++k)
+        level.Findings.push_back(
+            {true, 0, starts[k].Row, 0, starts[k].Col, 0,
+             "another start after the one at " + at(first) + ": the game uses the last one, " +
+                 (k + 1 == starts.size() ? std::string("this one") : "at " + at(last))});
     if (last.Col > PageColumns || last.Row > PageRows)
         level.Findings.push_back({true, 0, last.Row, 0, last.Col, 0,
                                   "the start lies outside the first page (columns 1..16, rows "
@@ -297,6 +306,8 @@ void RingFindings(Level& level) {
 Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
     Report report;
     report.Path = path;
+    report.OnlyLevel = options.OnlyLevel;
+    report.FindingsOnly = options.FindingsOnly;
     auto fileError = [&](int line, std::string text) {
         report.FileFindings.push_back({true, line, 0, 0, 0, 0, std::move(text)});
     };
@@ -317,6 +328,11 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
         raw.Bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
     SplitLines(raw);
+    if (raw.Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        report.FileFindings.push_back(
+            {false, 1, 0, 0, 0, 0,
+             "the file begins with a UTF-8 byte-order mark (bytes EF BB BF, which some editors "
+             "write): the game reads them as the first three characters of the first line"});
     std::string content = raw.Bytes.substr(0, raw.ContentEnd);
     if (content.find('\n') != std::string::npos && content.find('\r') == std::string::npos) {
         fileError(1, "the lines end with line feeds alone: the game needs a carriage return "

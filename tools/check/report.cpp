@@ -16,25 +16,70 @@ std::string FormatFinding(const Level* level, const Finding& f) {
     return out + ": " + f.Text;
 }
 
+namespace {
+// The findings the report lists, in its order, the level's outcome after each level's own.
+template <typename F> void EachShownFinding(const Report& report, F&& each) {
+    for (const Level& level : report.Levels) {
+        if (report.OnlyLevel && level.Number != report.OnlyLevel) continue;
+        for (const Finding& f : level.Findings) each(&level, f);
+    }
+    for (const Finding& f : report.FileFindings) each(nullptr, f);
+}
+
+// Where the reading went out of step: the findings after the first one that shifts it, but for
+// those of its own row, are summed up, not listed.
+struct Shift {
+    int At = -1; // the shifting finding's place in the report's order; -1 for none
+    int LevelNumber = 0, Row = 0;
+    int Errors = 0, Warnings = 0; // after it
+
+    bool Hides(int place, const Level* level, const Finding& f) const {
+        if (At < 0 || place <= At) return false;
+        return !(level && level->Number == LevelNumber && Row != 0 && f.Row == Row);
+    }
+};
+} // namespace
+
 std::string FormatReport(const Report& report) {
     std::ostringstream out;
     int errors = 0, warnings = 0;
     int solved = 0, unsolved = 0, unsolvable = 0;
-    auto count = [&](const Finding& f) { ++(f.Error ? errors : warnings); };
     if (!report.Readable) {
         for (const Finding& f : report.FileFindings) out << report.Path << ": " << f.Text << "\n";
         return out.str();
     }
-    for (const Level& level : report.Levels) {
-        for (const Finding& f : level.Findings) {
-            out << FormatFinding(&level, f) << "\n";
-            count(f);
+    Shift shift;
+    int place = 0;
+    EachShownFinding(report, [&](const Level* level, const Finding& f) {
+        ++(f.Error ? errors : warnings);
+        if (shift.Hides(place, level, f)) {
+            ++(f.Error ? shift.Errors : shift.Warnings);
+        } else if (f.Shifts && shift.At < 0) {
+            shift.At = place;
+            shift.LevelNumber = level ? level->Number : 0;
+            shift.Row = level ? f.Row : 0;
         }
+        ++place;
+    });
+    place = 0;
+    auto print = [&](const Level* level, const Finding& f) {
+        int here = place++;
+        if (shift.Hides(here, level, f)) return;
+        out << FormatFinding(level, f) << "\n";
+        if (here == shift.At && shift.Errors + shift.Warnings > 0)
+            out << "  from here on the game reads every line out of step, so "
+                << Plural(shift.Errors, "error", "errors") << " and "
+                << Plural(shift.Warnings, "warning", "warnings")
+                << " after this row are not listed: mend this first and check again\n";
+    };
+    for (const Level& level : report.Levels) {
+        if (report.OnlyLevel && level.Number != report.OnlyLevel) continue;
+        for (const Finding& f : level.Findings) print(&level, f);
         const Solution& s = level.Result;
         out << LevelTitle(level) << ": ";
         switch (s.Result) {
         case Outcome::NotTried:
-            out << "not solved (only one level was asked for)\n";
+            out << "not solved (findings only)\n";
             continue;
         case Outcome::Solved:
             ++solved;
@@ -53,12 +98,13 @@ std::string FormatReport(const Report& report) {
             continue;
         }
     }
-    for (const Finding& f : report.FileFindings) {
-        out << FormatFinding(nullptr, f) << "\n";
-        count(f);
-    }
-    out << report.Path << ": " << Plural(static_cast<int>(report.Levels.size()), "level", "levels")
-        << ", " << Plural(errors, "error", "errors") << ", "
+    for (const Finding& f : report.FileFindings) print(nullptr, f);
+    out << report.Path << ": ";
+    if (report.OnlyLevel)
+        out << "level " << report.OnlyLevel << " of " << report.Levels.size();
+    else
+        out << Plural(static_cast<int>(report.Levels.size()), "level", "levels");
+    out << ", " << Plural(errors, "error", "errors") << ", "
         << Plural(warnings, "warning", "warnings");
     out << "; " << solved << " solved";
     if (unsolved) out << ", " << unsolved << " unsolved";
@@ -69,15 +115,14 @@ std::string FormatReport(const Report& report) {
 
 bool ReportPasses(const Report& report) {
     if (!report.Readable) return false;
-    for (const Finding& f : report.FileFindings)
-        if (f.Error) return false;
+    bool passes = true;
+    EachShownFinding(report, [&](const Level*, const Finding& f) { passes = passes && !f.Error; });
     for (const Level& level : report.Levels) {
-        for (const Finding& f : level.Findings)
-            if (f.Error) return false;
+        if (report.OnlyLevel && level.Number != report.OnlyLevel) continue;
         if (level.Result.Result != Outcome::Solved && level.Result.Result != Outcome::NotTried)
             return false;
     }
-    return true;
+    return passes;
 }
 
 std::string TapeSteps(const std::string& frames) {
