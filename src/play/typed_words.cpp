@@ -34,7 +34,7 @@ void AppendTypedKey(char key) {
 FrameEnd MatchTypedWords() {
     DropFirstBeyond(Game.TypedWindow5, 5);
     DropFirstBeyond(Game.TypedWindow7, 7);
-    if (Holds(Game.TypedWindow5, "jumpy")) return FrameEnd::NextLevel;
+    if (Holds(Game.TypedWindow5, SkipLevelWord)) return FrameEnd::NextLevel;
     if (Holds(Game.TypedWindow7, "rush on")) {
         Game.Minutes = 0;
         Game.Seconds = 5;

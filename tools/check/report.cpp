@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "check/internal.h"
+#include "play/typed_words.h"
 
 namespace levelcheck {
 
@@ -158,8 +159,10 @@ std::string SolutionTape(const Report& report, int onlyLevel, std::string& error
                 body += comment(level, "ends at once") + "wait\ntype 5\nframes 1\n";
                 frames += 1;
             } else {
-                body += comment(level, "skipped") + "wait\ntype jumpy\nframes 5\n";
-                frames += 5;
+                std::string word = SkipLevelWord;
+                body += comment(level, "skipped") + "wait\ntype " + word + "\nframes " +
+                        std::to_string(word.size()) + "\n";
+                frames += static_cast<int64_t>(word.size());
             }
             continue;
         }
