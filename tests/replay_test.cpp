@@ -1,6 +1,8 @@
 // The tape runner's contract: when steps are done, how a run stops, the virtual clock, and
 // lairs-replay's own exit codes.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 
 #include "data/game_state.h"
 #include "json.h"
+#include "platform/screen.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +107,37 @@ TEST(Replay, TypeObeysTheBufferLimitAndWarnsOnceAStepOfDroppedKeys) {
         EXPECT_EQ(r.KeysWaiting, c.waiting) << c.name;
         EXPECT_EQ(warnings, c.warning) << c.name;
     }
+}
+
+TEST(Replay, EachRunStartsFromNothingWhateverTheRunBeforeLeft) {
+    GameDir dir;
+    dir.Write("Chars/levels.txt", OneLevel());
+    // Stopped in the middle of play: the level on the map, the screen drawn, keys waiting.
+    RunResult first = dir.Run("type 1\nwait\ntype 666666\nframes 2\n");
+    ASSERT_EQ(first.End, RunEnd::Tape);
+    ASSERT_EQ(first.KeysWaiting, "6666");
+    auto pixels = [](int colour) {
+        const auto& p = ScreenSurface().Pixels;
+        return std::count(p.begin(), p.end(), colour);
+    };
+    ASSERT_EQ(std::string(Game.LevelName.Chars, Game.LevelName.Length), "Walk");
+    ASSERT_GT(pixels(2), 0);
+
+    // A run that stops before the program draws anything shows what it started from.
+    RunResult next = dir.Run("");
+    EXPECT_EQ(next.End, RunEnd::Tape);
+    EXPECT_EQ(next.Frames, 0);
+    EXPECT_EQ(next.KeysWaiting, "");
+    static const GameState zero{};
+    EXPECT_EQ(std::memcmp(Game.WorldMap, zero.WorldMap, sizeof zero.WorldMap), 0);
+    EXPECT_EQ(std::memcmp(Game.PictureBank, zero.PictureBank, sizeof zero.PictureBank), 0);
+    EXPECT_EQ(std::memcmp(Game.ZombieTable, zero.ZombieTable, sizeof zero.ZombieTable), 0);
+    EXPECT_EQ(Game.LevelName.Length, 0);
+    EXPECT_EQ(Game.LineBuffer.Length, 0);
+    EXPECT_EQ(Game.PageCol + Game.PageRow + Game.PageOriginCol + Game.PageOriginRow, 0);
+    EXPECT_EQ(Game.Minutes + Game.Seconds + Game.FrameCount + Game.Running, 0);
+    EXPECT_EQ(Game.FrameKey, 0);
+    EXPECT_EQ(pixels(0), ScreenWidth * ScreenHeight) << "the screen starts black";
 }
 
 std::string ReadAll(const fs::path& p) {
