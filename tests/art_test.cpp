@@ -553,6 +553,29 @@ TEST(ArtImport, WrongSizesAndFarColoursAreRefusedWithoutAFile) {
     EXPECT_FALSE(fs::exists(dir.Path() + "/o.txt"));
 }
 
+TEST(ArtImport, APngIsSizedFromItsHeaderBeforeAnythingIsAllocatedAndMayStopEarly) {
+    // Reproducers kept with the fuzz corpus: 69 bytes claiming 1000000 x 1000000 pixels and
+    // 1000000 x 1000, and a 20 x 20 picture whose image data stops early (which leaked once).
+    std::string corpus = SourceDir() + "/fuzz/corpus/art/";
+    GameDir dir;
+    dir.MakeFifo("fifo.png");
+    struct Case {
+        std::string png;
+        const char* says;
+    } const cases[] = {
+        {corpus + "repro-huge", "the image is 1000000 x 1000000; it must be a row of 20 x 20"},
+        {corpus + "repro-wide", "the image is 1000000 x 1000; it must be"},
+        {corpus + "repro-short-data", "is not a readable PNG"},
+        {dir.Path() + "/fifo.png", "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        ArtRun r = Art({"import", c.png, dir.Path() + "/o.txt"});
+        EXPECT_EQ(r.Code, 1) << c.png;
+        EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
+        EXPECT_FALSE(fs::exists(dir.Path() + "/o.txt"));
+    }
+}
+
 // --- The command line ---
 
 TEST(ArtCommandLine, BadArgumentsGiveTheUsageAndExitTwo) {

@@ -1,7 +1,10 @@
 #include "platform/png.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <png.h>
+
+#include "platform/files.h"
 
 bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
                      const uint32_t* colours, int colourCount) {
@@ -33,47 +36,95 @@ bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, 
     return std::fclose(f) == 0;
 }
 
-bool ReadPngRgb(const std::string& path, RgbImage& image, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open " + path;
+namespace {
+// Everything the decoder holds, as plain data: libpng leaves through longjmp from any call
+// below, which would skip the destructor of any C++ object alive in between. What is held
+// here is freed by the caller, whichever way the decoder ended.
+struct PngRead {
+    FILE* File = nullptr;
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    png_bytep Pixels = nullptr;       // Height rows of RowBytes, from malloc
+    png_bytepp RowPointers = nullptr; // from malloc
+    png_uint_32 Width = 0, Height = 0;
+    size_t RowBytes = 0;
+};
+
+enum class Decoded { Done, NotPng, SizeRefused, NoMemory };
+
+Decoded Decode(PngRead* r, PngSizeCheck acceptSize, std::string* why) {
+    r->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!r->Png) return Decoded::NoMemory;
+    r->Info = png_create_info_struct(r->Png);
+    if (!r->Info) return Decoded::NoMemory;
+    if (setjmp(png_jmpbuf(r->Png))) return Decoded::NotPng;
+    png_init_io(r->Png, r->File);
+    png_read_info(r->Png, r->Info);
+    r->Width = png_get_image_width(r->Png, r->Info);
+    r->Height = png_get_image_height(r->Png, r->Info);
+    // The size is settled before a byte is allocated for it. The check runs between libpng's
+    // calls, so its own objects are gone again before any jump.
+    if (acceptSize ? !acceptSize(r->Width, r->Height, *why)
+                   : uint64_t{r->Width} * r->Height > MaxPngPixels) {
+        if (!acceptSize) *why = "the image is too large";
+        return Decoded::SizeRefused;
+    }
+    png_set_expand(r->Png);
+    png_set_strip_16(r->Png);
+    png_set_strip_alpha(r->Png);
+    png_set_gray_to_rgb(r->Png);
+    png_set_interlace_handling(r->Png);
+    png_read_update_info(r->Png, r->Info);
+    r->RowBytes = png_get_rowbytes(r->Png, r->Info);
+    if (r->RowBytes < 3 * size_t{r->Width}) return Decoded::NotPng;
+    r->Pixels = static_cast<png_bytep>(std::malloc(r->RowBytes * r->Height + 1));
+    r->RowPointers = static_cast<png_bytepp>(std::malloc(sizeof(png_bytep) * r->Height + 1));
+    if (!r->Pixels || !r->RowPointers) return Decoded::NoMemory;
+    for (png_uint_32 y = 0; y < r->Height; ++y) r->RowPointers[y] = r->Pixels + r->RowBytes * y;
+    png_read_image(r->Png, r->RowPointers);
+    png_read_end(r->Png, nullptr);
+    return Decoded::Done;
+}
+} // namespace
+
+bool ReadPngRgb(const std::string& path, RgbImage& image, std::string& error,
+                PngSizeCheck acceptSize) {
+    OpenResult opened = OpenRegularFile(path.c_str());
+    if (opened.Problem != OpenProblem::None) {
+        error = "cannot open " + path + ": " + OpenProblemText(opened);
         return false;
     }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> rows;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
-        error = path + " is not a readable PNG";
-        return false;
+    PngRead r;
+    r.File = opened.File;
+    std::string why;
+    Decoded result = Decode(&r, acceptSize, &why);
+    if (result == Decoded::Done) {
+        image.Width = static_cast<int>(r.Width);
+        image.Height = static_cast<int>(r.Height);
+        image.Pixels.resize(size_t{r.Width} * r.Height);
+        for (png_uint_32 y = 0; y < r.Height; ++y)
+            for (png_uint_32 x = 0; x < r.Width; ++x) {
+                const png_byte* p = r.Pixels + r.RowBytes * y + 3 * x;
+                image.Pixels[size_t{y} * r.Width + x] =
+                    (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+            }
     }
-    png_init_io(png, f);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    int w = static_cast<int>(png_get_image_width(png, info));
-    int h = static_cast<int>(png_get_image_height(png, info));
-    size_t rowBytes = png_get_rowbytes(png, info);
-    rows.resize(rowBytes * static_cast<size_t>(h));
-    std::vector<png_bytep> rowPointers(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) rowPointers[static_cast<size_t>(y)] = rows.data() + rowBytes * y;
-    png_read_image(png, rowPointers.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    image.Width = w;
-    image.Height = h;
-    image.Pixels.resize(static_cast<size_t>(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const png_byte* p = rows.data() + rowBytes * y + 3 * x;
-            image.Pixels[static_cast<size_t>(y) * w + x] =
-                (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        }
-    return true;
+    png_destroy_read_struct(&r.Png, &r.Info, nullptr);
+    std::free(r.Pixels);
+    std::free(r.RowPointers);
+    std::fclose(r.File);
+    switch (result) {
+    case Decoded::Done:
+        return true;
+    case Decoded::SizeRefused:
+        error = path + ": " + why;
+        return false;
+    case Decoded::NoMemory:
+        error = "no memory to read " + path;
+        return false;
+    case Decoded::NotPng:
+        break;
+    }
+    error = path + " is not a readable PNG";
+    return false;
 }

@@ -14,5 +14,12 @@ struct RgbImage {
     int Width = 0, Height = 0;
     std::vector<uint32_t> Pixels; // 0xRRGGBB, row by row
 };
-// False with a message when the file cannot be read as a PNG.
-bool ReadPngRgb(const std::string& path, RgbImage& image, std::string& error);
+// Whether a reader takes an image of that size; false with the reason in why.
+using PngSizeCheck = bool (*)(uint32_t width, uint32_t height, std::string& why);
+// The largest image read when the caller sets no bound of its own.
+constexpr uint64_t MaxPngPixels = 1u << 26;
+// False with a message when the file cannot be read as a PNG (or is no regular file). The size
+// its header claims is put to acceptSize (or, without one, held to MaxPngPixels) before
+// anything is allocated for the pixels; a size refused gives that reason as the message.
+bool ReadPngRgb(const std::string& path, RgbImage& image, std::string& error,
+                PngSizeCheck acceptSize = nullptr);

@@ -97,6 +97,11 @@ ArtImage RenderLevelMap(const LevelBlock& level, const DigitPicture* tiles);
 
 // --- Import ---
 
+// The most pictures one image may hold; the game's files hold 5, 6 and 12.
+constexpr int MaxImportPictures = 1000;
+// Whether an image of that size is a row of 20 x 20 pictures the import takes; false with the
+// reason in error. Asked of a PNG's header before its pixels are read.
+bool ImportSizeAccepted(uint32_t width, uint32_t height, std::string& error);
 // The digits of a row of 20 x 20 pictures, picture after picture, CR LF after every line; each
 // pixel becomes the nearest of colours 0..9. False with a message naming the picture and pixel
 // when the image has the wrong size or a pixel lies more than 64 from every colour.

@@ -101,7 +101,7 @@ int Import(const std::string& in, const std::string& outPath, std::ostream& out,
            std::ostream& err) {
     RgbImage image;
     std::string error, digits;
-    if (!ReadPngRgb(in, image, error)) return Refuse(err, error);
+    if (!ReadPngRgb(in, image, error, ImportSizeAccepted)) return Refuse(err, error);
     if (!ImportPictures(image, digits, error)) return Refuse(err, in + ": " + error);
     int count = image.Width / 20;
     std::string name = BaseName(outPath);

@@ -18,13 +18,21 @@ const char* const ColourNames[16] = {
 
 } // namespace
 
-bool ImportPictures(const RgbImage& image, std::string& digits, std::string& error) {
-    if (image.Height != 20 || image.Width < 20 || image.Width % 20 != 0) {
-        error = "the image is " + Num(image.Width) + " x " + Num(image.Height) +
-                "; it must be a row of 20 x 20 pictures: 20 pixels high and 20, 40, 60, ... "
-                "wide";
+bool ImportSizeAccepted(uint32_t width, uint32_t height, std::string& error) {
+    if (height != 20 || width < 20 || width % 20 != 0 || width > 20 * MaxImportPictures) {
+        error = "the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                "; it must be a row of 20 x 20 pictures: 20 pixels high and 20, 40, 60, ... " +
+                std::to_string(20 * MaxImportPictures) + " wide";
         return false;
     }
+    return true;
+}
+
+bool ImportPictures(const RgbImage& image, std::string& digits, std::string& error) {
+    if (image.Width < 0 || image.Height < 0 ||
+        !ImportSizeAccepted(static_cast<uint32_t>(image.Width), static_cast<uint32_t>(image.Height),
+                            error))
+        return false;
     int count = image.Width / 20;
     std::string text;
     text.reserve(static_cast<size_t>(count) * 20 * 22);

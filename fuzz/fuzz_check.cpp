@@ -1,0 +1,146 @@
+// lairs-check's reader and solver on a fuzzed level file, held against the real game. The last
+// level is solved (the ones before it skipped, as --level N has it) and the tape lairs-check
+// writes for it is played through the game in-process: the game must begin every level with the
+// map and the start the checker read, and the solved level must end in exactly the frames its
+// solution claims. When the last level is not solved, every level is skipped the same way.
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "data/game_state.h"
+#include "harness.h"
+#include "platform/headless_backend.h"
+#include "platform/keyboard_feed.h"
+#include "platform/screen.h"
+#include "platform/textfile.h"
+#include "shell/startup.h"
+
+namespace {
+// Small enough for many runs a second; every way found within it is short of the countdown.
+constexpr int64_t MaxStates = 3000;
+
+struct Intro {
+    int64_t Frame; // frames played before it
+    uint8_t Map[MapColumns][MapRows];
+    int Col, Row;
+};
+
+// Notes the state at the start of every level's intro: its first delay after play.
+class IntroBackend : public HeadlessBackend {
+  public:
+    using HeadlessBackend::HeadlessBackend;
+    std::vector<Intro> Intros;
+    void Delay(int ms) override {
+        if (!inIntro) {
+            Intro intro{Frames(), {}, PlayerMapCol(), PlayerMapRow()};
+            std::memcpy(intro.Map, Game.WorldMap, sizeof intro.Map);
+            Intros.push_back(intro);
+        }
+        inIntro = true;
+        HeadlessBackend::Delay(ms);
+    }
+    void FrameDone() override {
+        inIntro = false;
+        HeadlessBackend::FrameDone();
+    }
+
+  private:
+    bool inIntro = false;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::PrepareScratchGame(argc, argv);
+    fuzz::QuietOutput();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    fuzz::InScratchGame inside;
+    fuzz::WriteFile("Chars/levels.txt", input);
+    levelcheck::CheckOptions options;
+    options.Limits.MaxStates = MaxStates;
+    options.Limits.Seconds = 1e9; // the state bound alone stops a search: the same every run
+    // First only read (no level has that number), to learn how many levels there are; then
+    // solve the last, the ones before it skipped as a tape from --level N skips them.
+    options.OnlyLevel = std::numeric_limits<int>::max();
+    levelcheck::Report report = levelcheck::CheckLevelFile("Chars/levels.txt", options);
+    if (!report.Readable) fuzz::Fail("a regular file was not readable");
+    int count = static_cast<int>(report.Levels.size());
+    if (count > 0) {
+        options.OnlyLevel = count;
+        levelcheck::Report solved = levelcheck::CheckLevelFile("Chars/levels.txt", options);
+        if (static_cast<int>(solved.Levels.size()) != count)
+            fuzz::Fail("%zu levels read, then %d", solved.Levels.size(), count);
+        for (int i = 0; i < count; ++i)
+            if (!(solved.Levels[i].Loaded == report.Levels[i].Loaded) ||
+                !(solved.Levels[i].Start == report.Levels[i].Start))
+                fuzz::Fail("level %d reads otherwise when the last is solved", i + 1);
+        report = std::move(solved);
+    }
+    levelcheck::FormatReport(report);
+    const levelcheck::Solution* last = count ? &report.Levels.back().Result : nullptr;
+    bool lastSolved = last && last->Result == levelcheck::Outcome::Solved;
+
+    // The tape lairs-check writes when the last level is solved; else one that skips every
+    // level the same way, to hold the reader against the game all the same.
+    std::string tapeText, error;
+    if (count > 0) tapeText = levelcheck::SolutionTape(report, count, error);
+    if (lastSolved && tapeText.empty()) fuzz::Fail("solved, yet no tape: %s", error.c_str());
+    if (!lastSolved && !tapeText.empty()) fuzz::Fail("a tape for a level not solved");
+    if (!lastSolved) {
+        tapeText = "type 1\n";
+        for (const levelcheck::Level& level : report.Levels)
+            tapeText +=
+                level.EndsAtOnce ? "wait\ntype 5\nframes 1\n" : "wait\ntype jumpy\nframes 5\n";
+        tapeText += "wait\n";
+    }
+    Tape tape;
+    if (!ParseTape(tapeText, tape, error)) fuzz::Fail("the tape is refused: %s", error.c_str());
+
+    ResetGameState();
+    ResetKeyboard();
+    ResetScreen();
+    CloseAllTextFiles();
+    IntroBackend backend(tape, 1'000'000, [](StepKind, const std::string&) { return true; });
+    SetBackend(&backend);
+    std::string end;
+    try {
+        backend.Start();
+        RunProgram();
+    } catch (const HeadlessStop& stop) {
+        end = stop.End;
+    }
+    CloseAllTextFiles();
+    SetBackend(nullptr);
+    if (end != "tape") fuzz::Fail("the run ended by %s, not with the tape", end.c_str());
+
+    if (backend.Intros.size() != static_cast<size_t>(count))
+        fuzz::Fail("the game began %zu levels, the checker read %d", backend.Intros.size(), count);
+    if (Game.GameComplete != 1) fuzz::Fail("every level played, yet the game is not complete");
+    int64_t frames = 0;
+    for (int i = 0; i < count; ++i) {
+        const levelcheck::Level& level = report.Levels[static_cast<size_t>(i)];
+        const Intro& intro = backend.Intros[static_cast<size_t>(i)];
+        if (intro.Frame != frames)
+            fuzz::Fail("level %d began after %lld frames, not %lld", i + 1,
+                       static_cast<long long>(intro.Frame), static_cast<long long>(frames));
+        if (std::memcmp(intro.Map, level.Loaded.Cells, sizeof intro.Map) != 0)
+            fuzz::Fail("level %d: the game's map is not the one the checker read", i + 1);
+        if (intro.Col != level.Start.Col || intro.Row != level.Start.Row)
+            fuzz::Fail("level %d: the game starts at (%d, %d), the checker at (%d, %d)", i + 1,
+                       intro.Col, intro.Row, level.Start.Col, level.Start.Row);
+        if (i + 1 == count && lastSolved)
+            frames += static_cast<int64_t>(level.Result.Frames.size());
+        else
+            frames += level.EndsAtOnce ? 1 : 5;
+    }
+    // The level's end comes in exactly the frames the solution claims.
+    if (backend.Frames() != frames)
+        fuzz::Fail("the last level ended after %lld frames in all, not %lld",
+                   static_cast<long long>(backend.Frames()), static_cast<long long>(frames));
+    return 0;
+}

@@ -1,0 +1,124 @@
+#include "harness.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace fuzz {
+namespace {
+std::string scratch;
+std::map<std::string, std::string> shipped;
+std::map<std::string, std::string> written; // what each file holds now
+int startFolder = -1, scratchFolder = -1;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void RemoveScratch() {
+    std::error_code ec;
+    if (!scratch.empty()) fs::remove_all(scratch, ec);
+}
+} // namespace
+
+void PrepareScratchGame(int* argc, char*** argv) {
+    if (!scratch.empty()) return;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/lairs-fuzz-XXXXXX";
+    if (!mkdtemp(pattern.data())) Fail("cannot make a scratch folder in %s", pattern.c_str());
+    scratch = pattern;
+    std::atexit(RemoveScratch);
+    fs::path game = fs::path(LAIRS_SOURCE_DIR) / "game";
+    for (const char* name : {"Chars/OUT_TEXT.txt", "Chars/picture.txt", "Chars/actor.txt",
+                             "Chars/levels.txt", "gothiceng.jhf", "rowmant.jhf"}) {
+        shipped[name] = ReadAll(game / name);
+        if (shipped[name].empty()) Fail("the shipped %s is missing or empty", name);
+    }
+    fs::create_directories(fs::path(scratch) / "Chars");
+    startFolder = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    scratchFolder = open(scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (startFolder < 0 || scratchFolder < 0) Fail("cannot open the scratch folder");
+    {
+        InScratchGame inside;
+        for (const auto& [name, bytes] : shipped) WriteFile(name, bytes);
+    }
+    if (!argc || !argv) return;
+    for (int i = 1; i < *argc; ++i)
+        if (std::string_view((*argv)[i]).starts_with("-artifact_prefix=")) return;
+    static std::vector<char*> args;
+    static std::string prefix = "-artifact_prefix=" + fs::current_path().string() + "/";
+    args.assign(*argv, *argv + *argc);
+    args.push_back(prefix.data());
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+}
+
+InScratchGame::InScratchGame() {
+    if (scratchFolder < 0 || fchdir(scratchFolder) != 0) Fail("cannot enter the scratch folder");
+}
+
+InScratchGame::~InScratchGame() {
+    if (fchdir(startFolder) != 0) Fail("cannot leave the scratch folder");
+}
+
+const std::string& Shipped(const std::string& relative) {
+    auto it = shipped.find(relative);
+    if (it == shipped.end()) Fail("no shipped file %s", relative.c_str());
+    return it->second;
+}
+
+void WriteFile(const std::string& relative, std::string_view bytes) {
+    auto it = written.find(relative);
+    if (it != written.end() && it->second == bytes) return;
+    FILE* f = std::fopen(relative.c_str(), "wb");
+    if (!f) Fail("cannot write %s in the scratch folder", relative.c_str());
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+        Fail("cannot write %s in the scratch folder", relative.c_str());
+    written[relative] = std::string(bytes);
+}
+
+std::vector<std::string_view> SplitParts(std::string_view data, size_t maxParts) {
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < maxParts) {
+        size_t sep = data.find('\x1e');
+        if (sep == std::string_view::npos) break;
+        parts.push_back(data.substr(0, sep));
+        data.remove_prefix(sep + 1);
+    }
+    parts.push_back(data);
+    return parts;
+}
+
+void Fail(const char* format, ...) {
+    std::fflush(stdout);
+    va_list args;
+    va_start(args, format);
+    std::fputs("lairs fuzz: broken rule: ", stderr);
+    std::vfprintf(stderr, format, args);
+    std::fputs("\n", stderr);
+    va_end(args);
+    std::abort();
+}
+
+void QuietOutput() {
+    if (std::getenv("LAIRS_FUZZ_VERBOSE")) return;
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+        dup2(null, STDOUT_FILENO);
+        close(null);
+    }
+}
+
+} // namespace fuzz
