@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseAllTextFiles();
     IntroBackend backend(tape, 1'000'000, [](StepKind, const std::string&) { return true; });
     SetBackend(&backend);
-    std::string end;
+    RunEnd end = RunEnd::Output;
     try {
         backend.Start();
         RunProgram();
@@ -116,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CloseAllTextFiles();
     SetBackend(nullptr);
-    if (end != "tape") fuzz::Fail("the run ended by %s, not with the tape", end.c_str());
+    if (end != RunEnd::Tape)
+        fuzz::Fail("the run ended by %s, not with the tape", RunEndName(end));
 
     if (backend.Intros.size() != static_cast<size_t>(count))
         fuzz::Fail("the game began %zu levels, the checker read %d", backend.Intros.size(), count);

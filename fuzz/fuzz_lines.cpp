@@ -141,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckPictures(parts[0], parts.size() > 1 ? parts[1] : parts[0]);
         CheckLevels(input);
     } catch (const HeadlessStop& stop) {
-        fuzz::Fail("a file operation failed: %s %d", stop.End.c_str(), stop.ExitCode);
+        fuzz::Fail("a file operation failed: %s %d", RunEndName(stop.End), stop.ExitCode);
     }
     CloseAllTextFiles();
     SetBackend(nullptr);

@@ -15,6 +15,8 @@ if ((tests)); then
     # format check.
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick python3
         clang-format)
+    # clang 14 with its runtimes for the fuzz targets.
+    packages+=(clang-14 libclang-rt-14-dev)
 fi
 
 missing=()

@@ -107,4 +107,9 @@ step "sanitizer build" build "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DLA
     -DLAIRS_WINDOW_TEST=OFF
 stage "sanitizer tests" ctest_in "$top/build-sanitize"
 
+# The fuzz targets, built with clang: every corpus file replayed, then a short search each.
+step "fuzz build" "$top/scripts/fuzz.sh" build
+stage "fuzz corpus" "$top/scripts/fuzz.sh" replay
+stage "fuzz short run" "$top/scripts/fuzz.sh" short
+
 finish
