@@ -116,8 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CloseAllTextFiles();
     SetBackend(nullptr);
-    if (end != RunEnd::Tape)
-        fuzz::Fail("the run ended by %s, not with the tape", RunEndName(end));
+    if (end != RunEnd::Tape) fuzz::Fail("the run ended by %s, not with the tape", RunEndName(end));
 
     if (backend.Intros.size() != static_cast<size_t>(count))
         fuzz::Fail("the game began %zu levels, the checker read %d", backend.Intros.size(), count);
