@@ -9,6 +9,7 @@ int head = 0, count = 0;
 // True when the last keyboard call was an empty look with nothing in between: the next empty
 // look means the game is polling, that is waiting for a key.
 bool polling = false;
+std::function<void(std::string_view)> typedKeys;
 } // namespace
 
 void KeyboardActivity() {
@@ -35,8 +36,13 @@ char ReadKey() {
     return c;
 }
 
+void ListenToTypedKeys(std::function<void(std::string_view chars)> listener) {
+    typedKeys = std::move(listener);
+}
+
 bool TypeKey(std::string_view chars) {
     if (chars.empty()) return true;
+    if (typedKeys) typedKeys(chars);
     if (static_cast<int>(chars.size()) > TypeAheadSize - count) return false;
     for (char c : chars) {
         buffer[(head + count) % TypeAheadSize] = c;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +20,7 @@
 #include "platform/sdl_x11.h"
 
 namespace {
-uint64_t Now() {
+uint64_t RealNow() {
     return SDL_GetPerformanceCounter();
 }
 
@@ -87,6 +88,43 @@ struct SdlBackend::Window {
 
     uint64_t Frequency = 1;
 
+    // The window's clock: real time, Speed times as fast, standing still while Paused. It
+    // read ClockBase when the real clock read RealBase.
+    double Speed = 1;
+    bool Paused = false;
+    uint64_t ClockBase = 0, RealBase = 0;
+    uint64_t Now() const {
+        if (Paused) return ClockBase;
+        return ClockBase + static_cast<uint64_t>(static_cast<double>(RealNow() - RealBase) * Speed);
+    }
+    // A quarter of a real second on the window's clock.
+    uint64_t QuarterSecond() const {
+        return static_cast<uint64_t>(static_cast<double>(Frequency / 4) * Speed);
+    }
+    void SetClock(double speed, bool paused) {
+        ClockBase = Now();
+        RealBase = RealNow();
+        Speed = speed;
+        Paused = paused;
+    }
+    // A clock faster than the real one shows the screen at most 100 times a real second: the
+    // frames between would only cost time.
+    uint64_t LastShown = 0;
+    bool ShowDue() {
+        uint64_t now = RealNow();
+        if (Speed <= 1 || now - LastShown >= Frequency / 100) {
+            LastShown = now;
+            return true;
+        }
+        return false;
+    }
+
+    // Watching a tape: the keys belong to the watcher, not to the game.
+    bool Watching = false;
+    // Hold() is showing the last screen; Done once it may return.
+    bool Holding = false, HoldDone = false;
+    std::function<void()>* OnClose = nullptr;
+
     // Pacing. Each blocking call says what it was and when it returned.
     enum class Call { Other, Frame, Delay };
     Call Last = Call::Other;
@@ -101,6 +139,10 @@ struct SdlBackend::Window {
     void RenderTexture();
     void HandleEvents(int timeoutMs);
     void HandleEvent(const SDL_Event& event);
+    void Close();
+    void WatcherKey(const SDL_KeyboardEvent& key);
+    void WatcherText(const char* text);
+    void WhilePaused();
     void KeyDown(const SDL_KeyboardEvent& key);
     void TypeText(const char* text);
     void ToggleFullscreen();
@@ -284,7 +326,8 @@ void SdlBackend::Window::HandleEvent(const SDL_Event& event) {
     DropText = false;
     switch (event.type) {
     case SDL_QUIT:
-        Quit(0);
+        Close();
+        break;
     case SDL_WINDOWEVENT:
         switch (event.window.event) {
         case SDL_WINDOWEVENT_SHOWN:
@@ -304,13 +347,57 @@ void SdlBackend::Window::HandleEvent(const SDL_Event& event) {
         Stale = true;
         break;
     case SDL_KEYDOWN:
-        KeyDown(event.key);
+        if (Watching)
+            WatcherKey(event.key);
+        else
+            KeyDown(event.key);
         break;
     case SDL_TEXTINPUT:
-        if (!dropText) TypeText(event.text.text);
+        if (Watching)
+            WatcherText(event.text.text);
+        else if (!dropText)
+            TypeText(event.text.text);
         break;
     default:
         break;
+    }
+}
+
+// The window is closed (or Escape while watching): the program ends, or Hold returns.
+void SdlBackend::Window::Close() {
+    if (Holding) {
+        HoldDone = true;
+        return;
+    }
+    if (OnClose && *OnClose) (*OnClose)();
+    Quit(0);
+}
+
+// While watching: Space pauses, Escape stops, F11 and Alt+Enter still switch the full screen.
+void SdlBackend::Window::WatcherKey(const SDL_KeyboardEvent& key) {
+    if (key.keysym.sym == SDLK_ESCAPE) {
+        Close();
+    } else if (key.keysym.sym == SDLK_SPACE && !key.repeat) {
+        SetClock(Speed, !Paused);
+    } else if (TranslateKeyDown(key.keysym, false).Fullscreen && !key.repeat) {
+        ToggleFullscreen();
+    }
+}
+
+// While watching: + (or =) doubles the speed, - halves it.
+void SdlBackend::Window::WatcherText(const char* text) {
+    for (const char* c = text; *c; ++c) {
+        if (*c == '+' || *c == '=')
+            SetClock(std::min(Speed * 2, 65536.0), Paused);
+        else if (*c == '-')
+            SetClock(std::max(Speed / 2, 1.0 / 64), Paused);
+    }
+}
+
+void SdlBackend::Window::WhilePaused() {
+    while (Paused) {
+        Show(false);
+        HandleEvents(10);
     }
 }
 
@@ -341,16 +428,20 @@ void SdlBackend::Window::ToggleFullscreen() {
 // play frame.
 void SdlBackend::Window::WaitUntil(uint64_t deadline, bool frameEnd) {
     for (;;) {
-        Show(frameEnd);
+        if (ShowDue()) Show(frameEnd);
         uint64_t now = Now();
         if (now >= deadline) {
             // A frame that ran late still takes the events waiting, a closed window among them.
             HandleEvents(0);
             return;
         }
-        uint64_t left = deadline - now;
-        // Whole milliseconds, rounded up: the wait ends on or just after the deadline.
-        uint64_t ms = left >= Frequency ? 10 : (left * 1000 + Frequency - 1) / Frequency;
+        // Whole milliseconds of real time, rounded up: the wait ends on or just after the
+        // deadline. A paused clock never gets there; the waits go on until it runs again.
+        double left = static_cast<double>(deadline - now) / Speed;
+        uint64_t ms =
+            Paused || left >= static_cast<double>(Frequency)
+                ? 10
+                : static_cast<uint64_t>(std::ceil(left * 1000 / static_cast<double>(Frequency)));
         HandleEvents(static_cast<int>(std::clamp<uint64_t>(ms, 1, 10)));
     }
 }
@@ -439,6 +530,11 @@ bool SdlBackend::Open() {
         SDL_FreeFormat(f);
     }
     w.Frequency = SDL_GetPerformanceFrequency();
+    w.Speed = clockSpeed;
+    w.RealBase = RealNow();
+    w.ClockBase = w.RealBase;
+    w.Watching = watching;
+    w.OnClose = &OnClose;
     w.Ended(Window::Call::Other);
     return true;
 }
@@ -446,11 +542,13 @@ bool SdlBackend::Open() {
 void SdlBackend::KeyboardEmpty(bool waiting) {
     if (!window) return;
     Window& w = *window;
+    w.WhilePaused();
     if (!waiting) {
         // A single look, a play frame's: the window shows the frame as it is when it reads the
-        // keyboard (the player's dot lit on the minimap).
-        w.Show(false);
-        w.HandleEvents(0);
+        // keyboard (the player's dot lit on the minimap). It takes no events: keys enter the
+        // buffer only where a tape can type them, at a frame's end, a delay's end and while
+        // the game waits for a key.
+        if (w.ShowDue()) w.Show(false);
         return;
     }
     w.Show(false);
@@ -462,9 +560,9 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
 void SdlBackend::Delay(int ms) {
     if (!window) return;
     Window& w = *window;
-    uint64_t now = Now(), start = now;
+    uint64_t now = w.Now(), start = now;
     // The delay before this one ended at DelayEnd; the drawing since then is part of this one.
-    if (w.Last == Window::Call::Delay && now - w.DelayEnd <= w.Frequency / 4) start = w.DelayEnd;
+    if (w.Last == Window::Call::Delay && now - w.DelayEnd <= w.QuarterSecond()) start = w.DelayEnd;
     uint64_t deadline = start + static_cast<uint64_t>(std::max(ms, 0)) * w.Frequency / 1000;
     w.WaitUntil(deadline, false);
     w.DelayEnd = deadline;
@@ -481,8 +579,8 @@ void SdlBackend::FrameDone() {
     }
     ++w.FrameNumber;
     uint64_t deadline = w.FrameAnchor + w.FrameNumber * w.Frequency / FramesPerSecond;
-    uint64_t now = Now();
-    if (now > deadline && now - deadline > w.Frequency / 4) {
+    uint64_t now = w.Now();
+    if (now > deadline && now - deadline > w.QuarterSecond()) {
         // Too far behind to catch up: the frames count on from now.
         w.FrameAnchor = deadline = now;
         w.FrameNumber = 0;
@@ -493,4 +591,26 @@ void SdlBackend::FrameDone() {
 
 void SdlBackend::End(int code) {
     Quit(code);
+}
+
+void SdlBackend::SetClockSpeed(double speed) {
+    clockSpeed = speed;
+    if (window) window->SetClock(speed, window->Paused);
+}
+
+void SdlBackend::SetWatching(bool on) {
+    watching = on;
+    if (window) window->Watching = on;
+}
+
+void SdlBackend::Hold() {
+    if (!window) return;
+    Window& w = *window;
+    w.Holding = true;
+    w.HoldDone = false;
+    while (!w.HoldDone) {
+        w.Show(false);
+        w.HandleEvents(10);
+    }
+    w.Holding = false;
 }

@@ -1,6 +1,7 @@
 // The window backend: SDL2 shows the shared surface scaled by a whole number, types the keys
 // into the keyboard buffer and paces play to 101 frames a second on the real clock.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "platform/backend.h"
@@ -25,7 +26,23 @@ class SdlBackend : public Backend {
     // Closes the window and ends the process with code.
     [[noreturn]] void End(int code) override;
 
+    // The window's clock runs speed times as fast as the real one: frames and delays take
+    // 1/speed of their time. 1 unless set.
+    void SetClockSpeed(double speed);
+    // Watching a tape: the keyboard types nothing into the game. Space pauses (the clock stops,
+    // and the game with it), + or = doubles the speed and - halves it, Escape ends the program
+    // as closing the window does.
+    void SetWatching(bool watching);
+    // Shows the screen and takes events until the window is closed (or, watching, Escape);
+    // then returns.
+    void Hold();
+    // Called when the window is closed (or Escape while watching), before the program ends
+    // with exit code 0.
+    std::function<void()> OnClose;
+
   private:
     struct Window;
     std::unique_ptr<Window> window;
+    double clockSpeed = 1;
+    bool watching = false;
 };

@@ -1,0 +1,138 @@
+#include "platform/recording_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/keyboard_feed.h"
+
+std::string TypeStepText(std::string_view keys) {
+    std::string text;
+    for (unsigned char c : keys) {
+        if (c == '\\')
+            text += "\\\\";
+        else if (c > ' ' && c < 127)
+            text += static_cast<char>(c);
+        else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            text += buf;
+        }
+    }
+    return text;
+}
+
+RecordingBackend::RecordingBackend(Backend& in, Writer w) : inner(in), write(std::move(w)) {
+    ListenToTypedKeys([this](std::string_view chars) {
+        if (!stopped) keys.emplace_back(chars);
+    });
+}
+
+RecordingBackend::~RecordingBackend() {
+    ListenToTypedKeys(nullptr);
+}
+
+void RecordingBackend::Comment(std::string_view text) {
+    WriteKeys();
+    if (write) write("# " + std::string(text) + "\n");
+}
+
+bool RecordingBackend::Open() {
+    bool open = inner.Open();
+    WriteKeys();
+    return open;
+}
+
+void RecordingBackend::KeyboardEmpty(bool waiting) {
+    // A single look is no moment of its own: keys a backend types there are written with the
+    // moment before it, which the game cannot tell apart (it has not looked at the buffer since).
+    if (waiting) Passed(Run::Wait, 0);
+    inner.KeyboardEmpty(waiting);
+    WriteKeys();
+}
+
+void RecordingBackend::Delay(int ms) {
+    // Keys typed while the delay lasts enter at its end, as far as the game can tell.
+    if (ms > 0) units += static_cast<int64_t>(ms) * UnitsPerMs;
+    Passed(Run::Ms, ms > 0 ? ms : 0);
+    inner.Delay(ms);
+    WriteKeys();
+}
+
+void RecordingBackend::FrameDone() {
+    ++frames;
+    units += UnitsPerFrame;
+    Passed(Run::Frames, 1);
+    inner.FrameDone();
+    WriteKeys();
+}
+
+void RecordingBackend::End(int code) {
+    WriteKeys();
+    // The steps since the last keys, and a wait that is still waiting when the game ends: a
+    // replay stops as soon as its tape runs out, so without it the replay would stop short
+    // of the end, before the game has even read the last keys.
+    if (!stopped) {
+        std::string out;
+        WriteRuns(out);
+        out += "wait\n";
+        if (write) write(out);
+    }
+    stopped = true;
+    if (OnEnd) OnEnd(code);
+    inner.End(code);
+    std::abort(); // a backend's End never comes back
+}
+
+void RecordingBackend::StopHere() {
+    WriteKeys();
+    if (!stopped && !pending.empty()) {
+        std::string out;
+        WriteRuns(out);
+        if (write) write(out);
+    }
+    stopped = true;
+}
+
+void RecordingBackend::Passed(Run kind, int64_t n) {
+    // Keys typed at the moment before are written before this one counts.
+    WriteKeys();
+    if (!pending.empty() && pending.back().Kind == kind)
+        pending.back().N += n;
+    else
+        pending.push_back({kind, n});
+}
+
+void RecordingBackend::WriteRuns(std::string& out) {
+    for (const PendingRun& run : pending) {
+        switch (run.Kind) {
+        case Run::Frames:
+            out += "frames " + std::to_string(run.N) + "\n";
+            break;
+        case Run::Ms:
+            out += "ms " + std::to_string(run.N) + "\n";
+            break;
+        case Run::Wait:
+            out += "wait\n";
+            break;
+        }
+    }
+    pending.clear();
+}
+
+void RecordingBackend::WriteKeys() {
+    if (keys.empty() || stopped) return;
+    std::string out;
+    WriteRuns(out);
+    std::string text;
+    for (const std::string& key : keys) {
+        text += key;
+        // A lone 0 would take the next key's character as its scan code: its line ends here.
+        if (key == std::string_view("\0", 1)) {
+            out += "type " + TypeStepText(text) + "\n";
+            text.clear();
+        }
+    }
+    if (!text.empty()) out += "type " + TypeStepText(text) + "\n";
+    keys.clear();
+    if (write) write(out);
+}
