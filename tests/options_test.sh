@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The game's command line, without a display: --help on standard output with exit code 0; a bad
+# command line, a tape that cannot be read and a file that cannot be written are told on
+# standard error with exit code 2, before any window would open.
+#
+# usage: options_test.sh LAIRS
+set -u
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+[ $# -eq 1 ] || fail "usage: options_test.sh LAIRS"
+lairs=$(realpath "$1") || fail "no game at $1"
+tmp=$(mktemp -d) || fail "no temporary folder"
+trap 'rm -rf "$tmp"' EXIT
+unset DISPLAY WAYLAND_DISPLAY
+cd "$tmp" || fail "no temporary folder"
+
+"$lairs" --help >out 2>err
+code=$?
+[ "$code" -eq 0 ] || fail "--help: exit code $code"
+grep -q '^usage: lairs' out || fail "--help: no usage on standard output"
+[ -s err ] && fail "--help wrote to standard error: $(cat err)"
+echo "PASS: --help"
+
+printf 'type 1\nwait\n' >good.tape
+printf 'type 1\nfly\n' >bad.tape
+# Each case: what it is, the message expected on standard error, then the arguments.
+while IFS='|' read -r what message args; do
+    # shellcheck disable=SC2086
+    "$lairs" $args >out 2>err
+    code=$?
+    [ "$code" -eq 2 ] || fail "$what: exit code $code, not 2 ($(cat out err))"
+    [ -s out ] && fail "$what: wrote to standard output: $(cat out)"
+    grep -q -- "$message" err || fail "$what: no '$message' on standard error: $(cat err)"
+    echo "PASS: $what"
+done <<'CASES'
+an unknown option|^usage: lairs|--fast
+a stray argument|^usage: lairs|game.tape
+an option without its file|^usage: lairs|--record
+--speed without --watch|^usage: lairs|--speed 2
+a speed of 0|^usage: lairs|--watch good.tape --speed 0
+a speed that is no number|^usage: lairs|--watch good.tape --speed fast
+--record and --watch together|^usage: lairs|--record a.tape --watch good.tape
+--dump twice|^usage: lairs|--dump a.json --dump b.json
+a tape that is not there|cannot read tape missing.tape|--watch missing.tape
+a folder for a tape|cannot read tape .|--watch .
+a malformed tape|bad.tape: tape line 2: unknown step|--watch bad.tape
+a tape that cannot be written|cannot write no/such/folder.tape|--record no/such/folder.tape
+a dump that cannot be written|cannot write no/such/folder.json|--dump no/such/folder.json
+CASES
+echo "PASS: options test"

@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# Recording and watching in a real X window, on a private Xvfb screen of 1280 x 1024 and no
+# window manager. A game typed into the window with --record (the menu's key, keys in the level
+# intro, a page turn and a typed word in play, the end screen's key) replays in lairs-replay to
+# the very state the window's --dump wrote; --watch plays a lairs-check solution of the shipped
+# levels at 1000 times the speed to the screen and dump lairs-replay gives for it, and stays
+# there until Escape.
+#
+# usage: window_record_test.sh LAIRS LAIRS_REPLAY LAIRS_CHECK GAME_DIR
+set -u
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+pass() { echo "PASS: $*"; }
+
+[ $# -eq 4 ] || fail "usage: window_record_test.sh LAIRS LAIRS_REPLAY LAIRS_CHECK GAME_DIR"
+lairs=$(realpath "$1") || fail "no game at $1"
+replay=$(realpath "$2") || fail "no lairs-replay at $2"
+check=$(realpath "$3") || fail "no lairs-check at $3"
+game=$(realpath "$4") || fail "no game folder at $4"
+for tool in Xvfb xdotool xwd xwininfo convert cmp awk; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+tmp=$(mktemp -d) || fail "no temporary folder"
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$game_pid" ] && wait "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+now_ms() { date +%s%3N; }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$tmp/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+done
+[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+DISPLAY=":$(head -n1 "$tmp/display")"
+export DISPLAY
+
+cp -r "$game" "$tmp/game" || fail "cannot copy $game"
+printf 'wait\n' >"$tmp/title.tape"
+(cd "$tmp/game" && "$replay" "$tmp/title.tape" --screen "$tmp/title.png") ||
+    fail "lairs-replay could not draw the title screen"
+
+# The window's size now, and the scale and offsets the picture should have in it.
+geometry() {
+    local info
+    info=$(xwininfo -id "$window") || return 1
+    width=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    height=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    scale=$((width / 640 < height / 480 ? width / 640 : height / 480))
+    [ "$scale" -ge 1 ] || scale=1
+    left=$(((width - 640 * scale) / 2))
+    top=$(((height - 480 * scale) / 2))
+}
+
+# Polls the window until it shows the reference picture, scaled and letterboxed for the size
+# the window has at that moment; fails after timeout seconds with the number of bytes that
+# differ.
+expect_screen() {
+    local what=$1 png=$2 timeout=$3 deadline differ built=
+    deadline=$(($(now_ms) + timeout * 1000))
+    while :; do
+        geometry || fail "$what: cannot read the window's geometry"
+        if [ "$built" != "${width}x${height}" ]; then
+            # A negative offset in -extent puts the picture that far right and down.
+            convert "$png" -sample "$((scale * 100))%" -background black \
+                -extent "${width}x${height}-${left}-${top}" -depth 8 "rgb:$tmp/expected.rgb" ||
+                fail "cannot scale $png"
+            built="${width}x${height}"
+        fi
+        if xwd -silent -id "$window" 2>/dev/null | convert xwd:- -depth 8 "rgb:$tmp/shot.rgb" 2>/dev/null &&
+            cmp -s "$tmp/expected.rgb" "$tmp/shot.rgb"; then
+            return 0
+        fi
+        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
+        if [ "$(now_ms)" -ge "$deadline" ]; then
+            differ=$(cmp -l "$tmp/expected.rgb" "$tmp/shot.rgb" 2>/dev/null | wc -l)
+            fail "$what: the ${width}x${height} window at scale $scale never matched lairs-replay's screen ($differ bytes differ)"
+        fi
+        sleep 0.1
+    done
+}
+
+# Waits up to timeout seconds for the game's window; sets window.
+find_window() {
+    window=$(timeout "$1" xdotool search --sync --name '^Lairs$' 2>/dev/null | head -n1)
+    [ -n "$window" ] || fail "no window titled Lairs within $1 s ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
+}
+
+# Waits up to timeout seconds until file holds a line matching the pattern.
+expect_line() {
+    local what=$1 pattern=$2 file=$3 timeout=$4 deadline
+    deadline=$(($(now_ms) + timeout * 1000))
+    until grep -Eq "$pattern" "$file" 2>/dev/null; do
+        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
+        [ "$(now_ms)" -ge "$deadline" ] && fail "$what: no line like '$pattern' in $file within $timeout s"
+        sleep 0.1
+    done
+}
+
+# Waits for the game's end and its exit code.
+expect_exit() {
+    local what=$1 code
+    for _ in $(seq 100); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "$what: the game was still running 10 s on"
+    wait "$game_pid"
+    code=$?
+    game_pid=
+    [ "$code" -eq 0 ] || fail "$what: exit code $code ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
+}
+
+# Recording. One level of open ground whose start is two steps from its page's right edge, in
+# a folder of its own. The window's clock runs ten times as fast (a setting for tests alone),
+# so that the 200-second intro lasts 20 seconds.
+rec="$tmp/rec"
+cp -r "$game" "$rec" || fail "cannot copy $game"
+awk 'BEGIN {
+    printf "Over the Edge\r\n"
+    for (row = 1; row <= 40; ++row) {
+        line = ""
+        for (col = 1; col <= 60; ++col)
+            line = line ((row == 1 || row == 40 || col == 1 || col == 60) ? "1" : (col == 15 && row == 5) ? "2" : "0")
+        printf "%s\r\n", line
+    }
+    printf "End.\r\n"
+}' >"$rec/Chars/levels.txt" || fail "cannot write the level"
+printf 'type 1\nwait\ntype champ\nframes 5\nwait\n' >"$tmp/complete.tape"
+(cd "$rec" && "$replay" "$tmp/complete.tape" --screen "$tmp/complete.png") ||
+    fail "lairs-replay could not draw the completion screen"
+
+(cd "$rec" && LAIRS_TEST_CLOCK_SPEED=10 exec "$lairs" --record "$tmp/rec.tape" --dump "$tmp/window.json" \
+    >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
+game_pid=$!
+find_window 10
+expect_screen "recording: title screen" "$tmp/title.png" 20
+head -n1 "$tmp/rec.tape" | grep -Eq "^# Recorded by lairs on [0-9-]+ [0-9:]+ UTC with the levels file .*Chars/levels.txt \([0-9]+ bytes, CRC-32 [0-9a-f]{8}\)$" ||
+    fail "the tape does not begin with when and with which levels file: $(head -n1 "$tmp/rec.tape")"
+xdotool type --window "$window" 1 || fail "xdotool could not type"
+expect_line "recording: the menu's key" '^type 1$' "$tmp/rec.tape" 10
+# The intro has begun: two steps right, typed now, are played when the level opens.
+xdotool type --window "$window" 66
+expect_line "recording: keys typed in the intro" '^type .*6' "$tmp/rec.tape" 10
+# Play has begun when the window shows more than the intro's two colours.
+deadline=$(($(now_ms) + 40000))
+until [ "$(xwd -silent -id "$window" 2>/dev/null | convert xwd:- -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail "recording: the game ended in the intro"
+    [ "$(now_ms)" -ge "$deadline" ] && fail "recording: play did not begin within 40 s"
+    sleep 0.2
+done
+xdotool type --window "$window" champ
+expect_screen "recording: the completion screen after the typed word" "$tmp/complete.png" 20
+xdotool type --window "$window" x 2>/dev/null
+expect_exit "recording: the end screen's key"
+[ -s "$tmp/window.json" ] || fail "recording: the window wrote no dump"
+grep -q '"End": "exit", "ExitCode": 0' "$tmp/window.json" || fail "recording: the dump is not the game's end: $(head -n1 "$tmp/window.json")"
+grep -q '"PageOriginCol": 16' "$tmp/window.json" || fail "recording: the page did not turn"
+grep -q '"GameComplete": 1' "$tmp/window.json" || fail "recording: the typed word did not finish the game"
+# The keys typed in the intro entered at one of its delays' ends.
+grep -B1 '^type .*6' "$tmp/rec.tape" | head -n1 | grep -Eq '^ms [0-9]+$' ||
+    fail "recording: the intro's keys are not at a delay's end: $(cat "$tmp/rec.tape")"
+(cd "$rec" && "$replay" "$tmp/rec.tape" --dump "$tmp/replay.json" 2>"$tmp/replay.err") ||
+    fail "lairs-replay could not play the recorded tape: $(cat "$tmp/replay.err")"
+cmp -s "$tmp/window.json" "$tmp/replay.json" ||
+    fail "the window's dump differs from lairs-replay's of the recorded tape: $(diff "$tmp/window.json" "$tmp/replay.json" | head -n 20)"
+pass "a game typed into the window ($(grep -c '^type' "$tmp/rec.tape") type steps) replays in lairs-replay to the window's own dump"
+
+# Watching: every shipped level's solution at 1000 times the speed ends on lairs-replay's last
+# screen and dump, and stays there until Escape.
+"$check" "$game/Chars/levels.txt" --solution "$tmp/solution.tape" >/dev/null ||
+    fail "lairs-check could not solve the shipped levels"
+(cd "$tmp/game" && "$replay" "$tmp/solution.tape" --dump "$tmp/solution.json" --screen "$tmp/solution.png") ||
+    fail "lairs-replay could not play the solution"
+started=$(now_ms)
+(cd "$tmp/game" && exec "$lairs" --watch "$tmp/solution.tape" --speed 1000 --dump "$tmp/watch.json" \
+    >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
+game_pid=$!
+find_window 10
+expect_screen "watching the solution" "$tmp/solution.png" 60
+cmp -s "$tmp/watch.json" "$tmp/solution.json" ||
+    fail "watching: the dump differs from lairs-replay's: $(diff "$tmp/watch.json" "$tmp/solution.json" | head -n 20)"
+pass "--watch at 1000x played $(grep -c '^type' "$tmp/solution.tape") keys of the solution to lairs-replay's last screen and dump in $(($(now_ms) - started)) ms"
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null || fail "watching: the window did not stay on the last screen"
+xdotool key --window "$window" Escape 2>/dev/null
+expect_exit "watching: Escape"
+pass "the last screen stays until Escape, which ends the game with exit code 0"
+echo "PASS: window record test"
