@@ -155,7 +155,7 @@ FILE* Create(const std::string& path) {
 struct Dumper {
     std::string Path;
     bool Done = false;
-    void Write(const std::string& end, std::optional<int> code, int64_t frames, int64_t ms) {
+    void Write(RunEnd end, std::optional<int> code, int64_t frames, int64_t ms) {
         if (Path.empty() || Done) return;
         Done = true;
         RunResult run;
@@ -196,18 +196,16 @@ int main(int argc, char** argv) {
         window.SetWatching(true);
         WatchBackend* self = nullptr;
         WatchBackend watch(window, tape, DefaultMaxFrames, [&](const HeadlessStop& stop) {
-            if (stop.End == "exit") {
-                dump.Write("exit", stop.ExitCode, self->Frames(), self->ClockMs());
-            } else {
-                dump.Write(stop.End, std::nullopt, self->Frames(), self->ClockMs());
-            }
+            bool exit = stop.End == RunEnd::Exit;
+            dump.Write(stop.End, exit ? std::optional<int>(stop.ExitCode) : std::nullopt,
+                       self->Frames(), self->ClockMs());
             // The last screen stays until the watcher closes the window or presses Escape.
             window.Hold();
-            return stop.End == "exit" ? stop.ExitCode : 0;
+            return exit ? stop.ExitCode : 0;
         });
         self = &watch;
         window.OnClose = [&] {
-            dump.Write("closed", std::nullopt, watch.Frames(), watch.ClockMs());
+            dump.Write(RunEnd::Closed, std::nullopt, watch.Frames(), watch.ClockMs());
         };
         SetBackend(&watch);
         watch.Start();
@@ -247,13 +245,13 @@ int main(int argc, char** argv) {
     recorder.OnEnd = [&](int code) {
         if (tapeFile) std::fclose(tapeFile);
         tapeFile = nullptr;
-        dump.Write("exit", code, recorder.Frames(), recorder.ClockMs());
+        dump.Write(RunEnd::Exit, code, recorder.Frames(), recorder.ClockMs());
     };
     window.OnClose = [&] {
         recorder.StopHere();
         if (tapeFile) std::fclose(tapeFile);
         tapeFile = nullptr;
-        dump.Write("closed", std::nullopt, recorder.Frames(), recorder.ClockMs());
+        dump.Write(RunEnd::Closed, std::nullopt, recorder.Frames(), recorder.ClockMs());
     };
     SetBackend(&recorder);
     RunProgram();

@@ -43,7 +43,7 @@ class FrameStates : public Backend {
 struct Played {
     std::vector<std::string> FrameStates;
     std::string Last; // the state when the run stopped, with its frames and clock
-    std::string End;
+    std::optional<RunEnd> End;
     std::optional<int> ExitCode;
     std::string Tape; // what the recorder wrote
 };
@@ -74,10 +74,10 @@ Played Play(const GameDir& dir, const std::string& tapeText, bool record) {
         RunProgram();
     } catch (const HeadlessStop& stop) {
         played.End = stop.End;
-        if (stop.End == "exit") played.ExitCode = stop.ExitCode;
+        if (stop.End == RunEnd::Exit) played.ExitCode = stop.ExitCode;
     }
     // The player's tape ran out: for the recording that is the window closed here.
-    if (recorder && played.End != "exit") recorder->StopHere();
+    if (recorder && played.End != RunEnd::Exit) recorder->StopHere();
     played.Last = StateDump(nullptr, headless.Frames(), headless.ClockMs());
     if (recorder) {
         EXPECT_EQ(StateDump(nullptr, recorder->Frames(), recorder->ClockMs()), played.Last);
@@ -102,28 +102,29 @@ TEST(Recorder, ARecordedGameReplaysToTheSameStateAtEveryFrame) {
     struct Case {
         const char* name;
         std::string player;
-        const char* end;    // how the recorded tape's replay ends
+        RunEnd end;         // how the recorded tape's replay ends
         bool drops = false; // the tape has the keys the full buffer dropped, and drops them too
     };
     const Case cases[] = {
         {"keys at the tape's head, in the intro, at frame ends; stopped in play",
          "type 1\nms 777\ntype 66\nms 100000\ntype 2\nms 99223\nframes 3\ntype 2\ntype 4\n"
          "frames 1\ntype 8\nframes 40\n",
-         "tape"},
+         RunEnd::Tape},
         {"a full buffer drops keys, a two-place key among them",
          "wait\ntype 1\nms 400\ntype 66666666666666\\x00H4\nms 400\ntype 222\nms 10000\n"
          "type 8\nms 1\ntype 9\nms 199199\nframes 30\n",
-         "tape", true},
+         RunEnd::Tape, true},
         {"a key at the wait after the intro, a page turn, the exit, the next intro, a typed word "
          "and the end screen's key",
          "wait\ntype 1\nwait\ntype 6\nframes 2\ntype 6\nframes 1\ntype 6\nframes 1\ntype 6\n"
          "frames 1\nms 5000\ntype c\nms 195000\ntype ha\nframes 1\ntype mp\nframes 4\nwait\n"
          "type x\nwait\n",
-         "exit"},
-        {"stopped inside the intro", "wait\ntype 1\nms 3000\n", "tape"},
-        {"stopped at the wait for a key", "wait\ntype 1\nwait\n", "tape"},
-        {"stopped at the menu", "wait\n", "tape"},
-        {"the menu's 2, then the end screen", "wait\ntype 2\nwait\ntype \\x00H\nwait\n", "exit"},
+         RunEnd::Exit},
+        {"stopped inside the intro", "wait\ntype 1\nms 3000\n", RunEnd::Tape},
+        {"stopped at the wait for a key", "wait\ntype 1\nwait\n", RunEnd::Tape},
+        {"stopped at the menu", "wait\n", RunEnd::Tape},
+        {"the menu's 2, then the end screen", "wait\ntype 2\nwait\ntype \\x00H\nwait\n",
+         RunEnd::Exit},
     };
     for (const Case& c : cases) {
         GameDir dir;
@@ -137,8 +138,8 @@ TEST(Recorder, ARecordedGameReplaysToTheSameStateAtEveryFrame) {
         EXPECT_EQ(warnings.find("key \\x00H dropped") != std::string::npos, c.drops)
             << c.name << "\n"
             << warnings;
-        EXPECT_EQ(replayed.End, c.end) << c.name << "\n" << recorded.Tape;
-        if (recorded.End == "exit") {
+        EXPECT_EQ(replayed.End, std::optional<RunEnd>(c.end)) << c.name << "\n" << recorded.Tape;
+        if (recorded.End == RunEnd::Exit) {
             EXPECT_EQ(replayed.ExitCode, recorded.ExitCode) << c.name;
         }
         EXPECT_EQ(replayed.Last, recorded.Last) << c.name << "\n" << recorded.Tape;

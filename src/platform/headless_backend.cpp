@@ -160,6 +160,8 @@ const char* RunEndName(RunEnd end) {
         return "limit";
     case RunEnd::Output:
         return "output";
+    case RunEnd::Closed:
+        return "closed";
     }
     return "";
 }

@@ -65,9 +65,9 @@ std::vector<std::string> SplitKeys(std::string_view text);
 
 // How a run ended: the tape's last step done, the program's own end (with its exit code), a
 // frames step the game can never finish, the frame limit reached, a dump or screen that could
-// not be written.
-enum class RunEnd { Tape, Exit, Blocked, Limit, Output };
-// The name a dump gives it: "tape", "exit", "blocked", "limit", "output".
+// not be written; and, for the window's own dump, the window closed before the game's end.
+enum class RunEnd { Tape, Exit, Blocked, Limit, Output, Closed };
+// The name a dump gives it: "tape", "exit", "blocked", "limit", "output", "closed".
 const char* RunEndName(RunEnd end);
 
 struct HeadlessStop {

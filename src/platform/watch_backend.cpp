@@ -47,5 +47,5 @@ void WatchBackend::FrameDone() {
 }
 
 void WatchBackend::End(int code) {
-    Stop(HeadlessStop{"exit", code});
+    Stop(HeadlessStop{RunEnd::Exit, code});
 }

@@ -11,8 +11,8 @@
 
 class WatchBackend : public Backend {
   public:
-    // stopped is called once when the run ends: the tape ran out or was blocked ("tape",
-    // "blocked", "limit"), or the game ended ("exit" and its code). It returns the exit code
+    // stopped is called once when the run ends: the tape ran out or was blocked (Tape,
+    // Blocked, Limit), or the game ended (Exit and its code). It returns the exit code
     // with which the screen backend then ends the program.
     using Stopped = std::function<int(const HeadlessStop& stop)>;
     WatchBackend(Backend& screen, const Tape& tape, int64_t maxFrames, Stopped stopped);
