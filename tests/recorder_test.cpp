@@ -56,9 +56,7 @@ Played Play(const GameDir& dir, const std::string& tapeText, bool record) {
     Played played;
     fs::path before = fs::current_path();
     fs::current_path(dir.Path());
-    ResetGameState();
-    ResetKeyboard();
-    ResetScreen();
+    ResetRun();
     HeadlessBackend headless(tape, 200000, [](StepKind, const std::string&) { return true; });
     std::optional<RecordingBackend> recorder;
     Backend* below = &headless;
