@@ -31,13 +31,14 @@ uint64_t RealNow() {
     std::exit(code);
 }
 
-// A window destroyed under the game ends it as its close button does; a request the display
-// refused ends it with a line that says which.
-void EndIfWindowLost() {
+// A window destroyed under the game ends it as its close button does (onClose first); a request
+// the display refused ends it with a line that says which.
+void EndIfWindowLost(const std::function<void()>* onClose) {
     switch (X11WindowFate()) {
     case WindowFate::Open:
         return;
     case WindowFate::Closed:
+        if (onClose && *onClose) (*onClose)();
         Quit(0);
     case WindowFate::Broken:
         std::fprintf(stderr, "%s\n", X11Fault().c_str());
@@ -314,7 +315,7 @@ void SdlBackend::Window::HandleEvents(int timeoutMs) {
         do HandleEvent(event);
         while (SDL_PollEvent(&event));
     }
-    EndIfWindowLost();
+    EndIfWindowLost(OnClose);
 }
 
 void SdlBackend::Window::HandleEvent(const SDL_Event& event) {
