@@ -148,6 +148,40 @@ TEST(ArtSheet, EveryPixelAtEightTimesInRowsWithTheBackdropBetween) {
               ArtPalette[SheetBackdrop]);
 }
 
+// Title pictures and tiles as the game shows them: each pixel on every other pixel of every
+// other row, black between, at half the scale; sprites, which the game draws 1:1, as they are.
+TEST(ArtSheet, AsShownSpacesTheTilesAsTheGameDrawsThem) {
+    GameDir dir;
+    dir.Write("art/picture.txt", CrLf(PictureLines(6, PatternDigit)));
+    PictureFile file;
+    std::string error;
+    ASSERT_TRUE(ReadPictureFile(dir.Path() + "/art/picture.txt", file, error)) << error;
+    ArtImage solid = RenderContactSheet(file);
+    ArtImage shown = RenderContactSheet(file, true);
+    ASSERT_EQ(shown.Width, solid.Width);
+    ASSERT_EQ(shown.Height, solid.Height);
+    const int half = SheetScale / 2;
+    for (int k = 1; k <= 6; ++k) {
+        ArtPoint o = SheetPictureOrigin(6, k);
+        int wrong = 0;
+        for (int y = 0; y < 20 * SheetScale; ++y)
+            for (int x = 0; x < 20 * SheetScale; ++x) {
+                int gx = x / half, gy = y / half; // the game's pixel in the 40 x 40 cell
+                int want = gx % 2 || gy % 2 ? 0 : PatternDigit(k, gx / 2 + 1, gy / 2 + 1);
+                wrong += shown.At(o.X + x, o.Y + y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << "tile " << k;
+    }
+    ArtRun r = Art(
+        {"render", "--as-shown", dir.Path() + "/art/picture.txt", dir.Path() + "/art/tiles.png"});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Out.find("6 map tiles as the game shows them, at 4x"), std::string::npos) << r.Out;
+
+    dir.Write("art/actor.txt", CrLf(PictureLines(12, PatternDigit)));
+    ASSERT_TRUE(ReadPictureFile(dir.Path() + "/art/actor.txt", file, error)) << error;
+    EXPECT_EQ(RenderContactSheet(file, true).Pixels, RenderContactSheet(file).Pixels);
+}
+
 TEST(ArtSheet, EachPictureNumberedAboveItInTheGamesFont) {
     PictureFile file;
     file.Name = "actor.txt";
@@ -472,9 +506,47 @@ TEST_F(ArtMap, LevelNumbersBeyondTheFileAndMissingTilesAreRefused) {
     fs::remove(png);
     ArtRun r = Art({"map", levels(), "1", png});
     EXPECT_EQ(r.Code, 1);
-    EXPECT_NE(r.Err.find("picture.txt"), std::string::npos);
+    EXPECT_NE(r.Err.find("picture.txt beside the level file (name one with --pictures FILE)"),
+              std::string::npos)
+        << r.Err;
     EXPECT_FALSE(fs::exists(png));
     EXPECT_EQ(Art({"map", dir.Path() + "/none.txt", "1", png}).Code, 1);
+    // or from the picture file named.
+    dir.Write("art/tiles.txt", FlatTiles());
+    r = Art({"map", "--pictures", dir.Path() + "/art/tiles.txt", levels(), "1", png});
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_TRUE(fs::exists(png));
+    r = Art({"map", levels(), "1", png, "--pictures", dir.Path() + "/art/none.txt"});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find("cannot read the tiles from " + dir.Path() + "/art/none.txt"),
+              std::string::npos)
+        << r.Err;
+}
+
+// The map's warnings write positions as lairs-check does, and say which rows.
+TEST_F(ArtMap, WarningsNameRowsAndColumns) {
+    LevelMap m;
+    m.Set(4, 3, '2').Set(9, 8, '2');
+    std::vector<std::string> block = m.Block("One");
+    block[3].resize(50);
+    dir.Write("Chars/levels.txt", LevelFile({block}));
+    LevelBlock level;
+    Render(1, level);
+    std::string all;
+    for (const std::string& w : level.Warnings) all += w + "\n";
+    EXPECT_NE(all.find("2 starts ('2'): row 3, column 4; row 8, column 9; the last one counts"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("row 3 is shorter than 60 characters: the missing columns repeat"),
+              std::string::npos)
+        << all;
+    block[3] = block[3].substr(0, 40);
+    block[7].resize(30);
+    dir.Write("Chars/levels.txt", LevelFile({block}));
+    Render(1, level);
+    all.clear();
+    for (const std::string& w : level.Warnings) all += w + "\n";
+    EXPECT_NE(all.find("rows 3 and 7 are shorter than 60 characters"), std::string::npos) << all;
 }
 
 // --- Import ---
@@ -533,9 +605,9 @@ TEST(ArtImport, WrongSizesAndFarColoursAreRefusedWithoutAFile) {
         {"not whole pictures", 30, 20, -1, -1, 0, "30 x 20"},
         {"a column of pictures", 20, 40, -1, -1, 0, "20 x 40"},
         {"narrower than a picture", 10, 20, -1, -1, 0, "10 x 20"},
-        {"yellow is no colour of a picture", 40, 20, 26, 2, 14, "picture 2, pixel (7, 3)"},
-        {"white", 60, 20, 0, 0, 15, "picture 1, pixel (1, 1)"},
-        {"65 from black", 60, 20, 59, 19, 16, "picture 3, pixel (20, 20)"},
+        {"yellow is no colour of a picture", 40, 20, 26, 2, 14, "picture 2, row 3, column 7"},
+        {"white", 60, 20, 0, 0, 15, "picture 1, row 1, column 1"},
+        {"65 from black", 60, 20, 59, 19, 16, "picture 3, row 20, column 20"},
     };
     for (const Case& c : cases) {
         std::string png = dir.Path() + "/in.png", txt = dir.Path() + "/out.txt";
@@ -547,6 +619,21 @@ TEST(ArtImport, WrongSizesAndFarColoursAreRefusedWithoutAFile) {
         EXPECT_NE(r.Err.find(c.says), std::string::npos) << c.what << ": " << r.Err;
         EXPECT_FALSE(fs::exists(txt)) << c.what;
     }
+    // An existing picture file is kept unless --replace is given.
+    std::string png = dir.Path() + "/in.png", txt = dir.Path() + "/picture.txt";
+    WritePng(png, 20, 20, colours, [](int x, int y) { return (x + y) % 10; });
+    dir.Write("picture.txt", "the author's own\r\n");
+    ArtRun kept = Art({"import", png, txt});
+    EXPECT_EQ(kept.Code, 1);
+    EXPECT_NE(kept.Err.find(txt + " exists and is kept; give --replace to write over it"),
+              std::string::npos)
+        << kept.Err;
+    EXPECT_EQ(ReadBytes(txt), "the author's own\r\n");
+    ArtRun replaced = Art({"import", "--replace", png, txt});
+    EXPECT_EQ(replaced.Code, 0) << replaced.Err;
+    EXPECT_NE(replaced.Out.find("in place of the file that was there"), std::string::npos);
+    EXPECT_EQ(ReadBytes(txt).size(), 20u * 22u);
+
     dir.Write("notpng.png", "not a picture");
     EXPECT_EQ(Art({"import", dir.Path() + "/notpng.png", dir.Path() + "/o.txt"}).Code, 1);
     EXPECT_EQ(Art({"import", dir.Path() + "/none.png", dir.Path() + "/o.txt"}).Code, 1);
@@ -592,10 +679,30 @@ TEST(ArtCommandLine, BadArgumentsGiveTheUsageAndExitTwo) {
         ArtRun r = Art(args);
         EXPECT_EQ(r.Code, 2) << args.size();
         EXPECT_NE(r.Err.find("usage: lairs-art render"), std::string::npos);
+        EXPECT_EQ(r.Out, "");
     }
-    ArtRun help = Art({"--help"});
-    EXPECT_EQ(help.Code, 0);
-    EXPECT_NE(help.Out.find("lairs-art map LEVELS.txt N OUT.png"), std::string::npos);
+    // What was wrong comes first.
+    const std::pair<std::vector<std::string>, const char*> said[] = {
+        {{"render", "--bogus", "a.txt", "b.png"}, "lairs-art: unknown option --bogus for render\n"},
+        {{"import", "--as-shown", "a.png", "b.txt"},
+         "lairs-art: unknown option --as-shown for import\n"},
+        {{"draw", "a.txt", "b.png"}, "lairs-art: unknown command draw\n"},
+        {{"map", "levels.txt", "b.png"}, "lairs-art: map takes LEVELS.txt, N and OUT.png\n"},
+        {{"map", "levels.txt", "1", "b.png", "--pictures"}, "lairs-art: --pictures needs a file\n"},
+    };
+    for (const auto& [args, text] : said) {
+        ArtRun r = Art(args);
+        EXPECT_EQ(r.Code, 2) << text;
+        EXPECT_EQ(r.Err.rfind(text, 0), 0u) << r.Err;
+    }
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"map", "--help"}}) {
+        ArtRun help = Art(args);
+        EXPECT_EQ(help.Code, 0);
+        EXPECT_EQ(help.Err, "");
+        EXPECT_NE(help.Out.find("lairs-art map [--pictures PICTURES.txt] LEVELS.txt N OUT.png"),
+                  std::string::npos);
+    }
 }
 
 TEST(ArtCommandLine, TheShippedFilesDrawWithoutAWarning) {

@@ -68,7 +68,10 @@ struct ArtPoint {
 };
 int SheetColumns(int count);
 ArtPoint SheetPictureOrigin(int count, int k); // top-left pixel of picture k (1-based)
-ArtImage RenderContactSheet(const PictureFile& file);
+// asShown: title pictures and tiles as the game draws them, each pixel on every other pixel of
+// every other row with black between (at half the scale, so the sheet keeps its size); the
+// sprites, drawn 1:1 by the game, are the same either way.
+ArtImage RenderContactSheet(const PictureFile& file, bool asShown = false);
 
 // --- Levels ---
 
@@ -82,7 +85,8 @@ struct LevelBlock {
 };
 
 // Reads level n (1-based) of a level file, with the line buffer as the picture files beside it
-// leave it. Refused when the file cannot be read or holds fewer than n levels.
+// leave it. Refused when the file cannot be read or holds fewer than n levels. Positions in its
+// warnings read "row R, column C", as lairs-check writes them.
 bool ReadLevelBlock(const std::string& path, int n, LevelBlock& level, std::string& error);
 
 // True when the character writes a cell (or is the start, whose cell the game empties).

@@ -1,6 +1,7 @@
 // The command line of lairs-art.
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 
@@ -13,22 +14,28 @@ namespace {
 // --- Command line ---
 
 const char* const UsageText =
-    "usage: lairs-art render PICTURES.txt OUT.png\n"
-    "       lairs-art map LEVELS.txt N OUT.png\n"
-    "       lairs-art import IN.png OUT.txt\n"
+    "usage: lairs-art render [--as-shown] PICTURES.txt OUT.png\n"
+    "       lairs-art map [--pictures PICTURES.txt] LEVELS.txt N OUT.png\n"
+    "       lairs-art import [--replace] IN.png OUT.txt\n"
+    "       lairs-art --help\n"
     "\n"
     "render  a contact sheet of a picture file at 8x, each picture numbered: OUT_TEXT.txt\n"
     "        (5 title pictures), picture.txt (6 tiles), actor.txt (12 sprites), or any file\n"
-    "        of 100, 120 or 240 lines\n"
+    "        of 100, 120 or 240 lines. --as-shown draws the title pictures and tiles as the\n"
+    "        game shows them, each pixel two apart from the next with black between\n"
     "map     level N (from 1) of a level file drawn whole, with the tiles of the picture.txt\n"
-    "        beside it: start, lairs, page borders and the cells the level leaves unset\n"
+    "        beside it (or of the file --pictures names): start, lairs, page borders and the\n"
+    "        cells the level leaves unset\n"
     "import  a PNG of 20 x 20 pictures side by side turned into digit lines (CR LF), each\n"
-    "        pixel the nearest of the game's colours 0..9\n"
+    "        pixel the nearest of the game's colours 0..9. An OUT.txt that exists is kept\n"
+    "        unless --replace is given\n"
     "\n"
+    "Positions read \"row R, column C\", from 1.\n"
     "exit codes: 0 done, 1 input refused or output not written, 2 usage\n";
 
-int Usage(std::ostream& err) {
-    err << UsageText;
+// A usage error: what was wrong, then the usage, on err.
+int Usage(std::ostream& err, const std::string& what) {
+    err << "lairs-art: " << what << "\n" << UsageText;
     return 2;
 }
 
@@ -41,15 +48,15 @@ void PrintWarnings(std::ostream& err, const std::vector<std::string>& warnings) 
     for (const std::string& w : warnings) err << "lairs-art: warning: " << w << "\n";
 }
 
-int Render(const std::string& in, const std::string& outPath, std::ostream& out,
+int Render(const std::string& in, const std::string& outPath, bool asShown, std::ostream& out,
            std::ostream& err) {
     PictureFile file;
     std::string error;
     if (!ReadPictureFile(in, file, error)) return Refuse(err, error);
     PrintWarnings(err, file.Warnings);
-    ArtImage sheet = RenderContactSheet(file);
+    ArtImage sheet = RenderContactSheet(file, asShown);
     if (!WriteArtPng(outPath, sheet)) return Refuse(err, "cannot write " + outPath);
-    out << "wrote " << outPath << ": " << SheetTitle(file) << ", " << sheet.Width << " x "
+    out << "wrote " << outPath << ": " << SheetTitle(file, asShown) << ", " << sheet.Width << " x "
         << sheet.Height << "\n";
     return 0;
 }
@@ -62,12 +69,15 @@ bool ParseLevelNumber(const std::string& text, int& n) {
     return n >= 1;
 }
 
-// The game's tiles as it loads them from the picture.txt beside the level file.
-bool LoadTilesBeside(const std::string& levelsPath, DigitPicture* tiles, std::string& error) {
-    std::string path = FolderOf(levelsPath) + "picture.txt";
+// The game's tiles as it loads them from the picture.txt beside the level file, or from the
+// file named.
+bool LoadTiles(const std::string& levelsPath, const std::string& named, DigitPicture* tiles,
+               std::string& error) {
+    std::string path = named.empty() ? FolderOf(levelsPath) + "picture.txt" : named;
     if (!Readable(path)) {
-        error =
-            "the map needs its tiles, and there is no readable " + path + " beside the level file";
+        error = named.empty() ? "the map needs its tiles, and there is no readable " + path +
+                                    " beside the level file (name one with --pictures FILE)"
+                              : "cannot read the tiles from " + path;
         return false;
     }
     PictureFile file;
@@ -78,17 +88,15 @@ bool LoadTilesBeside(const std::string& levelsPath, DigitPicture* tiles, std::st
 }
 
 int Map(const std::string& in, const std::string& number, const std::string& outPath,
-        std::ostream& out, std::ostream& err) {
+        const std::string& pictures, std::ostream& out, std::ostream& err) {
     int n = 0;
-    if (!ParseLevelNumber(number, n)) {
-        err << "lairs-art: the level number must be 1 or more, not \"" << number << "\"\n";
-        return Usage(err);
-    }
+    if (!ParseLevelNumber(number, n))
+        return Usage(err, "the level number must be 1 or more, not \"" + number + "\"");
     LevelBlock level;
     std::string error;
     if (!ReadLevelBlock(in, n, level, error)) return Refuse(err, error);
     DigitPicture tiles[7];
-    if (!LoadTilesBeside(in, tiles, error)) return Refuse(err, error);
+    if (!LoadTiles(in, pictures, tiles, error)) return Refuse(err, error);
     PrintWarnings(err, level.Warnings);
     ArtImage map = RenderLevelMap(level, tiles);
     if (!WriteArtPng(outPath, map)) return Refuse(err, "cannot write " + outPath);
@@ -97,8 +105,12 @@ int Map(const std::string& in, const std::string& number, const std::string& out
     return 0;
 }
 
-int Import(const std::string& in, const std::string& outPath, std::ostream& out,
+int Import(const std::string& in, const std::string& outPath, bool replace, std::ostream& out,
            std::ostream& err) {
+    std::error_code ec;
+    bool existed = std::filesystem::exists(outPath, ec);
+    if (existed && !replace)
+        return Refuse(err, outPath + " exists and is kept; give --replace to write over it");
     RgbImage image;
     std::string error, digits;
     if (!ReadPngRgb(in, image, error, ImportSizeAccepted)) return Refuse(err, error);
@@ -113,27 +125,56 @@ int Import(const std::string& in, const std::string& outPath, std::ostream& out,
     char last = digits[digits.size() - 3];
     if ((name == "actor.txt" || (wanted == 0 && count == 12)) && last != '0')
         err << "lairs-art: warning: "
-            << TrailWarning(last, "picture " + Num(count) + ", pixel (20, 20)") << "\n";
+            << TrailWarning(last, "picture " + Num(count) + ", row 20, column 20") << "\n";
     std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
     file << digits;
     file.close();
     if (!file) return Refuse(err, "cannot write " + outPath);
     out << "wrote " << outPath << ": " << count << " picture" << (count == 1 ? "" : "s") << ", "
-        << 20 * count << " lines\n";
+        << 20 * count << " lines" << (existed ? ", in place of the file that was there" : "")
+        << "\n";
     return 0;
 }
 
 } // namespace
 
 int RunArt(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty()) return Usage(err);
+    for (const std::string& a : args)
+        if (a == "-h" || a == "--help" || (a == "help" && args.size() == 1)) {
+            out << UsageText;
+            return 0;
+        }
+    if (args.empty()) return Usage(err, "which command?");
     const std::string& command = args[0];
-    if (args.size() == 1 && (command == "-h" || command == "--help" || command == "help")) {
-        out << UsageText;
-        return 0;
+    if (command != "render" && command != "map" && command != "import")
+        return Usage(err, "unknown command " + command);
+    bool asShown = false, replace = false;
+    std::string pictures;
+    std::vector<std::string> operands;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (command == "render" && a == "--as-shown") {
+            asShown = true;
+        } else if (command == "import" && a == "--replace") {
+            replace = true;
+        } else if (command == "map" && a == "--pictures") {
+            if (i + 1 >= args.size()) return Usage(err, "--pictures needs a file");
+            pictures = args[++i];
+        } else if (a.size() > 1 && a[0] == '-' && !(command == "map" && operands.size() == 1)) {
+            // (a map's level number may be given as -1, and is refused as a number)
+            return Usage(err, "unknown option " + a + " for " + command);
+        } else {
+            operands.push_back(a);
+        }
     }
-    if (command == "render" && args.size() == 3) return Render(args[1], args[2], out, err);
-    if (command == "map" && args.size() == 4) return Map(args[1], args[2], args[3], out, err);
-    if (command == "import" && args.size() == 3) return Import(args[1], args[2], out, err);
-    return Usage(err);
+    if (command == "render") {
+        if (operands.size() != 2) return Usage(err, "render takes PICTURES.txt and OUT.png");
+        return Render(operands[0], operands[1], asShown, out, err);
+    }
+    if (command == "map") {
+        if (operands.size() != 3) return Usage(err, "map takes LEVELS.txt, N and OUT.png");
+        return Map(operands[0], operands[1], operands[2], pictures, out, err);
+    }
+    if (operands.size() != 2) return Usage(err, "import takes IN.png and OUT.txt");
+    return Import(operands[0], operands[1], replace, out, err);
 }

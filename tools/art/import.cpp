@@ -59,8 +59,8 @@ bool ImportPictures(const RgbImage& image, std::string& digits, std::string& err
                     if (bad++ == 0) {
                         char hex[8];
                         std::snprintf(hex, sizeof hex, "%06X", rgb & 0xFFFFFF);
-                        firstBad = "picture " + Num(k) + ", pixel (" + Num(i) + ", " + Num(j) +
-                                   "): colour #" + hex + " is no game colour 0..9 (the nearest, " +
+                        firstBad = "picture " + Num(k) + ", row " + Num(j) + ", column " + Num(i) +
+                                   ": colour #" + hex + " is no game colour 0..9 (the nearest, " +
                                    Num(best) + " " + ColourNames[best] + ", lies " +
                                    Num(std::lround(std::sqrt(static_cast<double>(bestDist)))) +
                                    " away; at most 64 is taken)";

@@ -91,6 +91,6 @@ void DrawText(ArtImage& img, int x, int y, std::string_view text, uint8_t colour
 int TextWidth(std::string_view text, int scale = 1);
 void DrawPicture(ArtImage& img, int x0, int y0, const DigitPicture& p, int scale);
 
-std::string SheetTitle(const PictureFile& file);
+std::string SheetTitle(const PictureFile& file, bool asShown);
 
 } // namespace artdetail

@@ -65,7 +65,7 @@ struct CellPos {
 };
 
 std::string PosText(CellPos p) {
-    return "(" + Num(p.Col) + ", " + Num(p.Row) + ")";
+    return "row " + Num(p.Row) + ", column " + Num(p.Col);
 }
 
 // What a level's characters make of the map.
@@ -152,12 +152,17 @@ bool ReadLevelBlock(const std::string& path, int n, LevelBlock& level, std::stri
         return false;
     }
 
+    // "row 3", "rows 3, 5 and 7", "rows 1, 2, ... 12 and 4 more"
     auto rowList = [](const std::vector<int>& rows) {
-        std::string s;
-        for (size_t k = 0; k < rows.size() && k < 12; ++k) s += (k ? ", " : "") + Num(rows[k]);
-        if (rows.size() > 12) s += " and " + Num(static_cast<long>(rows.size()) - 12) + " more";
+        std::string s = rows.size() == 1 ? "row " : "rows ";
+        size_t shown = std::min<size_t>(rows.size(), 12);
+        for (size_t k = 0; k < shown; ++k)
+            s += (k == 0 ? "" : k + 1 == rows.size() ? " and " : ", ") + Num(rows[k]);
+        if (rows.size() > shown)
+            s += " and " + Num(static_cast<long>(rows.size() - shown)) + " more";
         return s;
     };
+    auto are = [](const std::vector<int>& rows) { return rows.size() == 1 ? " is" : " are"; };
     std::vector<std::string>& w = level.Warnings;
     LevelSummary s = Summarise(level);
     if (s.Starts.empty())
@@ -165,14 +170,14 @@ bool ReadLevelBlock(const std::string& path, int n, LevelBlock& level, std::stri
     if (s.Starts.size() > 1) {
         std::string all;
         for (size_t k = 0; k < s.Starts.size() && k < 8; ++k)
-            all += (k ? ", " : "") + PosText(s.Starts[k]);
+            all += (k ? "; " : "") + PosText(s.Starts[k]);
         w.push_back(Num(static_cast<long>(s.Starts.size())) + " starts ('2'): " + all +
                     "; the last one counts, the others leave their cells unset");
     }
     if (!s.Starts.empty()) {
         CellPos p = s.Starts.back();
         if (p.Col > PageColumns || p.Row > PageRows)
-            w.push_back("the start " + PosText(p) +
+            w.push_back("the start at " + PosText(p) +
                         " lies outside the first page (columns 1..16, rows 1..10); the game "
                         "opens on the page that holds it");
     }
@@ -180,11 +185,12 @@ bool ReadLevelBlock(const std::string& path, int n, LevelBlock& level, std::stri
         w.push_back(Num(static_cast<long>(s.Lairs.size())) + " lairs: only the first " +
                     Num(MaxZombies) + " have zombies (the others are marked in red)");
     if (!shortRows.empty())
-        w.push_back("rows shorter than 60 characters: " + rowList(shortRows) +
-                    "; their missing columns repeat the characters of longer lines before");
+        w.push_back(rowList(shortRows) + are(shortRows) +
+                    " shorter than 60 characters: the missing columns repeat the characters of "
+                    "longer lines before");
     if (!fromPictures.empty())
-        w.push_back("rows " + rowList(fromPictures) +
-                    " take cells from characters the picture files left in the line buffer");
+        w.push_back(rowList(fromPictures) + (fromPictures.size() == 1 ? " takes" : " take") +
+                    " cells from characters the picture files left in the line buffer");
     if (endedAfterRow >= 0)
         w.push_back("the file ends after row " + Num(endedAfterRow) + " of this level: rows " +
                     Num(endedAfterRow + 1) + "..40 repeat the row before it");

@@ -45,11 +45,19 @@ std::string PictureUse(int count, int k) {
 
 namespace artdetail {
 
-std::string SheetTitle(const PictureFile& file) {
+bool DrawnSpaced(const PictureFile& file) {
+    return file.Count == 5 || file.Count == 6;
+}
+
+std::string SheetTitle(const PictureFile& file, bool asShown) {
     const char* what = file.Count == 5   ? "title pictures"
                        : file.Count == 6 ? "map tiles"
                                          : "actor sprites";
-    return file.Name + ": " + Num(file.Count) + " " + what + " at " + Num(SheetScale) + "x";
+    std::string title = file.Name + ": " + Num(file.Count) + " " + what + " at ";
+    if (asShown && DrawnSpaced(file))
+        return title.substr(0, title.size() - 4) + " as the game shows them, at " +
+               Num(SheetScale / 2) + "x";
+    return title + Num(SheetScale) + "x";
 }
 
 } // namespace artdetail
@@ -130,7 +138,7 @@ bool ReadPictureFile(const std::string& path, PictureFile& file, std::string& er
         });
     }
     if (count == 12 && file.LastPixel != '0')
-        file.Warnings.push_back(TrailWarning(file.LastPixel, "line 240, position 20"));
+        file.Warnings.push_back(TrailWarning(file.LastPixel, "line 240, column 20"));
     if (lines < needed)
         file.Warnings.push_back(
             file.Name + " ends after line " + Num(lines) + " of the " + Num(needed) +
@@ -154,13 +162,13 @@ ArtPoint SheetPictureOrigin(int count, int k) {
             SheetHeader + row * SheetRowPitch + SheetLabelBand};
 }
 
-ArtImage RenderContactSheet(const PictureFile& file) {
+ArtImage RenderContactSheet(const PictureFile& file, bool asShown) {
     int cols = SheetColumns(file.Count);
     int rows = (file.Count + cols - 1) / cols;
     int width = 2 * SheetMargin + cols * SheetPicture + (cols - 1) * SheetGap;
     int height = SheetHeader + rows * SheetRowPitch - SheetRowGap + SheetMargin / 2;
     ArtImage img(width, height, SheetBackdrop);
-    DrawText(img, SheetMargin, 16, SheetTitle(file), LabelText);
+    DrawText(img, SheetMargin, 16, SheetTitle(file, asShown), LabelText);
     for (int k = 1; k <= file.Count; ++k) {
         ArtPoint o = SheetPictureOrigin(file.Count, k);
         // A thin frame two pixels out, with ticks every five picture pixels.
@@ -174,7 +182,19 @@ ArtImage RenderContactSheet(const PictureFile& file) {
                 img.Set(o.X - t, o.Y + at, SheetFrame);
             }
         }
-        DrawPicture(img, o.X, o.Y, file.Pictures[static_cast<size_t>(k - 1)], SheetScale);
+        const DigitPicture& picture = file.Pictures[static_cast<size_t>(k - 1)];
+        if (asShown && DrawnSpaced(file)) {
+            // The game puts a title picture's or tile's pixels on every other pixel of every
+            // other row, black between (a page cell is cleared first): 40 x 40 at half the scale.
+            constexpr int half = SheetScale / 2;
+            FillRect(img, o.X, o.Y, SheetPicture, SheetPicture, 0);
+            for (int j = 1; j <= 20; ++j)
+                for (int i = 1; i <= 20; ++i)
+                    FillRect(img, o.X + 2 * (i - 1) * half, o.Y + 2 * (j - 1) * half, half, half,
+                             picture.At(i, j));
+        } else {
+            DrawPicture(img, o.X, o.Y, picture, SheetScale);
+        }
         DrawText(img, o.X - 2, o.Y - SheetLabelBand, Num(k), LabelText, 2);
         std::string use = PictureUse(file.Count, k);
         if (!use.empty()) DrawText(img, o.X - 2, o.Y + SheetPicture + 10, use, NoteText);
