@@ -203,6 +203,75 @@ TEST(ReplayTool, RefusesAMalformedTapeOrAnUnwritableFile) {
     EXPECT_EQ(Replay(dir, "", "--bogus"), 2);
 }
 
+// Run from anywhere with --game naming the game folder: the files named on the command line
+// and in the tape are still taken from where it was started.
+TEST(ReplayTool, RunsTheGameFolderThatGameNames) {
+    GameDir dir;
+    fs::create_directory(dir.Path() + "/elsewhere");
+    dir.Write("elsewhere/t.tape", "type 1\nwait\ndump mid.json\n");
+    auto run = [&](const std::string& args) {
+        std::string command = "cd '" + dir.Path() + "/elsewhere' && '" LAIRS_REPLAY "' " + args +
+                              " >out.txt 2>err.txt";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::string err = dir.Path() + "/elsewhere/err.txt";
+    EXPECT_EQ(run("t.tape --game .. --dump d.json --screen s.png"), 0) << ReadAll(err);
+    EXPECT_EQ(ReadAll(err), "");
+    JsonValue dump;
+    std::string error;
+    ASSERT_TRUE(ParseJson(ReadAll(dir.Path() + "/elsewhere/d.json"), dump, error)) << error;
+    EXPECT_EQ(dump.Fields["End"].Str, "tape");
+    EXPECT_NE(dump.Fields["LevelName"].Str, "");
+    EXPECT_TRUE(fs::exists(dir.Path() + "/elsewhere/s.png"));
+    EXPECT_TRUE(fs::exists(dir.Path() + "/elsewhere/mid.json"));
+    EXPECT_FALSE(fs::exists(dir.Path() + "/mid.json"));
+
+    // Without it, in a folder with no Chars/, the game's own report, and a word on why.
+    EXPECT_EQ(run("t.tape --dump d.json"), 0);
+    EXPECT_EQ(ReadAll(dir.Path() + "/elsewhere/out.txt"), "Runtime error 003 at 0C1F:0024.\n");
+    EXPECT_NE(ReadAll(err).find("lairs-replay: warning: this folder holds no Chars/ folder"),
+              std::string::npos)
+        << ReadAll(err);
+    ASSERT_TRUE(ParseJson(ReadAll(dir.Path() + "/elsewhere/d.json"), dump, error)) << error;
+    EXPECT_EQ(dump.Fields["ExitCode"].Num, 3);
+
+    EXPECT_EQ(run("t.tape --game ../nowhere"), 2);
+    EXPECT_EQ(ReadAll(err), "lairs-replay: --game ../nowhere: no such folder\n");
+}
+
+TEST(ReplayTool, HelpOnStdoutAndUsageErrorsThatSayWhatWasWrong) {
+    GameDir dir;
+    dir.Write("t.tape", "wait\n");
+    struct Case {
+        const char* args;
+        int status;
+        const char* first; // the first line of stderr, or of stdout for --help
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: lairs-replay TAPE [--game DIR]"},
+        {"t.tape --bogus", 2, "lairs-replay: unknown option --bogus"},
+        {"t.tape --dump", 2, "lairs-replay: --dump needs a value"},
+        {"t.tape --max-frames 0", 2, "lairs-replay: --max-frames takes a whole number from 1"},
+        {"t.tape t.tape", 2, "lairs-replay: one tape at a time: t.tape and t.tape"},
+        {"", 2, "lairs-replay: which tape?"},
+    };
+    for (const Case& c : cases) {
+        std::string command =
+            "cd '" + dir.Path() + "' && '" LAIRS_REPLAY "' " + c.args + " >out.txt 2>err.txt";
+        int status = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.status) << c.args;
+        std::string out = ReadAll(dir.Path() + "/out.txt"), err = ReadAll(dir.Path() + "/err.txt");
+        const std::string& said = c.status == 0 ? out : err;
+        EXPECT_EQ(said.rfind(c.first, 0), 0u) << c.args << ": " << said;
+        EXPECT_EQ(c.status == 0 ? err : out, "") << c.args;
+        if (c.status == 0)
+            EXPECT_NE(out.find("its ExitCode how the game ended"), std::string::npos);
+        else
+            EXPECT_NE(err.find("\nusage: lairs-replay TAPE"), std::string::npos) << c.args;
+    }
+}
+
 TEST(ReplayTool, SaysWhyATapeCannotBeReadWithoutWaitingOnAFifo) {
     GameDir dir;
     dir.MakeFifo("fifo.tape");

@@ -1,11 +1,14 @@
-// lairs-replay TAPE [--dump FILE] [--screen FILE.png] [--max-frames N]
-// Runs the whole game headless from a tape in the working directory (which holds Chars/),
-// then writes the state dump and the screen named on the command line.
+// lairs-replay TAPE [--game DIR] [--dump FILE] [--screen FILE.png] [--max-frames N]
+// Runs the whole game headless from a tape in the game folder (the working directory unless
+// --game names one; it holds Chars/), then writes the state dump and the screen named on the
+// command line. Every file named, on the command line or in the tape, is taken from where
+// lairs-replay was started.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,29 +16,43 @@
 #include "platform/files.h"
 #include "replay/run.h"
 
-static int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: lairs-replay TAPE [--dump FILE] [--screen FILE.png] [--max-frames N]\n"
-        "Plays the game headless in this folder (which holds Chars/) from TAPE, one step a "
-        "line:\n"
-        "  type TEXT   types the keys (\\r \\n \\t \\\\ \\xHH; \\x00 and the next key are one "
-        "key)\n"
-        "  frames N    lets N frames of play pass (at most 1000000000)\n"
-        "  ms N        lets N ms of the game's time pass, at once while the game waits for a "
-        "key\n"
-        "              (at most 1000000000)\n"
-        "  wait        until the game waits for a key: the menu, the intro's end, the end "
-        "screen;\n"
-        "              play never waits for one, so a wait during play lasts to the frame "
-        "limit\n"
-        "  dump FILE   writes the state dump now\n"
-        "  screen FILE writes the screen as a PNG now\n"
-        "The run stops when the tape is done, when the program ends, when a frames step finds "
-        "the\n"
-        "game waiting for a key (blocked), or after --max-frames frames (10000000 unless "
-        "given).\n");
+static const char* const UsageText =
+    "usage: lairs-replay TAPE [--game DIR] [--dump FILE] [--screen FILE.png] [--max-frames N]\n"
+    "Plays the game headless from TAPE in the game folder, the one that holds Chars/ and the\n"
+    "fonts: this folder, or DIR with --game (files named here or in the tape are still taken\n"
+    "from this folder). The tape holds one step a line:\n"
+    "  type TEXT   types the keys (\\r \\n \\t \\\\ \\xHH; \\x00 and the next key are one "
+    "key)\n"
+    "  frames N    lets N frames of play pass (at most 1000000000)\n"
+    "  ms N        lets N ms of the game's time pass, at once while the game waits for a "
+    "key\n"
+    "              (at most 1000000000)\n"
+    "  wait        until the game waits for a key: the menu, the intro's end, the end "
+    "screen;\n"
+    "              play never waits for one, so a wait during play lasts to the frame "
+    "limit\n"
+    "  dump FILE   writes the state dump now\n"
+    "  screen FILE writes the screen as a PNG now\n"
+    "The run stops when the tape is done, when the program ends, when a frames step finds the\n"
+    "game waiting for a key (blocked), or after --max-frames frames (10000000 unless given).\n"
+    "--dump writes the state dump then, a JSON object: its End says why the run stopped\n"
+    "(tape, exit, blocked, limit), and its ExitCode how the game ended, when it did (0 at the\n"
+    "end screen's key, 2 after a run-time error report such as a missing Chars/ file).\n"
+    "Exit codes: 0 the run went as the tape says, whatever the game's own exit code; 2 a bad\n"
+    "command line, a tape that cannot be read or a file that cannot be written.\n";
+
+// A usage error: what was wrong, then the usage, on stderr.
+static int Usage(const std::string& what) {
+    std::fprintf(stderr, "lairs-replay: %s\n%s", what.c_str(), UsageText);
     return 2;
+}
+
+// A path from where lairs-replay was started, so that it still holds in the game folder.
+static std::string FromStart(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::error_code ec;
+    std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    return ec ? path : whole.string();
 }
 
 // Why the file cannot be written, or "" when it can: found before the run, not after it. The
@@ -80,30 +97,49 @@ static const char* StepWord(StepKind kind) {
 }
 
 int main(int argc, char** argv) {
-    std::string tapePath, dumpPath, screenPath;
+    std::string tapePath, dumpPath, screenPath, gameDir;
     int64_t maxFrames = DefaultMaxFrames;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if ((arg == "--dump" || arg == "--screen" || arg == "--max-frames") && i + 1 < argc) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(UsageText, stdout);
+            return 0;
+        }
+        if (arg == "--dump" || arg == "--screen" || arg == "--max-frames" || arg == "--game") {
+            if (i + 1 >= argc) return Usage(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--dump")
                 dumpPath = value;
             else if (arg == "--screen")
                 screenPath = value;
+            else if (arg == "--game")
+                gameDir = value;
             else {
                 char* end = nullptr;
                 errno = 0;
                 long long n = std::strtoll(value.c_str(), &end, 10);
-                if (value.empty() || *end || n < 1 || errno == ERANGE) return Usage();
+                if (value.empty() || *end || n < 1 || errno == ERANGE)
+                    return Usage("--max-frames takes a whole number from 1, not \"" + value + "\"");
                 maxFrames = n;
             }
-        } else if (tapePath.empty() && !arg.empty() && arg[0] != '-') {
-            tapePath = arg;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return Usage("unknown option " + arg);
+        } else if (!tapePath.empty()) {
+            return Usage("one tape at a time: " + tapePath + " and " + arg);
+        } else if (arg.empty()) {
+            return Usage("the tape's name is empty");
         } else {
-            return Usage();
+            tapePath = arg;
         }
     }
-    if (tapePath.empty()) return Usage();
+    if (tapePath.empty()) return Usage("which tape?");
+    if (!gameDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(gameDir, ec)) {
+            std::fprintf(stderr, "lairs-replay: --game %s: no such folder\n", gameDir.c_str());
+            return 2;
+        }
+    }
     OpenResult opened = OpenRegularFile(tapePath.c_str());
     if (opened.Problem != OpenProblem::None) {
         std::fprintf(stderr, "lairs-replay: cannot read tape %s: %s\n", tapePath.c_str(),
@@ -129,6 +165,27 @@ int main(int argc, char** argv) {
     if (!parsed) {
         std::fprintf(stderr, "lairs-replay: %s: %s\n", tapePath.c_str(), error.c_str());
         return 2;
+    }
+    if (!gameDir.empty()) {
+        dumpPath = FromStart(dumpPath);
+        screenPath = FromStart(screenPath);
+        for (TapeStep& step : tape.Steps)
+            if (step.Kind == StepKind::Dump || step.Kind == StepKind::Screen)
+                step.Text = FromStart(step.Text);
+        if (chdir(gameDir.c_str()) != 0) {
+            std::fprintf(stderr, "lairs-replay: cannot enter --game %s: %s\n", gameDir.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+    }
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_directory("Chars", ec))
+            std::fprintf(stderr,
+                         "lairs-replay: warning: %s holds no Chars/ folder: the game will stop "
+                         "with a run-time error report (run it in the game folder, or name that "
+                         "with --game DIR)\n",
+                         gameDir.empty() ? "this folder" : gameDir.c_str());
     }
     for (const auto& [option, path] : {std::pair{"--dump", &dumpPath}, {"--screen", &screenPath}}) {
         if (path->empty()) continue;
