@@ -166,7 +166,7 @@ bool ReadLevelBlock(const std::string& path, int n, LevelBlock& level, std::stri
     std::vector<std::string>& w = level.Warnings;
     LevelSummary s = Summarise(level);
     if (s.Starts.empty())
-        w.push_back("no start ('2'): the player starts where the level before started");
+        w.push_back("no start ('2'): the player starts where the level before left him");
     if (s.Starts.size() > 1) {
         std::string all;
         for (size_t k = 0; k < s.Starts.size() && k < 8; ++k)
