@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include "art/art.h"
 #include "editor/editor.h"
 #include "json.h"
 #include "support.h"
@@ -44,7 +45,7 @@ TEST(EditorFile, TheShippedFileRoundTripsByteForByte) {
     for (const le::EditLevel& level : opened.Levels)
         for (int j = 0; j < le::Rows; ++j)
             for (int i = 0; i < le::Columns; ++i) {
-                ASSERT_TRUE(le::WritesCell(level.Cells[j][i]));
+                ASSERT_TRUE(le::WritesCell(level.Cells[j][i]) || level.Cells[j][i] == '2');
                 ASSERT_FALSE(level.Borrowed[j][i]);
             }
     std::string saved, why;
@@ -225,6 +226,40 @@ TEST(EditorJson, FindingsAndLevelsCarryTheirPlacesAndWords) {
     EXPECT_EQ(opened.Fields.at("name").Str, "Say \"hi\" \xC3\xA9t\xC3\xA9");
     EXPECT_EQ(opened.Fields.at("cells").Str.size(), 2400u);
     EXPECT_EQ(opened.Fields.at("cells").Str[6 * 60 + 19], '8');
+}
+
+} // namespace
+
+namespace {
+
+// The picture files open as the game reads them and save as the digits it reads back; lairs-art's
+// warning on the sprites' last pixel comes with them.
+TEST(EditorPictures, ShippedFilesRoundTripAndTheTrailPixelIsWarnedOf) {
+    Fixture f;
+    for (const char* name : {"OUT_TEXT.txt", "picture.txt", "actor.txt"}) {
+        std::string bytes = ReadAll(SourceDir() + "/game/Chars/" + name);
+        le::OpenedPictures opened = f.ws.OpenPictures(name, bytes);
+        ASSERT_TRUE(opened.Ok) << name << ": " << opened.Why;
+        EXPECT_EQ(static_cast<int>(opened.Pictures.size()), PicturesByName(name)) << name;
+        EXPECT_TRUE(opened.Warnings.empty()) << name << ": " << opened.Warnings.front();
+        EXPECT_EQ(le::SavePictures(opened.Pictures), bytes) << name;
+    }
+    std::string actor = ReadAll(SourceDir() + "/game/Chars/actor.txt");
+    size_t last = actor.rfind("\r\n", actor.size() - 3) + 2 + 19; // line 240, position 20
+    actor[last] = '3';
+    le::OpenedPictures trail = f.ws.OpenPictures("actor.txt", actor);
+    ASSERT_TRUE(trail.Ok);
+    ASSERT_EQ(trail.Warnings.size(), 1u);
+    EXPECT_NE(trail.Warnings[0].find("last pixel"), std::string::npos) << trail.Warnings[0];
+    EXPECT_EQ(trail.Pictures[11].At(20, 20), 3);
+
+    // Refused, and the folder keeps the file it had: the next read starts from it.
+    EXPECT_FALSE(f.ws.OpenPictures("tiles.txt", actor).Ok);
+    le::OpenedPictures binary = f.ws.OpenPictures("picture.txt", std::string("\x89PNG\0\0", 6));
+    EXPECT_FALSE(binary.Ok);
+    EXPECT_NE(binary.Why.find("binary"), std::string::npos);
+    EXPECT_EQ(ReadAll(f.dir.Path() + "/edit/picture.txt"),
+              ReadAll(SourceDir() + "/game/Chars/picture.txt"));
 }
 
 } // namespace

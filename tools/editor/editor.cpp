@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
+#include "art/art.h"
 #include "data/cell_kinds.h"
 #include "data/game_state.h"
 #include "data/pictures.h"
@@ -73,10 +75,10 @@ std::string FindingJson(const levelcheck::Level* level, const levelcheck::Findin
 } // namespace
 
 bool WritesCell(char c) {
-    return IsLevelChar(c);
+    return KindOfChar(c) != nullptr;
 }
 
-Workspace::Workspace(const std::string& folder, const std::string& picturesFrom) {
+Workspace::Workspace(const std::string& folder, const std::string& picturesFrom) : folder(folder) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     for (const PictureFileInfo& info : PictureFiles) {
@@ -185,6 +187,66 @@ bool Unpack(const std::string& packed, std::vector<EditLevel>& levels) {
         at = cr + 1 + Rows * Columns;
     }
     return true;
+}
+
+OpenedPictures Workspace::OpenPictures(const std::string& name, const std::string& bytes) const {
+    OpenedPictures opened;
+    if (PicturesByName(name) == 0) {
+        opened.Why = name + " is none of the game's picture files.";
+        return opened;
+    }
+    if (bytes.size() > (size_t{1} << 20)) {
+        opened.Why = "The file is " + Megabytes(bytes.size()) +
+                     ", and a picture file of the game is some 10 KB, so it was not opened.";
+        return opened;
+    }
+    if (bytes.find('\0') != std::string::npos) {
+        opened.Why = "The file holds zero bytes: it is a binary file, not a picture file.";
+        return opened;
+    }
+    std::string path = (fs::path(folder) / name).string();
+    std::string before;
+    {
+        std::ifstream in(path, std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    WriteFile(path, bytes);
+    PictureFile file;
+    std::string error;
+    if (!ReadPictureFile(path, file, error)) {
+        WriteFile(path, before);
+        opened.Why = "The file could not be read as " + name + ": " + error + ".";
+        return opened;
+    }
+    opened.Ok = true;
+    opened.Pictures = file.Pictures;
+    opened.Warnings = file.Warnings;
+    return opened;
+}
+
+std::string SavePictures(const std::vector<DigitPicture>& pictures) {
+    std::string out;
+    for (const DigitPicture& p : pictures)
+        for (int row = 1; row <= 20; ++row) {
+            for (int col = 1; col <= 20; ++col) out += static_cast<char>('0' + p.At(col, row) % 10);
+            out += "\r\n";
+        }
+    return out;
+}
+
+std::string PicturesJson(const OpenedPictures& opened) {
+    std::string out =
+        "{\"ok\":" + std::string(opened.Ok ? "1" : "0") + ",\"why\":" + Js(opened.Why);
+    std::string pixels;
+    for (const DigitPicture& p : opened.Pictures)
+        for (int row = 1; row <= 20; ++row)
+            for (int col = 1; col <= 20; ++col)
+                pixels += static_cast<char>('0' + p.At(col, row) % 10);
+    out += ",\"count\":" + std::to_string(opened.Pictures.size()) + ",\"pixels\":" + Js(pixels);
+    out += ",\"warnings\":[";
+    for (size_t k = 0; k < opened.Warnings.size(); ++k)
+        out += (k ? "," : "") + Js(opened.Warnings[k]);
+    return out + "]}";
 }
 
 std::vector<PathStep> SolutionPath(const levelcheck::Level& level) {

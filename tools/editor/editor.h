@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "data/game_state.h"
 
 namespace leveledit {
 
@@ -22,8 +23,8 @@ constexpr char Unwritten = '.';
 
 struct EditLevel {
     std::string Name;
-    // Each cell's character as the file holds it, [row 0..39][column 0..59]: "0".."7" but "2"
-    // a cell, "2" the start; any other character stands for no cell and leaves the cell as the
+    // Each cell's character as the file holds it, [row 0..39][column 0..59]: a cell kind's
+    // character, the start's, or any other, which stands for no cell and leaves the cell as the
     // level before left it.
     std::array<std::array<char, Columns>, Rows> Cells{};
     // The row line was shorter than this: the game took the character from what the line
@@ -32,13 +33,20 @@ struct EditLevel {
     bool operator==(const EditLevel&) const = default;
 };
 
-// True for the characters that write a cell or place the start.
+// True for the characters that write a cell (the start's writes none).
 bool WritesCell(char c);
 
 struct Opened {
     bool Ok = false;
     std::string Why; // when not Ok: one sentence for the author
     std::vector<EditLevel> Levels;
+};
+
+struct OpenedPictures {
+    bool Ok = false;
+    std::string Why;
+    std::vector<DigitPicture> Pictures; // colours 0..9, as the game reads them
+    std::vector<std::string> Warnings;  // lairs-art's
 };
 
 // The folder the checker's files live in: picturesFrom is the game's Chars folder.
@@ -54,8 +62,13 @@ class Workspace {
     levelcheck::Report Check(const std::string& bytes,
                              const levelcheck::CheckOptions& options) const;
 
+    // One of the game's picture files by its name, read as lairs-art reads it (from the line
+    // buffer the files before it leave). The bytes stay in the folder, so that what is read
+    // after it (the levels too) starts from what it leaves; a file refused leaves the one before.
+    OpenedPictures OpenPictures(const std::string& name, const std::string& bytes) const;
+
   private:
-    std::string levels;
+    std::string folder, levels;
 };
 
 // The file the game reads: each level's name line and its 40 rows of 60, CR LF after every
@@ -66,6 +79,10 @@ bool Save(const std::vector<EditLevel>& levels, std::string& bytes, std::string&
 // The levels as the page hands them over: for each level its name, a carriage return, then its
 // 2400 cell characters row by row. False when the text does not divide so.
 bool Unpack(const std::string& packed, std::vector<EditLevel>& levels);
+
+// A picture file the game reads: each picture as 20 lines of 20 digits, CR LF after each.
+std::string SavePictures(const std::vector<DigitPicture>& pictures);
+std::string PicturesJson(const OpenedPictures& opened);
 
 // One frame of a solution played on the level: where the player stands after it, and the block
 // it pushed (0 when none).
