@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs (as root, or through sudo -n) and builds the game
-# alone in build/. With --tests it installs what the tests need as well and builds nothing:
-# scripts/test.sh builds each of its configurations itself.
+# alone in build/. With --tests it installs what the tests need as well (and the browser tests'
+# playwright-core from npm, by the lock file) and builds nothing: scripts/test.sh builds each of
+# its configurations itself. With --web it installs only what the web page needs and builds
+# the site in build-web/site (scripts/web.sh).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-tests=0
+tests=0 web=0
 [[ "${1:-}" == "--tests" ]] && tests=1
+[[ "${1:-}" == "--web" ]] && web=1
 
 packages=(cmake g++ make pkg-config libsdl2-dev libpng-dev)
 if ((tests)); then
-    # GoogleTest and Google Benchmark; for the real-window test Xvfb, xdotool, xwd (x11-apps), xwininfo (x11-utils),
-    # ImageMagick and python3 (it sends the window its close request); clang-format for the
-    # format check.
+    # GoogleTest and Google Benchmark; for the real-window test Xvfb, xdotool, xwd (x11-apps),
+    # xwininfo (x11-utils), ImageMagick and python3 (it sends the window its close request);
+    # clang-format for the format check; for the web page and its browser tests emscripten,
+    # Chromium, Node.js and npm.
     packages+=(libgtest-dev libbenchmark-dev xvfb xdotool x11-apps x11-utils imagemagick python3
-        clang-format)
+        clang-format emscripten chromium nodejs)
+    # A Node.js from elsewhere brings its own npm, which Debian's npm package cannot join.
+    command -v npm >/dev/null || packages+=(npm)
     # clang 14 with its runtimes for the fuzz targets.
     packages+=(clang-14 libclang-rt-14-dev)
 fi
+# The web page: emscripten builds it, Node.js serves it.
+((web)) && packages=(cmake make emscripten nodejs)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -37,7 +45,15 @@ if ((${#missing[@]})); then
     fi
 fi
 
-if ((!tests)); then
+if ((tests)); then
+    (cd "$top/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+elif ((web)); then
+    # emcc's link step runs Debian's node modules (acorn), which a node from elsewhere does not
+    # look for by itself.
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+    emcmake cmake -S "$top" -B "$top/build-web" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$top/build-web" -j "$(nproc)"
+else
     cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$top/build" -j "$(nproc)" --target lairs
 fi

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the format check of the C++ files, the plain build (with
 # the real-window test), then the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer. The closing lines sum
-# up every stage, and the very last one is "N passed, N failed" over all of them; the exit
-# status is 0 only when nothing failed.
+# UndefinedBehaviorSanitizer, then the web page built with emscripten and its tests in Chromium.
+# The closing lines sum up every stage, and the very last one is "N passed, N failed" over all
+# of them; the exit status is 0 only when nothing failed.
 #
 # To add a stage, call `stage NAME COMMAND...` below. A stage's tests are what its output's
 # last count says, either ctest's "...tests passed, N tests failed out of M" or a line
@@ -111,5 +111,9 @@ stage "sanitizer tests" ctest_in "$top/build-sanitize"
 step "fuzz build" "$top/scripts/fuzz.sh" build
 stage "fuzz corpus" "$top/scripts/fuzz.sh" replay
 stage "fuzz short run" "$top/scripts/fuzz.sh" short
+
+# The web page, in Debian's Chromium, against lairs-replay of the plain build.
+step "site build" "$top/scripts/web.sh" --build
+stage "browser tests" env LAIRS_REPLAY="$top/build/lairs-replay" "$top/tests/web/run.sh"
 
 finish

@@ -1,6 +1,6 @@
 // The seam between the services and the machine. A backend presents the shared surface,
-// feeds typed keys into the keyboard buffer and owns time. Two exist: the SDL2 window and the
-// headless runner with its virtual clock and scripted keys.
+// feeds typed keys into the keyboard buffer and owns time. Three exist: the SDL2 window, the
+// headless runner with its virtual clock and scripted keys, and the web page's canvas.
 #pragma once
 
 class Backend {

@@ -1,0 +1,31 @@
+// The page backend: shows the shared surface on the page's canvas, takes the keys the page
+// hands it and paces play to 101 frames a second on the page's clock. Every blocking wait
+// gives the browser back its thread (so the page paints and delivers keys), at least once.
+#pragma once
+#include <memory>
+
+#include "platform/backend.h"
+
+class WebBackend : public Backend {
+  public:
+    WebBackend();
+    ~WebBackend() override;
+
+    // The canvas is the page's; false only when it has no 2D drawing context.
+    bool Open() override;
+    // While waiting: shows the screen if it changed and sleeps until a key comes (or 100 ms).
+    void KeyboardEmpty(bool waiting) override;
+    // Waits ms on the page's clock, showing the screen meanwhile. Delays in a row count from
+    // where the one before ended, so they add up to the clock's time.
+    void Delay(int ms) override;
+    // Shows the frame and waits for its deadline, anchor + n / 101 s. Play that resumes after
+    // a delay or a key wait, or that has fallen a quarter second behind, starts a new anchor.
+    void FrameDone() override;
+    // Shows the last picture, tells the page how the program ended, and stops it.
+    [[noreturn]] void End(int code) override;
+
+    struct Page;
+
+  private:
+    std::unique_ptr<Page> page;
+};

@@ -1,0 +1,126 @@
+// The game on its web page in Debian's Chromium: the canvas against lairs-replay's screens of
+// the same keys, the end of the program on the page, the frame rate.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { expectScreen, openGame, replayTape, start, waitFor } from "./support.mjs";
+
+let session;
+before(async () => {
+  session = await start();
+});
+after(async () => {
+  await session?.stop();
+});
+
+test("the title on the canvas is lairs-replay's title, pixel for pixel", async (t) => {
+  const { screens } = replayTape("wait\nscreen title.png\n");
+  const started = Date.now();
+  const page = await openGame(session.browser, session.url);
+  const shownAfter = Date.now() - started;
+  await expectScreen(page, screens["title.png"], "the title", 0);
+  const firstPicture = await page.evaluate(() => window.lairs.firstPicture);
+  t.diagnostic(`title shown ${firstPicture.toFixed(0)} ms after navigation began ` +
+               `(${shownAfter} ms as the test saw it)`);
+  await page.context().close();
+});
+
+test("2 then a key ends the program with exit code 0, and the page offers a new start",
+     async () => {
+  const { screens } = replayTape("type 2\nwait\nscreen end.png\n");
+  const page = await openGame(session.browser, session.url);
+  await page.keyboard.press("2");
+  await expectScreen(page, screens["end.png"], "the end screen after 2");
+  assert.equal(await page.evaluate(() => window.lairs.state), "running");
+  await page.keyboard.press("x");
+  await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
+  assert.equal(await page.evaluate(() => window.lairs.exitCode), 0);
+  assert.match(await page.textContent("#ended-text"), /exit code 0\b/);
+  assert.ok(await page.isVisible("#again"));
+  await page.click("#again");
+  await waitFor(page, () => window.lairs && window.lairs.firstPicture !== null &&
+                            window.lairs.state === "running", "the title again");
+  assert.ok(await page.isHidden("#ended"));
+  await page.context().close();
+});
+
+test("a missing level file ends the program with the run-time error shown on the page",
+     async () => {
+  const expected = replayTape("type 1\nwait\n", { remove: ["Chars/levels.txt"] }).stdout;
+  assert.match(expected, /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
+  const page = await openGame(session.browser, session.url, {
+    beforeStart: () => {
+      window.lairsBeforeStart = [(fs) => fs.unlink("/Chars/levels.txt")];
+    },
+  });
+  await page.keyboard.press("1");
+  await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
+  assert.equal(await page.evaluate(() => window.lairs.exitCode), 2);
+  assert.match(await page.textContent("#ended-text"), /exit code 2\b/);
+  assert.equal(await page.textContent("#ended-output"), expected);
+  await page.context().close();
+});
+
+test("a level walked by keys and finished by a word shows lairs-replay's screens", async (t) => {
+  // The walk's keys are typed while the clock stands still after the first of them, so they
+  // all wait in the buffer as the tape types them; the screen then stays the same until the
+  // countdown's first second (frame 101).
+  const walk = "66662222";
+  const { screens } = replayTape([
+    "type 1", "ms 1000", "screen intro.png",
+    "wait", "screen open.png",
+    `type ${walk}`, "frames 20", "screen walk.png",
+    "type champ", "wait", "screen end.png", "",
+  ].join("\n"));
+  const page = await openGame(session.browser, session.url, { query: "?speed=0" });
+  const frames = () => page.evaluate(() => window.lairs.frames());
+  const speed = (n) => page.evaluate((n) => window.lairs.setSpeed(n), n);
+
+  await page.keyboard.press("1");
+  await expectScreen(page, screens["intro.png"], "the level's intro");
+  await speed(1000); // 200 s of intro in 0.2 s
+  await waitFor(page, () => window.lairs.keyWaits() === 2, "the level's first key wait");
+  await expectScreen(page, screens["open.png"], "the level waiting for its first key", 0);
+  assert.equal(await frames(), 0);
+
+  await speed(0);
+  await page.keyboard.type(walk);
+  await waitFor(page, (n) => window.lairs.keysWaiting() === n - 1, "the walk's keys", 5000,
+                walk.length);
+  await speed(0.2); // 20 frames a second
+  await waitFor(page, (n) => window.lairs.keysWaiting() === 0 && window.lairs.frames() >= n,
+                "the walk's frames", 15000, walk.length + 3);
+  await speed(0);
+  const walked = await frames();
+  t.diagnostic(`the walk's screen checked after ${walked} frames`);
+  assert.ok(walked < 100, `the countdown's first second came (${walked} frames)`);
+  await expectScreen(page, screens["walk.png"], "the walk", 0);
+
+  await page.keyboard.type("champ");
+  await speed(1);
+  await expectScreen(page, screens["end.png"], "the end screen after champ");
+  await page.keyboard.press("Enter");
+  await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
+  assert.equal(await page.evaluate(() => window.lairs.exitCode), 0);
+  await page.context().close();
+});
+
+test("play runs at 101 frames a second on the real clock", async (t) => {
+  const page = await openGame(session.browser, session.url, { query: "?speed=1000" });
+  await page.keyboard.press("1");
+  // The intro passes in 0.2 s; then the level waits for its first key.
+  await waitFor(page, () => window.lairs.keyWaits() === 2, "the level's first key wait");
+  await page.evaluate(() => window.lairs.setSpeed(1));
+  await page.keyboard.press("5"); // ends the wait for the first key; moves nothing
+  await waitFor(page, () => window.lairs.frames() > 0, "play");
+  const measure = () => page.evaluate(() => [window.lairs.frames(), performance.now()]);
+  const [frames0, time0] = await measure();
+  await page.waitForTimeout(5000);
+  const [frames1, time1] = await measure();
+  const rate = (frames1 - frames0) / ((time1 - time0) / 1000);
+  t.diagnostic(`${rate.toFixed(1)} frames a second over ${((time1 - time0) / 1000).toFixed(1)} s`);
+  // Loose on the slow side, so a loaded machine passes; never faster than the pacing allows
+  // (101 a second, plus at most a quarter second caught up).
+  assert.ok(rate > 20 && rate < 107, `${rate} frames a second`);
+  await page.context().close();
+});

@@ -1,0 +1,184 @@
+// The page around the game: the canvas at the largest whole scale that fits, the keys handed
+// to the game, full screen, and what the page says when the program ends. lairs.js (the game,
+// built with emscripten) calls back into Module.lairsPage.
+"use strict";
+
+(function () {
+  const Width = 640, Height = 480;
+  const canvas = document.getElementById("screen");
+  const endedBox = document.getElementById("ended");
+  let context = null;
+  let picture = null; // an ImageData over the game's RGBA pixels in its memory
+  let wake = null; // ends the game's current sleep early
+  let output = "";
+
+  // For tests only: ?speed=N runs the game's clock N times as fast (0 stops it). Delays and
+  // the frame pacing follow the clock; the game's frames and rules stay as they are. Playing,
+  // leave it out: the default is real time.
+  function SpeedSetting() {
+    const text = new URLSearchParams(location.search).get("speed");
+    const speed = text === null ? 1 : Number(text);
+    return Number.isFinite(speed) && speed >= 0 ? speed : 1;
+  }
+
+  // The canvas at the largest whole multiple of 640 x 480 that the window holds, counted in
+  // the screen's own pixels so that every game pixel is a square of whole screen pixels.
+  function Layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / Width,
+                                                  innerHeight * ratio / Height)));
+    canvas.style.width = (Width * scale / ratio) + "px";
+    canvas.style.height = (Height * scale / ratio) + "px";
+  }
+
+  // Test hooks and the program's state: "loading", "running", "ended".
+  const lairs = {
+    state: "loading",
+    exitCode: null,
+    error: null,
+    firstPicture: null, // performance.now() when the first picture was put on the canvas
+    output: () => output,
+    setSpeed(speed) {
+      Module._lairs_set_speed(speed);
+      if (wake) wake();
+    },
+    frames: () => Module._lairs_frames(),
+    keyWaits: () => Module._lairs_key_waits(),
+    keysWaiting: () => Module._lairs_keys_waiting(),
+    // Functions called with the file system just before the program starts.
+    beforeStart: window.lairsBeforeStart || [],
+  };
+  window.lairs = lairs;
+
+  function ShowEnd(text) {
+    lairs.state = "ended";
+    if (wake) wake();
+    document.getElementById("ended-text").textContent = text;
+    document.getElementById("ended-output").textContent = output;
+    endedBox.hidden = false;
+    document.getElementById("again").focus();
+  }
+
+  const page = {
+    speed: SpeedSetting(),
+    open() {
+      context = canvas.getContext("2d", { alpha: false });
+      if (!context) return false;
+      context.fillStyle = "#000";
+      context.fillRect(0, 0, Width, Height);
+      return true;
+    },
+    put(pixels, x, y, width, height) {
+      if (!picture || picture.data.buffer !== Module.HEAPU8.buffer ||
+          picture.data.byteOffset !== pixels) {
+        picture = new ImageData(
+            new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, Width * Height * 4), Width, Height);
+      }
+      context.putImageData(picture, 0, 0, x, y, width, height);
+      if (lairs.firstPicture === null) lairs.firstPicture = performance.now();
+    },
+    // The program's standard output, a line at a time.
+    write(text) {
+      output += text;
+      console.log(text.replace(/\n$/, ""));
+      if (lairs.state === "ended") document.getElementById("ended-output").textContent = output;
+    },
+    ended(code) {
+      lairs.exitCode = code;
+      ShowEnd("The game has ended with exit code " + code + ".");
+    },
+    // A wait of the game: a timer for ms > 0, else only a turn of the browser's event loop
+    // (a message, which no timer clamping delays). A key or a new speed ends it early.
+    sleep(ms) {
+      return new Promise((resolve) => {
+        let timer = null;
+        const done = () => {
+          if (timer !== null) clearTimeout(timer);
+          if (wake === done) wake = null;
+          resolve();
+        };
+        wake = done;
+        if (ms > 0) {
+          timer = setTimeout(done, ms);
+        } else {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = done;
+          channel.port2.postMessage(0);
+        }
+      });
+    },
+  };
+
+  function Crashed(what) {
+    if (lairs.state === "ended") return;
+    lairs.error = String(what);
+    output += (output && !output.endsWith("\n") ? "\n" : "") + lairs.error + "\n";
+    ShowEnd("The game stopped with an error.");
+  }
+
+  window.Module = {
+    lairsPage: page,
+    canvas: canvas,
+    print: (text) => page.write(text + "\n"),
+    printErr: (text) => console.warn(text),
+    onAbort: Crashed,
+    onRuntimeInitialized() {
+      for (const prepare of lairs.beforeStart) prepare(Module.FS);
+      lairs.state = "running";
+    },
+  };
+  window.addEventListener("error", (event) => Crashed(event.error || event.message));
+  window.addEventListener("unhandledrejection", (event) => Crashed(event.reason));
+
+  // Keys belong to the game while it runs and nothing else on the page has the focus: none
+  // of them scrolls the page or reaches the browser's shortcuts then.
+  const encoder = new TextEncoder();
+  function GameHasFocus() {
+    const focused = document.activeElement;
+    return lairs.state === "running" && (focused === canvas || focused === document.body);
+  }
+  function Modifiers(event) {
+    return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+           (event.metaKey ? 8 : 0);
+  }
+  function PassKey(event) {
+    const names = Module._lairs_key_names();
+    const key = encoder.encode(event.key).subarray(0, 60);
+    const code = encoder.encode(event.code).subarray(0, 60);
+    Module.HEAPU8.set(key, names);
+    Module.HEAPU8[names + key.length] = 0;
+    Module.HEAPU8.set(code, names + key.length + 1);
+    Module.HEAPU8[names + key.length + 1 + code.length] = 0;
+    return Module._lairs_key(Modifiers(event)) === 1;
+  }
+  function ToggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else document.documentElement.requestFullscreen().catch(() => {});
+  }
+  window.addEventListener("keydown", (event) => {
+    if (!GameHasFocus() || event.isComposing) return;
+    event.preventDefault();
+    if (PassKey(event)) {
+      if (!event.repeat) ToggleFullscreen();
+    } else if (wake) {
+      wake();
+    }
+  });
+  // The text of a key already typed, and the keys' other events, stay the game's too.
+  for (const type of ["keypress", "keyup"]) {
+    window.addEventListener(type, (event) => {
+      if (GameHasFocus()) event.preventDefault();
+    });
+  }
+  // A click anywhere on the black gives the game the keys again.
+  document.addEventListener("pointerdown", (event) => {
+    if (lairs.state !== "ended" && !endedBox.contains(event.target)) {
+      canvas.focus();
+    }
+  });
+  document.getElementById("again").addEventListener("click", () => location.reload());
+
+  window.addEventListener("resize", Layout);
+  Layout();
+  canvas.focus();
+})();

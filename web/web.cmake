@@ -1,0 +1,35 @@
+# The game on a web page, built with emscripten. Included by the top CMakeLists.txt under
+# emcmake, after LAIRS_GAME_SOURCES.
+add_executable(lairs ${LAIRS_GAME_SOURCES}
+  src/web_main.cpp
+  src/platform/web_backend.cpp
+  src/platform/web_keys.cpp
+)
+target_include_directories(lairs PRIVATE src)
+target_compile_options(lairs PRIVATE -fno-exceptions)
+
+set(site ${CMAKE_BINARY_DIR}/site)
+set(game ${PROJECT_SOURCE_DIR}/game)
+set_target_properties(lairs PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${site}
+  SUFFIX .js)
+target_link_options(lairs PRIVATE
+  -fno-exceptions
+  -sASYNCIFY
+  -sENVIRONMENT=web
+  -sINITIAL_MEMORY=16MB
+  -sEXIT_RUNTIME=1
+  "-sEXPORTED_RUNTIME_METHODS=['FS']"
+  "SHELL:--embed-file ${game}/Chars@/Chars"
+  "SHELL:--embed-file ${game}/gothiceng.jhf@/gothiceng.jhf"
+  "SHELL:--embed-file ${game}/rowmant.jhf@/rowmant.jhf"
+)
+# The embedded files are part of the link.
+file(GLOB_RECURSE embedded ${game}/Chars/* ${game}/*.jhf)
+set_property(TARGET lairs APPEND PROPERTY LINK_DEPENDS ${embedded})
+
+# The page around it, and the fonts' notice beside the game that carries them.
+foreach(file index.html page.css page.js)
+  configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${site}/${file} COPYONLY)
+endforeach()
+configure_file(${game}/HERSHEY-FONTS-NOTICE.txt ${site}/HERSHEY-FONTS-NOTICE.txt COPYONLY)
