@@ -65,12 +65,24 @@ WebBackend::Page* current = nullptr;
 struct Box {
     int Left, Top, Right, Bottom;
 };
+// Whether a row differs, 8 bytes at a time (the C library's memcmp goes byte by byte here).
+bool RowDiffers(const uint8_t* a, const uint8_t* b) {
+    static_assert(ScreenWidth % 8 == 0);
+    for (int x = 0; x < ScreenWidth; x += 8) {
+        uint64_t u, v;
+        std::memcpy(&u, a + x, 8);
+        std::memcpy(&v, b + x, 8);
+        if (u != v) return true;
+    }
+    return false;
+}
+
 bool ChangedBox(const uint8_t* was, const uint8_t* now, Box& box) {
     auto row = [](const uint8_t* p, int y) { return p + y * ScreenWidth; };
     int top = 0, bottom = ScreenHeight - 1;
-    while (top < ScreenHeight && std::memcmp(row(was, top), row(now, top), ScreenWidth) == 0) ++top;
+    while (top < ScreenHeight && !RowDiffers(row(was, top), row(now, top))) ++top;
     if (top == ScreenHeight) return false;
-    while (std::memcmp(row(was, bottom), row(now, bottom), ScreenWidth) == 0) --bottom;
+    while (!RowDiffers(row(was, bottom), row(now, bottom))) --bottom;
     int left = ScreenWidth - 1, right = 0;
     for (int y = top; y <= bottom; ++y) {
         const uint8_t *a = row(was, y), *b = row(now, y);
@@ -105,11 +117,11 @@ void WebBackend::Page::Show() {
 // Until the clock reaches deadline: shows the screen and sleeps, at most 100 ms at a time
 // and no longer than the deadline is away, giving the browser its turn at least once.
 void WebBackend::Page::WaitUntil(double deadline) {
-    for (;;) {
+    for (bool slept = false;; slept = true) {
         Show();
         double now = Now();
         if (now >= deadline) {
-            PageSleep(0);
+            if (!slept) PageSleep(0);
             return;
         }
         double real = Speed > 0 ? (deadline - now) / Speed : 100;

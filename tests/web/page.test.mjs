@@ -3,7 +3,14 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
-import { expectScreen, openGame, replayTape, start, waitFor } from "./support.mjs";
+import {
+  expectScreen,
+  openGame,
+  rendererCpuSeconds,
+  replayTape,
+  start,
+  waitFor,
+} from "./support.mjs";
 
 let session;
 before(async () => {
@@ -114,11 +121,16 @@ test("play runs at 101 frames a second on the real clock", async (t) => {
   await page.keyboard.press("5"); // ends the wait for the first key; moves nothing
   await waitFor(page, () => window.lairs.frames() > 0, "play");
   const measure = () => page.evaluate(() => [window.lairs.frames(), performance.now()]);
+  const cpu0 = rendererCpuSeconds();
   const [frames0, time0] = await measure();
   await page.waitForTimeout(5000);
   const [frames1, time1] = await measure();
-  const rate = (frames1 - frames0) / ((time1 - time0) / 1000);
-  t.diagnostic(`${rate.toFixed(1)} frames a second over ${((time1 - time0) / 1000).toFixed(1)} s`);
+  const cpu1 = rendererCpuSeconds();
+  const seconds = (time1 - time0) / 1000;
+  const rate = (frames1 - frames0) / seconds;
+  t.diagnostic(`${rate.toFixed(1)} frames a second over ${seconds.toFixed(1)} s` +
+               (cpu0 === null ? "" : `, the page's process using ` +
+                ((cpu1 - cpu0) / seconds * 100).toFixed(1) + "% of a core, standing still"));
   // Loose on the slow side, so a loaded machine passes; never faster than the pacing allows
   // (101 a second, plus at most a quarter second caught up).
   assert.ok(rate > 20 && rate < 107, `${rate} frames a second`);

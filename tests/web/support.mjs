@@ -181,3 +181,34 @@ export async function expectScreen(page, screen, what, timeout = 10000) {
     await new Promise((done) => setTimeout(done, 100));
   }
 }
+
+// The CPU time (in seconds) used so far by the renderer processes (the pages' own) of the
+// browsers this test started, read from /proc; null where there is no /proc.
+export function rendererCpuSeconds() {
+  const root = process.pid;
+  const parents = new Map(), times = new Map();
+  let entries;
+  try {
+    entries = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
+  } catch {
+    return null;
+  }
+  for (const pid of entries) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "latin1");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parents.set(Number(pid), Number(fields[1]));
+      if (readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--type=renderer"))
+        times.set(Number(pid), (Number(fields[11]) + Number(fields[12])) / 100);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  const below = (pid) => {
+    for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
+    return false;
+  };
+  let total = 0;
+  for (const [pid, seconds] of times) if (below(pid)) total += seconds;
+  return total;
+}
