@@ -46,7 +46,11 @@ if ((${#missing[@]})); then
 fi
 
 if ((tests)); then
-    (cd "$top/tests/web" && npm ci --no-audit --no-fund --loglevel=error)
+    # Only the browser tests need it: when npm cannot reach its registry they fail (saying so)
+    # and every other test still runs.
+    if ! (cd "$top/tests/web" && npm ci --no-audit --no-fund --loglevel=error); then
+        echo "setup: npm ci failed in tests/web: the browser tests cannot run"
+    fi
 elif ((web)); then
     # emcc's link step runs Debian's node modules (acorn), which a node from elsewhere does not
     # look for by itself.

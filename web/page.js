@@ -89,25 +89,24 @@
     },
     // A wait of the game: a timer for ms > 0, else only a turn of the browser's event loop
     // (a message, which no timer clamping delays). A key or a new speed ends it early.
-    sleep(ms) {
-      return new Promise((resolve) => {
-        let timer = null;
-        const done = () => {
-          if (timer !== null) clearTimeout(timer);
-          if (wake === done) wake = null;
-          resolve();
-        };
-        wake = done;
-        if (ms > 0) {
-          timer = setTimeout(done, ms);
-        } else {
-          const channel = new MessageChannel();
-          channel.port1.onmessage = done;
-          channel.port2.postMessage(0);
-        }
-      });
+    sleep(ms, resume) {
+      let timer = null;
+      const done = () => {
+        if (wake !== done) return;
+        wake = null;
+        if (timer !== null) clearTimeout(timer);
+        resume();
+      };
+      wake = done;
+      if (ms > 0) {
+        timer = setTimeout(done, ms);
+      } else {
+        channel.port1.onmessage = done;
+        channel.port2.postMessage(0);
+      }
     },
   };
+  const channel = new MessageChannel();
 
   function Crashed(what) {
     if (lairs.state === "ended") return;

@@ -16,6 +16,7 @@ set_target_properties(lairs PROPERTIES
 target_link_options(lairs PRIVATE
   -fno-exceptions
   -sASYNCIFY
+  "-sASYNCIFY_IMPORTS=['PageSleep']"
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=16MB
   -sEXIT_RUNTIME=1

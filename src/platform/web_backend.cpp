@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard_feed.h"
+#include "platform/present.h"
 #include "platform/screen.h"
 #include "platform/web_keys.h"
 
@@ -22,14 +23,14 @@ EM_JS(void, PagePut, (const void* rgba, int x, int y, int width, int height),
 EM_JS(void, PageEnded, (int code), { Module.lairsPage.ended(code); });
 EM_JS(double, PageSpeed, (), { return Module.lairsPage.speed; });
 // Sleeps ms on the real clock, or until a key or a new clock speed wakes it; 0 only gives the
-// browser its turn.
-EM_ASYNC_JS(void, PageSleep, (double ms), { await Module.lairsPage.sleep(ms); });
+// browser its turn. (An asynchronous import: web.cmake names it to ASYNCIFY_IMPORTS.)
+EM_JS(void, PageSleep, (double ms), {
+    Asyncify.handleSleep(function(wakeUp) { Module.lairsPage.sleep(ms, wakeUp); });
+});
 
 struct WebBackend::Page {
-    // What the canvas shows, as palette indices, and the surface's Changes when it was last
-    // compared; the RGBA pixels handed to the canvas.
-    std::array<uint8_t, ScreenWidth * ScreenHeight> Shown{};
-    uint64_t ShownChanges = 0;
+    // What the canvas shows, as palette indices; the RGBA pixels handed to the canvas.
+    ScreenPixels Shown{};
     std::array<uint32_t, ScreenWidth * ScreenHeight> Rgba{};
     std::array<uint32_t, 16> Colours{};
 
@@ -59,59 +60,21 @@ struct WebBackend::Page {
 
 namespace {
 WebBackend::Page* current = nullptr;
-
-// The rows first..last (both included) and columns left..right where two screens differ;
-// false when they are the same.
-struct Box {
-    int Left, Top, Right, Bottom;
-};
-// Whether a row differs, 8 bytes at a time (the C library's memcmp goes byte by byte here).
-bool RowDiffers(const uint8_t* a, const uint8_t* b) {
-    static_assert(ScreenWidth % 8 == 0);
-    for (int x = 0; x < ScreenWidth; x += 8) {
-        uint64_t u, v;
-        std::memcpy(&u, a + x, 8);
-        std::memcpy(&v, b + x, 8);
-        if (u != v) return true;
-    }
-    return false;
-}
-
-bool ChangedBox(const uint8_t* was, const uint8_t* now, Box& box) {
-    auto row = [](const uint8_t* p, int y) { return p + y * ScreenWidth; };
-    int top = 0, bottom = ScreenHeight - 1;
-    while (top < ScreenHeight && !RowDiffers(row(was, top), row(now, top))) ++top;
-    if (top == ScreenHeight) return false;
-    while (!RowDiffers(row(was, bottom), row(now, bottom))) --bottom;
-    int left = ScreenWidth - 1, right = 0;
-    for (int y = top; y <= bottom; ++y) {
-        const uint8_t *a = row(was, y), *b = row(now, y);
-        int x = 0;
-        while (x < left && a[x] == b[x]) ++x;
-        left = std::min(left, x);
-        x = ScreenWidth - 1;
-        while (x > right && a[x] == b[x]) --x;
-        right = std::max(right, x);
-    }
-    box = {left, top, std::max(left, right), bottom};
-    return true;
-}
 } // namespace
 
-// Puts on the canvas the part of the surface that differs from what it shows. Comparing is
-// cheap; the canvas is touched only when a pixel changed.
+// Puts on the canvas what the game has drawn: the boxes touched since the last look are
+// compared with what the canvas shows, and only the pixels that differ go to it.
 void WebBackend::Page::Show() {
-    const Surface& s = ScreenSurface();
-    if (s.Changes == ShownChanges) return;
-    ShownChanges = s.Changes;
-    Box box;
-    if (!ChangedBox(Shown.data(), s.Pixels.data(), box)) return;
-    for (int y = box.Top; y <= box.Bottom; ++y) {
-        int at = y * ScreenWidth + box.Left, end = y * ScreenWidth + box.Right + 1;
-        std::memcpy(&Shown[at], &s.Pixels[at], end - at);
-        for (int i = at; i < end; ++i) Rgba[i] = Colours[s.Pixels[i] & 15];
+    Surface& s = ScreenSurface();
+    for (const PixelBox& box : SurfaceTakeChanged(s)) {
+        int differing = 0;
+        PixelBox d = DifferingBox(Shown, s.Pixels, box, differing);
+        if (!differing) continue;
+        ConvertBox(s.Pixels, d, Colours, reinterpret_cast<uint8_t*>(Rgba.data()), ScreenWidth * 4,
+                   1);
+        CopyBox(Shown, s.Pixels, d);
+        PagePut(Rgba.data(), d.Left, d.Top, d.Width(), d.Height());
     }
-    PagePut(Rgba.data(), box.Left, box.Top, box.Right - box.Left + 1, box.Bottom - box.Top + 1);
 }
 
 // Until the clock reaches deadline: shows the screen and sleeps, at most 100 ms at a time

@@ -4,6 +4,11 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 passed=0 failed=0 status=0
+if [[ ! -d "$here/node_modules/playwright-core" ]]; then
+    echo "playwright-core is not installed: run npm ci in tests/web (the test command's set-up does)"
+    echo "0 passed, 1 failed"
+    exit 1
+fi
 for file in "$here"/*.test.mjs; do
     log=$(mktemp)
     node --test "$file" 2>&1 | tee "$log"
