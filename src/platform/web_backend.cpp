@@ -24,9 +24,8 @@ EM_JS(void, PageEnded, (int code), { Module.lairsPage.ended(code); });
 EM_JS(double, PageSpeed, (), { return Module.lairsPage.speed; });
 // Sleeps ms on the real clock, or until a key or a new clock speed wakes it; 0 only gives the
 // browser its turn. (An asynchronous import: web.cmake names it to ASYNCIFY_IMPORTS.)
-EM_JS(void, PageSleep, (double ms), {
-    Asyncify.handleSleep(function(wakeUp) { Module.lairsPage.sleep(ms, wakeUp); });
-});
+EM_JS(void, PageSleep, (double ms),
+      { Asyncify.handleSleep(function(wakeUp) { Module.lairsPage.sleep(ms, wakeUp); }); });
 
 struct WebBackend::Page {
     // What the canvas shows, as palette indices; the RGBA pixels handed to the canvas.
