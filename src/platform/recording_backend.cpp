@@ -71,12 +71,8 @@ void RecordingBackend::End(int code) {
     // The steps since the last keys, and a wait that is still waiting when the game ends: a
     // replay stops as soon as its tape runs out, so without it the replay would stop short
     // of the end, before the game has even read the last keys.
-    if (!stopped) {
-        std::string out;
-        WriteRuns(out);
-        out += "wait\n";
-        if (write) write(out);
-    }
+    if (!stopped && write) write(RunSteps() + "wait\n");
+    pending.clear();
     stopped = true;
     if (OnEnd) OnEnd(code);
     inner.End(code);
@@ -84,13 +80,15 @@ void RecordingBackend::End(int code) {
 }
 
 void RecordingBackend::StopHere() {
-    WriteKeys();
-    if (!stopped && !pending.empty()) {
-        std::string out;
-        WriteRuns(out);
-        if (write) write(out);
-    }
+    std::string out = PendingSteps();
+    if (!out.empty() && write) write(out);
+    keys.clear();
+    pending.clear();
     stopped = true;
+}
+
+std::string RecordingBackend::PendingSteps() const {
+    return stopped ? std::string() : RunSteps() + KeySteps();
 }
 
 void RecordingBackend::Passed(Run kind, int64_t n) {
@@ -102,7 +100,8 @@ void RecordingBackend::Passed(Run kind, int64_t n) {
         pending.push_back({kind, n});
 }
 
-void RecordingBackend::WriteRuns(std::string& out) {
+std::string RecordingBackend::RunSteps() const {
+    std::string out;
     for (const PendingRun& run : pending) {
         switch (run.Kind) {
         case Run::Frames:
@@ -116,14 +115,11 @@ void RecordingBackend::WriteRuns(std::string& out) {
             break;
         }
     }
-    pending.clear();
+    return out;
 }
 
-void RecordingBackend::WriteKeys() {
-    if (keys.empty() || stopped) return;
-    std::string out;
-    WriteRuns(out);
-    std::string text;
+std::string RecordingBackend::KeySteps() const {
+    std::string out, text;
     for (const std::string& key : keys) {
         text += key;
         // A lone 0 would take the next key's character as its scan code: its line ends here.
@@ -133,6 +129,13 @@ void RecordingBackend::WriteKeys() {
         }
     }
     if (!text.empty()) out += "type " + TypeStepText(text) + "\n";
+    return out;
+}
+
+void RecordingBackend::WriteKeys() {
+    if (keys.empty() || stopped) return;
+    std::string out = RunSteps() + KeySteps();
+    pending.clear();
     keys.clear();
     if (write) write(out);
 }

@@ -45,6 +45,9 @@ class RecordingBackend : public Backend {
     // The run stops here without the game's own end (the window was closed): the tape brings
     // a replay to this moment and ends.
     void StopHere();
+    // The lines StopHere would write now, written nowhere: with what has been written, a tape
+    // that brings a replay to this moment while the game goes on.
+    std::string PendingSteps() const;
 
     int64_t Frames() const { return frames; }
     int64_t ClockMs() const { return units / UnitsPerMs; }
@@ -60,7 +63,8 @@ class RecordingBackend : public Backend {
         int64_t N;
     };
     void Passed(Run kind, int64_t n);
-    void WriteRuns(std::string& out);
+    std::string RunSteps() const;
+    std::string KeySteps() const;
     void WriteKeys();
 
     Backend& inner;
