@@ -1,6 +1,7 @@
 #include "platform/headless_backend.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/keyboard_feed.h"
 
@@ -190,11 +191,21 @@ void HeadlessBackend::FrameDone() {
 }
 
 void HeadlessBackend::End(int code) {
+#if defined(__cpp_exceptions)
     throw HeadlessStop{RunEnd::Exit, code};
+#else
+    (void)code;
+    std::abort();
+#endif
 }
 
 void HeadlessBackend::Stop(RunEnd end) {
+    if (OnStop) OnStop(end);
+#if defined(__cpp_exceptions)
     throw HeadlessStop{end, 0};
+#else
+    std::abort();
+#endif
 }
 
 void HeadlessBackend::NextStep() {

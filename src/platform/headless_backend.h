@@ -91,6 +91,9 @@ class HeadlessBackend : public Backend {
 
     // Whether a screen can be had: a run without one shows the graphics error.
     bool ScreenAvailable = true;
+    // Called when the tape stops the run (tape, blocked, limit, output), before HeadlessStop
+    // is thrown; one that ends the program itself needs no exceptions (the web page).
+    std::function<void(RunEnd end)> OnStop;
 
     bool Open() override { return ScreenAvailable; }
     void KeyboardEmpty(bool waiting) override;

@@ -7,14 +7,9 @@
 // A tape's dump and screen steps write nothing: watching a tape leaves no files behind.
 WatchBackend::WatchBackend(Backend& s, const Tape& tape, int64_t maxFrames, Stopped st)
     : screen(s), tapeKeys(tape, maxFrames, [](StepKind, const std::string&) { return true; }),
-      stopped(std::move(st)) {}
-
-template <typename Step> void WatchBackend::Play(Step step) {
-    try {
-        step();
-    } catch (const HeadlessStop& stop) {
-        Stop(stop);
-    }
+      stopped(std::move(st)) {
+    // The tape's end ends the program here, before the tape's backend would throw.
+    tapeKeys.OnStop = [this](RunEnd end) { Stop(HeadlessStop{end, 0}); };
 }
 
 void WatchBackend::Stop(const HeadlessStop& stop) {
@@ -24,26 +19,26 @@ void WatchBackend::Stop(const HeadlessStop& stop) {
 }
 
 void WatchBackend::Start() {
-    Play([&] { tapeKeys.Start(); });
+    tapeKeys.Start();
 }
 
 void WatchBackend::KeyboardEmpty(bool waiting) {
     // The screen first: it holds the game while the watcher pauses.
     screen.KeyboardEmpty(false);
     if (!waiting) return;
-    Play([&] { tapeKeys.KeyboardEmpty(true); });
+    tapeKeys.KeyboardEmpty(true);
     // A tape has keys for every wait or ends there; should it have none, the screen waits.
     if (KeysWaiting().empty()) screen.KeyboardEmpty(true);
 }
 
 void WatchBackend::Delay(int ms) {
     screen.Delay(ms);
-    Play([&] { tapeKeys.Delay(ms); });
+    tapeKeys.Delay(ms);
 }
 
 void WatchBackend::FrameDone() {
     screen.FrameDone();
-    Play([&] { tapeKeys.FrameDone(); });
+    tapeKeys.FrameDone();
 }
 
 void WatchBackend::End(int code) {

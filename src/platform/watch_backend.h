@@ -30,7 +30,6 @@ class WatchBackend : public Backend {
     int64_t ClockMs() const { return tapeKeys.ClockMs(); }
 
   private:
-    template <typename Step> void Play(Step step);
     [[noreturn]] void Stop(const HeadlessStop& stop);
 
     Backend& screen;
