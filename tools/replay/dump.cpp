@@ -1,0 +1,108 @@
+// The state dump, on its own so that every build of the game can write it (the web page has
+// no libpng for the screenshots beside it in run.cpp).
+#include <cstdio>
+
+#include "data/game_state.h"
+#include "platform/keyboard_feed.h"
+#include "replay/run.h"
+
+namespace {
+// Texts are byte strings: byte b is the character U+00bb, escaped where JSON needs it.
+void JsonText(std::string& out, const char* chars, size_t n) {
+    out += '"';
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char b = static_cast<unsigned char>(chars[i]);
+        if (b == '"' || b == '\\') {
+            out += '\\';
+            out += static_cast<char>(b);
+        } else if (b < 0x20 || b == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", b);
+            out += buf;
+        } else if (b < 0x80) {
+            out += static_cast<char>(b);
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    out += '"';
+}
+
+void JsonText(std::string& out, const LineText& t) {
+    JsonText(out, t.Chars, t.Length);
+}
+void JsonText(std::string& out, const std::string& s) {
+    JsonText(out, s.data(), s.size());
+}
+
+void Field(std::string& out, const char* name, long value) {
+    out += ", \"";
+    out += name;
+    out += "\": " + std::to_string(value);
+}
+} // namespace
+
+std::string StateDump(const RunResult* run, int64_t frames, int64_t clockMs) {
+    const GameState& g = Game;
+    std::string out = "{\"End\": ";
+    if (run)
+        JsonText(out, std::string(RunEndName(run->End)));
+    else
+        out += "null";
+    out += ", \"ExitCode\": ";
+    out += run && run->ExitCode ? std::to_string(*run->ExitCode) : "null";
+    Field(out, "Frames", static_cast<long>(frames));
+    Field(out, "ClockMs", static_cast<long>(clockMs));
+    out += ", \"KeysWaiting\": ";
+    JsonText(out, KeysWaiting());
+    out += ",\n \"LevelName\": ";
+    JsonText(out, g.LevelName);
+    Field(out, "GameComplete", g.GameComplete);
+    out += "\n";
+    Field(out, "PageCol", g.PageCol);
+    Field(out, "PageRow", g.PageRow);
+    Field(out, "PageOriginCol", g.PageOriginCol);
+    Field(out, "PageOriginRow", g.PageOriginRow);
+    Field(out, "Facing", g.Facing);
+    Field(out, "VacatedPicture", g.VacatedPicture);
+    out += "\n";
+    Field(out, "Minutes", g.Minutes);
+    Field(out, "Seconds", g.Seconds);
+    Field(out, "FrameCount", g.FrameCount);
+    Field(out, "Running", g.Running);
+    out += "\n";
+    Field(out, "ZombiesOut", g.ZombiesOut);
+    Field(out, "ZombieTick", g.ZombieTick);
+    Field(out, "ZombieCount", g.ZombieCount);
+    out += ",\n \"ZombieTable\": [";
+    for (int k = 0; k < MaxZombies; ++k) {
+        const ZombieEntry& z = g.ZombieTable[k];
+        out += k ? ",\n   {" : "\n   {";
+        out += "\"Col\": " + std::to_string(z.Col);
+        Field(out, "Row", z.Row);
+        Field(out, "Sprite", z.Sprite);
+        Field(out, "PrevCol", z.PrevCol);
+        Field(out, "PrevRow", z.PrevRow);
+        Field(out, "StepCol", z.StepCol);
+        Field(out, "StepRow", z.StepRow);
+        Field(out, "Stopped", z.Stopped);
+        out += "}";
+    }
+    out += "],\n \"FrameKey\": ";
+    JsonText(out, &g.FrameKey, 1);
+    out += ", \"TypedWindow5\": ";
+    JsonText(out, g.TypedWindow5);
+    out += ", \"TypedWindow7\": ";
+    JsonText(out, g.TypedWindow7);
+    out += ",\n \"WorldMap\": [";
+    for (int row = 0; row < MapRows; ++row) {
+        std::string digits;
+        for (int col = 0; col < MapColumns; ++col)
+            digits += static_cast<char>('0' + g.WorldMap[col][row] % 10);
+        out += row ? ",\n  \"" : "\n  \"";
+        out += digits + "\"";
+    }
+    out += "]}\n";
+    return out;
+}
