@@ -2,9 +2,9 @@
 # How the game in a real X window ends, tried many times on a private Xvfb screen: a quick tap
 # on the end screen (a key pressed and released at once, sent to the window or typed through
 # the XTEST keyboard), the window destroyed under the game at the title, in the level intro and
-# on the end screen, and the game's connection to the display cut. The key and the destroyed
-# window end it with exit code 0 and nothing on stderr; the cut connection with one line on
-# stderr and exit code 1. Never a raw X error.
+# on the end screen, the game's connection to the display cut, and the X server gone. The key
+# and the destroyed window end it with exit code 0 and nothing on stderr; the cut connection
+# and the lost server with one line on stderr and exit code 1. Never a raw X error.
 #
 # usage: window_end_test.sh LAIRS LAIRS_REPLAY GAME_DIR [TAPS]   (TAPS quick taps, 20 unless told)
 set -u
@@ -143,4 +143,17 @@ lines=$(wc -l <"$tmp/lairs.err")
 [ "$lines" -eq 1 ] || fail "a cut connection: $lines lines on stderr, not one: $(head -c 300 "$tmp/lairs.err")"
 grep -q "X Error\|XIO" "$tmp/lairs.err" && fail "a cut connection: a raw X error: $(cat "$tmp/lairs.err")"
 pass "a cut connection: exit code $code and one line: $(cat "$tmp/lairs.err")"
+
+# The X server itself goes away.
+start "server gone"
+sleep 0.5
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=
+ended "server gone"
+[ "$code" -ne 0 ] || fail "the X server gone ended the game with exit code 0"
+lines=$(wc -l <"$tmp/lairs.err")
+[ "$lines" -eq 1 ] || fail "the X server gone: $lines lines on stderr, not one: $(head -c 300 "$tmp/lairs.err")"
+grep -q "X Error\|XIO" "$tmp/lairs.err" && fail "the X server gone: a raw X error: $(cat "$tmp/lairs.err")"
+pass "the X server gone: exit code $code and one line: $(cat "$tmp/lairs.err")"
 echo "PASS: window end test"
