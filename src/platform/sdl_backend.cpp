@@ -88,6 +88,8 @@ struct SdlBackend::Window {
     bool DropText = false;
 
     uint64_t Frequency = 1;
+    // When the events were last taken from the system.
+    uint64_t EventsTaken = 0;
 
     // The window's clock: real time, Speed times as fast, standing still while Paused. It
     // read ClockBase when the real clock read RealBase.
@@ -139,6 +141,7 @@ struct SdlBackend::Window {
     bool ShowBoxes(const ChangedBoxes& boxes);
     void RenderTexture();
     void HandleEvents(int timeoutMs);
+    void HandleRecentEvents();
     void HandleEvent(const SDL_Event& event);
     void Close();
     void WatcherKey(const SDL_KeyboardEvent& key);
@@ -316,6 +319,13 @@ void SdlBackend::Window::HandleEvents(int timeoutMs) {
         while (SDL_PollEvent(&event));
     }
     EndIfWindowLost(OnClose);
+    EventsTaken = RealNow();
+}
+
+// The events waiting, unless they were taken less than a real millisecond ago (a late frame
+// right after its wait): asking the system costs more than anything that can have come since.
+void SdlBackend::Window::HandleRecentEvents() {
+    if (RealNow() - EventsTaken >= Frequency / 1000) HandleEvents(0);
 }
 
 void SdlBackend::Window::HandleEvent(const SDL_Event& event) {
@@ -433,7 +443,7 @@ void SdlBackend::Window::WaitUntil(uint64_t deadline, bool frameEnd) {
         uint64_t now = Now();
         if (now >= deadline) {
             // A frame that ran late still takes the events waiting, a closed window among them.
-            HandleEvents(0);
+            HandleRecentEvents();
             return;
         }
         // Whole milliseconds of real time, rounded up: the wait ends on or just after the

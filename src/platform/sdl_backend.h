@@ -14,13 +14,15 @@ class SdlBackend : public Backend {
     // Opens the window "Lairs" at the largest whole multiple of 640 x 480 the desktop holds;
     // false when SDL gives no window or no renderer.
     bool Open() override;
-    // Handles the events already waiting; when waiting, first sleeps up to 10 ms for one and
-    // shows the screen if it changed.
+    // Shows the screen if it changed (a play frame's look: the frame as it is when it reads the
+    // keyboard) and handles the events already waiting (not again within a millisecond of
+    // the last time); when waiting, first sleeps up to 10 ms for one.
     void KeyboardEmpty(bool waiting) override;
     // Waits ms on the real clock, handling events and showing the screen meanwhile. Delays in a
     // row count from where the one before ended, so they add up to real time.
     void Delay(int ms) override;
-    // Shows the frame and waits for its deadline, anchor + n / 101 s. Play that resumes after
+    // Shows the frame (a change of a few pixels only waits for the next look) and waits for
+    // its deadline, anchor + n / 101 s. Play that resumes after
     // a delay or a key wait, or that has fallen a quarter second behind, starts a new anchor.
     void FrameDone() override;
     // Closes the window and ends the process with code.
