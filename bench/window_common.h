@@ -1,0 +1,77 @@
+// What the window benchmark and its bare peer share: the clock, the figures, the keys pushed
+// from a thread and the CPU time used.
+#pragma once
+#include <SDL.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bench {
+inline double NowUs() {
+    return std::chrono::duration<double, std::micro>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+inline double CpuUs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec * 1e6 + u.ru_utime.tv_usec + u.ru_stime.tv_sec * 1e6 +
+           u.ru_stime.tv_usec;
+}
+
+inline double Quantile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
+}
+
+// One line a figure, for the script: NAME min p50 p99 max count (microseconds).
+inline void Report(const char* name, const std::vector<double>& us) {
+    std::printf("%s %.1f %.1f %.1f %.1f %zu\n", name, Quantile(us, 0), Quantile(us, 0.5),
+                Quantile(us, 0.99), Quantile(us, 1), us.size());
+    std::fflush(stdout);
+}
+
+// Types keys into SDL's queue from a thread, as the X server's keys arrive: "6" and "4" in
+// turn, every period ms give or take a fifth. Pushed holds when the last one went in.
+class KeyPusher {
+  public:
+    std::atomic<double> Pushed{0};
+    std::atomic<int> Count{0};
+    KeyPusher(int periodMs, int keys) : periodMs(periodMs), keys(keys) {
+        thread = std::thread([this] { Run(); });
+    }
+    ~KeyPusher() {
+        stop = true;
+        thread.join();
+    }
+
+  private:
+    void Run() {
+        std::mt19937 random(8);
+        std::uniform_int_distribution<int> jitter(-periodMs * 200, periodMs * 200);
+        for (int i = 0; i < keys && !stop; ++i) {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(periodMs * 1000 + jitter(random)));
+            SDL_Event e{};
+            e.type = SDL_TEXTINPUT;
+            e.text.text[0] = i % 2 ? '4' : '6';
+            Pushed = NowUs();
+            SDL_PushEvent(&e);
+            ++Count;
+        }
+    }
+    int periodMs, keys;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+} // namespace bench

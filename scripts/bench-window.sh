@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Measures the game's window under Xvfb, each figure beside a bare SDL peer doing the same
+# work in the same run (bench/window_peer.cpp): the present of a step at scale 1 and 2, key to
+# screen, CPU standing still / walking / waiting at the title, time between frames, exec to
+# the title and resident memory. Each figure is run RUNS times (default 3); min / median / max
+# of the runs are printed, and the ratio of the medians.
+#
+# usage: scripts/bench-window.sh [BUILD_DIR] [OTHER_BUILD_DIR]
+#   BUILD_DIR (default build/) holds lairs and bench/lairs_window_bench, lairs_window_peer,
+#   liblairs_first_present.so (configure with -DLAIRS_TESTS=ON, a Release build for figures).
+#   OTHER_BUILD_DIR, when given, holds a lairs and a lairs_window_bench built from another
+#   commit: they are measured in the same run too, in a third column.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(realpath "${1:-$top/build}")
+other=${2:+$(realpath "$2")}
+runs=${RUNS:-3}
+seconds=${SECONDS_EACH:-10}
+
+bench=$build/bench/lairs_window_bench
+peer=$build/bench/lairs_window_peer
+hook=$build/bench/liblairs_first_present.so
+for f in "$bench" "$peer" "$hook" "$build/lairs"; do
+    [ -e "$f" ] || { echo "missing $f: build with -DLAIRS_TESTS=ON" >&2; exit 1; }
+done
+otherBench=
+if [ -n "$other" ]; then
+    for f in "$other/bench/lairs_window_bench" "$other/lairs_window_bench"; do
+        [ -e "$f" ] && otherBench=$f && break
+    done
+    [ -n "$otherBench" ] && [ -e "$other/lairs" ] || { echo "no lairs_window_bench or lairs in $other" >&2; exit 1; }
+fi
+
+tmp=$(mktemp -d)
+xvfb=
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+cp -r "$top/game" "$tmp/game"
+
+# A private Xvfb of the given size; DISPLAY points at it.
+screen() {
+    if [ -n "$xvfb" ]; then
+        kill "$xvfb" 2>/dev/null
+        wait "$xvfb" 2>/dev/null || true
+    fi
+    rm -f "$tmp/display"
+    Xvfb -displayfd 3 -screen 0 "$1"x24 -nolisten tcp 3>"$tmp/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n1 "$tmp/display")"
+}
+
+# field NAME COLUMN < output: a figure's column (2 min, 3 p50, 4 p99) or a value.
+field() { awk -v n="$1" -v c="$2" '$1 == n { print $c }'; }
+
+# stats V...: "min median max" of the values.
+stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
+
+# row LABEL UNIT "lairs values" "peer values" ["other values"]
+row() {
+    local label=$1 unit=$2 a b c ma mb
+    read -r -a a <<<"$3"
+    read -r -a b <<<"$4"
+    read -r -a c <<<"${5:-}"
+    ma=$(stats "${a[@]}" | cut -d' ' -f2)
+    mb=$(stats "${b[@]}" | cut -d' ' -f2)
+    printf '%-34s %-26s %-26s %7s' "$label ($unit)" "$(stats "${a[@]}")" "$(stats "${b[@]}")" \
+        "$(awk -v x="$ma" -v y="$mb" 'BEGIN { if (y > 0) printf "%.2fx", x / y; else print "-" }')"
+    ((${#c[@]})) && printf '   %-26s' "$(stats "${c[@]}")"
+    echo
+}
+
+# measure PROGRAM... FIELD COLUMN: the field from RUNS runs, space-separated.
+measure() {
+    local column=${*: -1} name=${*: -2:1} out=() i
+    local cmd=("${@:1:$#-2}")
+    for ((i = 0; i < runs; i++)); do
+        out+=("$("${cmd[@]}" 2>/dev/null | field "$name" "$column")")
+    done
+    echo "${out[*]}"
+}
+
+header() {
+    printf '\n%-34s %-26s %-26s %7s' "$1" "lairs min/median/max" "bare peer min/median/max" ratio
+    [ -n "$other" ] && printf '   %-26s' "other build min/median/max"
+    echo
+}
+
+G=$tmp/game
+for scale in 1 2; do
+    if ((scale == 1)); then screen 1024x768; else screen 1600x1200; fi
+    header "scale $scale"
+    row "present of a step" us "$(measure "$bench" "$G" present 300 present_step 3)" \
+        "$(measure "$peer" present 300 present_step 3)" \
+        "${otherBench:+$(measure "$otherBench" "$G" present 300 present_step 3)}"
+done
+
+# Everything else at scale 2.
+row "key to screen, median" us "$(measure "$bench" "$G" key 40 key_to_screen 3)" \
+    "$(measure "$peer" key 40 key_to_screen 3)" \
+    "${otherBench:+$(measure "$otherBench" "$G" key 40 key_to_screen 3)}"
+row "key to screen, p99" us "$(measure "$bench" "$G" key 40 key_to_screen 4)" \
+    "$(measure "$peer" key 40 key_to_screen 4)" \
+    "${otherBench:+$(measure "$otherBench" "$G" key 40 key_to_screen 4)}"
+
+# The play loop standing still also gives the time between frames.
+declare -A out
+for who in lairs peer other; do
+    case $who in
+    lairs) cmd=("$bench" "$G") ;;
+    peer) cmd=("$peer") ;;
+    other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G") ;;
+    esac
+    cpu=() p50=() p99=()
+    for ((i = 0; i < runs; i++)); do
+        o=$("${cmd[@]}" play "$seconds" 0 2>/dev/null)
+        cpu+=("$(field cpu_percent 2 <<<"$o")")
+        p50+=("$(field frame_gap 3 <<<"$o")")
+        p99+=("$(field frame_gap 4 <<<"$o")")
+    done
+    out[$who-cpu]="${cpu[*]}" out[$who-p50]="${p50[*]}" out[$who-p99]="${p99[*]}"
+done
+row "CPU standing still in play" "% of a core" "${out[lairs-cpu]}" "${out[peer-cpu]}" "${out[other-cpu]:-}"
+row "time between frames, median" us "${out[lairs-p50]}" "${out[peer-p50]}" "${out[other-p50]:-}"
+row "time between frames, p99" us "${out[lairs-p99]}" "${out[peer-p99]}" "${out[other-p99]:-}"
+row "CPU walking, 10 steps a second" "% of a core" \
+    "$(measure "$bench" "$G" play "$seconds" 10 cpu_percent 2)" \
+    "$(measure "$peer" play "$seconds" 10 cpu_percent 2)" \
+    "${otherBench:+$(measure "$otherBench" "$G" play "$seconds" 10 cpu_percent 2)}"
+row "CPU waiting for a key" "% of a core" "$(measure "$bench" "$G" wait "$seconds" cpu_percent 2)" \
+    "$(measure "$peer" wait "$seconds" cpu_percent 2)" \
+    "${otherBench:+$(measure "$otherBench" "$G" wait "$seconds" cpu_percent 2)}"
+
+# exec to the first picture shown (the title) and resident memory a second later, of the game
+# itself and of the peer's window at the same size.
+first() {
+    local note=$tmp/first start pid i
+    rm -f "$note" "$note.rss"
+    start=$(date +%s%N)
+    (cd "$G" && LD_PRELOAD=$hook LAIRS_FIRST_PRESENT=$note exec "$@" >/dev/null 2>&1) &
+    pid=$!
+    for ((i = 0; i < 400; i++)); do [ -s "$note.rss" ] && break; sleep 0.01; done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+    [ -s "$note" ] && echo "$((($(cat "$note") - start) / 1000)) $(cat "$note.rss")"
+}
+declare -A title rss
+for who in lairs peer other; do
+    case $who in
+    lairs) cmd=("$build/lairs") ;;
+    peer) cmd=("$peer" title) ;;
+    other) [ -n "$other" ] || continue; cmd=("$other/lairs") ;;
+    esac
+    t=() r=()
+    for ((i = 0; i < runs; i++)); do
+        read -r a b <<<"$(first "${cmd[@]}")"
+        t+=("$a") r+=("$b")
+    done
+    title[$who]="${t[*]}" rss[$who]="${r[*]}"
+done
+row "exec to title" us "${title[lairs]}" "${title[peer]}" "${title[other]:-}"
+row "resident memory" kB "${rss[lairs]}" "${rss[peer]}" "${rss[other]:-}"
