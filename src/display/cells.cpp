@@ -4,6 +4,7 @@
 #include "platform/screen.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace {

@@ -192,3 +192,9 @@ uint8_t BitmapGlyphRow(unsigned char c, int r) {
         return (r == 0 || r == GlyphRows - 1) ? 0xFF : 0x81;
     return Glyphs[static_cast<std::size_t>(c - FirstPrintable)][static_cast<std::size_t>(r)];
 }
+
+const uint8_t* BitmapGlyph(unsigned char c) {
+    static constexpr uint8_t Box[GlyphRows] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
+    if (c < FirstPrintable || c > LastPrintable) return Box;
+    return Glyphs[static_cast<std::size_t>(c - FirstPrintable)].data();
+}

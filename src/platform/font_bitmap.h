@@ -5,3 +5,5 @@
 
 // Row r (0 top .. 7 bottom) of the glyph for byte c; bit 7 is the leftmost pixel.
 uint8_t BitmapGlyphRow(unsigned char c, int r);
+// All eight rows of the glyph for byte c, top first, as BitmapGlyphRow gives them.
+const uint8_t* BitmapGlyph(unsigned char c);

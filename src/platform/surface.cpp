@@ -173,8 +173,9 @@ void BitmapText(Surface& s, int x, int y, std::string_view text) {
         if (rowsInside && x >= 0 && x + 8 <= ScreenWidth) {
             // The whole glyph is on the screen: eight pixels a row at once.
             uint8_t* at = &s.Pixels[y * ScreenWidth + x];
+            const uint8_t* glyph = BitmapGlyph(c);
             for (int r = 0; r < 8; ++r, at += ScreenWidth) {
-                uint64_t m = RowMasks.Mask[BitmapGlyphRow(c, r)];
+                uint64_t m = RowMasks.Mask[glyph[r]];
                 if (!m) continue;
                 uint64_t pixels;
                 std::memcpy(&pixels, at, 8);

@@ -1,6 +1,7 @@
 #include "play/countdown.h"
 
-#include <string>
+#include <charconv>
+#include <string_view>
 
 #include "data/game_state.h"
 #include "display/cells.h"
@@ -55,8 +56,12 @@ void ReleaseZombies() {
 }
 
 void DrawClock() {
-    std::string minutes = NumberToText(Game.Minutes);
-    std::string seconds = NumberToText(Game.Seconds);
-    if (Game.Seconds < 10) seconds = "0" + seconds;
-    TextAt(1, 469, minutes + ":" + seconds);
+    // Minutes, a colon and the seconds, a 0 before seconds below 10 (drawn every frame: made
+    // without the heap).
+    char text[16];
+    char* end = std::to_chars(text, text + 6, Game.Minutes).ptr;
+    *end++ = ':';
+    if (Game.Seconds < 10) *end++ = '0';
+    end = std::to_chars(end, text + sizeof text, Game.Seconds).ptr;
+    TextAt(1, 469, std::string_view(text, static_cast<size_t>(end - text)));
 }
