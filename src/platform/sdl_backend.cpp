@@ -158,9 +158,9 @@ struct SdlBackend::Window {
 };
 
 namespace {
-// A change of this many pixels or fewer at the end of a frame waits for the window's next
-// look (the minimap dot put out before a move is lit again when the next frame reads the
-// keyboard, so the window shows it lit).
+// A box in which this many pixels or fewer changed at the end of a frame waits for the
+// window's next look (the minimap dot, put out before the frame's move, is lit again when the
+// next frame reads the keyboard: the window shows it lit, the move at once).
 constexpr int SmallChange = 4;
 
 std::array<uint32_t, 16> ColoursIn(const SDL_PixelFormat* format) {
@@ -201,7 +201,7 @@ PixelBox Visible(const PixelBox& box, const Placement& p, int width, int height)
 
 // Shows what the game has drawn: the boxes touched since the last showing are compared with
 // what the window shows and only the pixels that differ are sent; the whole picture when the
-// window lost it. At a frame's end a small change waits for the next look.
+// window lost it. At a frame's end a box with a small change waits for the next look.
 void SdlBackend::Window::Show(bool frameEnd) {
     Surface& s = ScreenSurface();
     for (const PixelBox& box : SurfaceTakeChanged(s)) AddChangedBox(Pending, box);
@@ -210,18 +210,16 @@ void SdlBackend::Window::Show(bool frameEnd) {
         return;
     }
     if (Pending.Empty()) return;
-    ChangedBoxes differ;
-    int differing = 0;
+    ChangedBoxes shown, held;
     for (const PixelBox& box : Pending) {
         int n = 0;
         PixelBox d = DifferingBox(Shown, s.Pixels, box, n);
-        if (n) AddChangedBox(differ, d);
-        differing += n;
+        if (n) AddChangedBox(frameEnd && n <= SmallChange ? held : shown, d);
     }
-    Pending = differ;
-    if (differing == 0 || (frameEnd && differing <= SmallChange)) return;
+    Pending = held;
     // Not shown (a lost framebuffer, a failed lock): the boxes stay for the next look.
-    if (ShowBoxes(differ)) Pending = ChangedBoxes{};
+    if (!shown.Empty() && !ShowBoxes(shown))
+        for (const PixelBox& box : shown) AddChangedBox(Pending, box);
 }
 
 // The whole picture again, the border black. False when it could not be drawn.

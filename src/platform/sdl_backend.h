@@ -21,7 +21,7 @@ class SdlBackend : public Backend {
     // Waits ms on the real clock, handling events and showing the screen meanwhile. Delays in a
     // row count from where the one before ended, so they add up to real time.
     void Delay(int ms) override;
-    // Shows the frame (a change of a few pixels only waits for the next look) and waits for
+    // Shows the frame (a box where only a few pixels changed waits for the next look) and waits for
     // its deadline, anchor + n / 101 s. Play that resumes after
     // a delay or a key wait, or that has fallen a quarter second behind, starts a new anchor.
     void FrameDone() override;
