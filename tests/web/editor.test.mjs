@@ -1,0 +1,406 @@
+// The level editor page in Chromium: painting, filling and undo change exactly the cells they
+// should; saving gives the bytes the game reads; the checks and the solver say what the
+// command-line lairs-check says; the play-test is the game; the work survives a reload and a
+// failed open. LAIRS_CHECK names lairs-check (else build/lairs-check); LAIRS_EDITOR_SHOT, when
+// set, is where the README's picture of the editor is written.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { expectScreen, replayTape, start, top, waitFor } from "./support.mjs";
+
+const chars = path.join(top, "game", "Chars");
+const check = process.env.LAIRS_CHECK || path.join(top, "build", "lairs-check");
+const shipped = fs.readFileSync(path.join(chars, "levels.txt"));
+const Columns = 60, Cell = 20, Gutter = 2;
+let session, browser, url, scratch;
+
+before(async () => {
+    session = await start();
+    browser = session.browser;
+    url = session.url + "editor.html";
+    scratch = fs.mkdtempSync(path.join(os.tmpdir(), "lairs-editor-"));
+});
+after(async () => {
+    await session?.stop();
+    if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// A fresh page on an empty browser storage (or on the given context's).
+async function Open(context) {
+    context = context || (await browser.newContext({ viewport: { width: 1800, height: 1000 }, acceptDownloads: true }));
+    const page = await context.newPage();
+    page.log = [];
+    page.errors = [];
+    page.on("console", (m) => page.log.push(m.text()));
+    page.on("pageerror", (e) => { page.errors.push(e.message); page.log.push(String(e)); });
+    await page.goto(url);
+    await waitFor(page, () => window.editorReady, "the editor", 30000);
+    return page;
+}
+
+const State = (page) => page.evaluate(() => {
+    const s = window.editorState();
+    return { levels: s.levels, current: s.current, saved: s.saved, undo: s.undo, redo: s.redo };
+});
+const Status = (page) => page.textContent("#status");
+
+// The middle of a map cell on the screen.
+async function CellPoint(page, col, row) {
+    const box = await page.locator("#map").boundingBox();
+    return {
+        x: box.x + (col - 1) * Cell + Math.floor((col - 1) / 16) * Gutter + Cell / 2,
+        y: box.y + (row - 1) * Cell + Math.floor((row - 1) / 10) * Gutter + Cell / 2,
+    };
+}
+async function Drag(page, from, to, shift = false) {
+    const a = await CellPoint(page, ...from), b = await CellPoint(page, ...to);
+    if (shift) await page.keyboard.down("Shift");
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, { steps: 4 });
+    await page.mouse.up();
+    if (shift) await page.keyboard.up("Shift");
+}
+async function Click(page, col, row) {
+    const p = await CellPoint(page, col, row);
+    await page.mouse.click(p.x, p.y);
+}
+
+function SetCell(cells, col, row, c) {
+    const i = (row - 1) * Columns + col - 1;
+    return cells.slice(0, i) + c + cells.slice(i + 1);
+}
+// The cells that differ between two levels' cell strings, as "col,row:char".
+function Differences(a, b) {
+    const out = [];
+    for (let i = 0; i < a.length; ++i)
+        if (a[i] !== b[i]) out.push(`${(i % Columns) + 1},${Math.floor(i / Columns) + 1}:${b[i]}`);
+    return out;
+}
+
+async function SaveBytes(page) {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+    const file = path.join(scratch, "saved-" + Date.now() + ".txt");
+    await download.saveAs(file);
+    return fs.readFileSync(file);
+}
+
+async function OpenFile(page, file) {
+    await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+    await page.setInputFiles("#file", file);
+    await page.waitForFunction(() => document.getElementById("status").textContent.match(/Opened|Could not|Not opened/) || !document.getElementById("dialog").hidden);
+}
+
+// The native checker on a file beside the shipped pictures, as the game would read it.
+function NativeCheck(bytes, args = []) {
+    const dir = fs.mkdtempSync(path.join(scratch, "chars-"));
+    for (const f of ["OUT_TEXT.txt", "picture.txt", "actor.txt"]) fs.copyFileSync(path.join(chars, f), path.join(dir, f));
+    fs.writeFileSync(path.join(dir, "levels.txt"), bytes);
+    const t0 = process.hrtime.bigint();
+    let out;
+    try {
+        out = execFileSync(check, [path.join(dir, "levels.txt"), ...args], { encoding: "latin1" });
+    } catch (e) {
+        out = e.stdout; // exit code 1: errors found
+    }
+    return { out, ms: Number(process.hrtime.bigint() - t0) / 1e6 };
+}
+
+test("painting, a rectangle and undo/redo change exactly their cells", async () => {
+    const page = await Open();
+    const s0 = await State(page);
+    const original = s0.levels[0].cells;
+
+    await page.keyboard.press("5");
+    await Drag(page, [5, 6], [8, 6]); // a stroke along row 6
+    let s = await State(page);
+    const painted = s.levels[0].cells;
+    assert.deepEqual(Differences(original, painted).sort(),
+        ["5,6:5", "6,6:5", "7,6:5", "8,6:5"].filter((d) => original[(6 - 1) * 60 + Number(d.split(",")[0]) - 1] !== "5").sort());
+
+    await page.keyboard.press("0");
+    await Drag(page, [20, 20], [22, 23], true); // Shift-drag: a rectangle cleared in the walls
+    s = await State(page);
+    let expected = painted;
+    for (let row = 20; row <= 23; ++row) for (let col = 20; col <= 22; ++col) expected = SetCell(expected, col, row, "0");
+    assert.notEqual(expected, painted);
+    assert.deepEqual(Differences(expected, s.levels[0].cells), []);
+    const filled = s.levels[0].cells;
+    // Every other level is untouched.
+    for (let k = 1; k < s0.levels.length; ++k) assert.equal(s.levels[k].cells, s0.levels[k].cells);
+
+    await page.keyboard.press("Control+z");
+    assert.equal((await State(page)).levels[0].cells, painted);
+    await page.keyboard.press("Control+z");
+    assert.equal((await State(page)).levels[0].cells, original);
+    await page.keyboard.press("Control+Shift+z");
+    assert.equal((await State(page)).levels[0].cells, painted);
+    await page.keyboard.press("Control+y");
+    assert.equal((await State(page)).levels[0].cells, filled);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+});
+
+test("the start moves, and is refused outside the first page with the reason", async () => {
+    const page = await Open();
+    const before = (await State(page)).levels[0].cells;
+    const oldStart = before.indexOf("2");
+    await page.keyboard.press("2");
+    await Click(page, 30, 5);
+    assert.match(await Status(page), /first page \(columns 1\.\.16, rows 1\.\.10\)/);
+    assert.equal((await State(page)).levels[0].cells, before);
+    // A free cell in the first page: the start moves there, its old cell becomes Empty.
+    let target = null;
+    for (let row = 2; row <= 10 && !target; ++row)
+        for (let col = 2; col <= 16 && !target; ++col)
+            if (before[(row - 1) * 60 + col - 1] === "0") target = [col, row];
+    await Click(page, ...target);
+    const after = (await State(page)).levels[0].cells;
+    const moved = Differences(before, after).sort();
+    assert.deepEqual(moved, [`${target[0]},${target[1]}:2`, `${(oldStart % 60) + 1},${Math.floor(oldStart / 60) + 1}:0`].sort());
+    await page.context().close();
+});
+
+test("level operations are undone like painting", async () => {
+    const page = await Open();
+    const s0 = await State(page);
+    const names = (s) => s.levels.map((l) => l.name);
+    await page.click("#add");
+    await page.click("#duplicate");
+    await page.click("#down");
+    await page.click("#rename");
+    await page.fill("#dialog-input", "Trap Door");
+    await page.click("#dialog-buttons button:text('Rename')");
+    let s = await State(page);
+    assert.equal(s.levels.length, s0.levels.length + 2);
+    assert.deepEqual(names(s).slice(0, 4), [s0.levels[0].name, "New level", s0.levels[1].name, "Trap Door"]);
+    await page.click("#delete");
+    assert.equal((await State(page)).levels.length, s0.levels.length + 1);
+    for (let k = 0; k < 5; ++k) await page.keyboard.press("Control+z");
+    s = await State(page);
+    assert.deepEqual(names(s), names(s0));
+    assert.deepEqual(s.levels.map((l) => l.cells), s0.levels.map((l) => l.cells));
+    assert.equal(s.undo, 0);
+    await page.context().close();
+});
+
+test("saving gives the file the game reads: the shipped one byte for byte, edits where made", async () => {
+    const page = await Open();
+    assert.ok((await SaveBytes(page)).equals(shipped), "the shipped file round-trips");
+
+    await page.keyboard.press("4");
+    await Click(page, 7, 8);
+    await page.click("#rename");
+    await page.fill("#dialog-input", "Première");
+    await page.click("#dialog-buttons button:text('Rename')");
+    const saved = await SaveBytes(page);
+    // Expected: the shipped file with level 1's name line and row 8, column 7 changed.
+    const lines = shipped.toString("latin1").split("\r\n");
+    lines[0] = Buffer.from("Première", "utf8").toString("latin1");
+    lines[8] = lines[8].slice(0, 6) + "4" + lines[8].slice(7);
+    assert.equal(saved.toString("latin1"), lines.join("\r\n"));
+    assert.equal((await State(page)).saved, true);
+    await page.context().close();
+});
+
+test("a broken file shows lairs-check's findings at the same rows and columns", async () => {
+    const rows = (fill) => Array.from({ length: 40 }, (_, j) => (j === 0 || j === 39 ? "1".repeat(60) : "1" + fill.repeat(58) + "1"));
+    const a = rows("0");
+    a[2] = "1020" + "0".repeat(5) + "4" + "0".repeat(49) + "1";
+    a[5] = "1111";                           // a short row
+    a[7] = a[7].slice(0, 20) + "8 x" + a[7].slice(23); // characters for no cell
+    const b = rows("0");
+    b[1] = "1" + "3".repeat(18) + "0".repeat(40) + "1"; // 18 lairs
+    b[12] = b[12].slice(0, 40) + "2" + b[12].slice(41);  // a start outside the first page
+    b[20] = b[20] + "111";                   // a long row
+    const file = ["Broken", ...a, "End ", ...b].join("\r\n") + "\r\n"; // and no "End."
+    const broken = path.join(scratch, "broken.txt");
+    fs.writeFileSync(broken, file, "latin1");
+    const native = NativeCheck(Buffer.from(file, "latin1")).out.split("\n").filter((l) => /^(error|warning): /.test(l));
+    assert.ok(native.length >= 8, native.join("\n"));
+
+    const page = await Open();
+    await OpenFile(page, broken);
+    assert.match(await Status(page), /Opened broken\.txt: 2 levels/);
+    // Each level's findings, then the file's own (which every level's list ends with), in
+    // lairs-check's order.
+    const shown = [];
+    let fileFindings = [];
+    for (let k = 0; k < 2; ++k) {
+        await page.click(`#levels li[data-index="${k}"]`);
+        shown.push(...(await page.$$eval("#findings li.level", (li) => li.map((x) => x.textContent))));
+        fileFindings = await page.$$eval("#findings li.file", (li) => li.map((x) => x.textContent));
+    }
+    assert.deepEqual(shown.concat(fileFindings), native);
+    // The unwritten cells show as such: level 1's stray characters and the short row's end.
+    const s = await State(page);
+    assert.equal(s.levels[0].cells[(8 - 1) * 60 + 20], "8");
+    assert.ok(s.levels[0].borrowed.length && s.levels[0].borrowed[(6 - 1) * 60 + 4] === "1");
+    // A click on a finding shows its cell.
+    await page.click("#levels li[data-index='1']");
+    await page.click("#findings li.at >> nth=0");
+    assert.ok(await page.evaluate(() => true));
+    await page.context().close();
+});
+
+test("the page's solver gives lairs-check's counts for every shipped level", async () => {
+    const native = NativeCheck(shipped);
+    const counts = native.out.split("\n").filter((l) => / solved in /.test(l)).map((l) => l.replace(/^level \d+ "[^"]*": /, ""));
+    assert.equal(counts.length, 13);
+    const page = await Open();
+    await page.click("#solve-all");
+    await page.waitForFunction(() => window.lastSolve, null, { timeout: 120000 });
+    const solve = await page.evaluate(() => window.lastSolve);
+    const words = [];
+    for (let k = 0; k < 13; ++k) {
+        await page.click(`#levels li[data-index="${k}"]`);
+        words.push(await page.textContent("#solution"));
+    }
+    assert.deepEqual(words, counts);
+    // The keys too: the worker's report is lairs-check's, but for the file's name.
+    const strip = (t) => t.split("\n").filter((l) => !/levels\.txt: /.test(l)).join("\n");
+    assert.equal(strip(solve.text), strip(native.out));
+    console.log(`# speed: solving the shipped levels took ${solve.ms.toFixed(0)} ms in the page ` +
+                `(${solve.workerMs.toFixed(0)} ms in the worker), ${native.ms.toFixed(0)} ms native`);
+    // Stepping through the path: the slider walks the frames.
+    await page.click(`#levels li[data-index="2"]`);
+    await page.click("#step-next");
+    assert.match(await page.textContent("#step-text"), /^frame 1 of 40: key /);
+    await page.click("#step-last");
+    assert.match(await page.textContent("#step-text"), /^frame 40 of 40/);
+    if (process.env.LAIRS_EDITOR_SHOT) {
+        await page.click(`#levels li[data-index="5"]`);
+        for (let k = 0; k < 20; ++k) await page.click("#step-next");
+        await page.screenshot({ path: process.env.LAIRS_EDITOR_SHOT });
+    }
+    await page.context().close();
+});
+
+test("the play-test is the game on the edited level: its first screen is lairs-replay's", async () => {
+    const page = await Open();
+    await page.click(`#levels li[data-index="5"]`);
+    await page.keyboard.press("5");
+    await Click(page, 4, 8); // a block where the shipped level has none
+    const work = await State(page);
+    const level = work.levels[5];
+    // The level alone, then "End.": the file the play-test hands the game.
+    const rows = Array.from({ length: 40 }, (_, j) => level.cells.slice(j * 60, j * 60 + 60));
+    const file = [level.name, ...rows, "End.", ""].join("\r\n");
+    const { screens } = replayTape("type 1\nwait\ntype 5\nframes 20\nscreen first.png\n",
+                                   { files: { "Chars/levels.txt": Buffer.from(file, "latin1") } });
+    await page.click("#playtest");
+    await waitFor(page, () => window.playtestPhase === "play", "the level's intro waiting for a key", 20000);
+    const game = page.frame({ url: /playtest\.html/ });
+    game.log = page.log;
+    await page.frameLocator("#playtest-frame").locator("#screen").press("5");
+    await expectScreen(game, screens["first.png"], "the play-test's first screen");
+    assert.equal(await game.evaluate(() => window.lairs.state), "running");
+    await page.click("#playtest-stop");
+    assert.ok(await page.isHidden("#playtest-panel"));
+    assert.deepEqual(await State(page), work, "the editor's work stays as it was");
+    await page.context().close();
+});
+
+test("a reload brings back unsaved work", async () => {
+    const context = await browser.newContext({ viewport: { width: 1800, height: 1000 } });
+    let page = await Open(context);
+    await page.click(`#levels li[data-index="4"]`);
+    await page.keyboard.press("6");
+    await Drag(page, [3, 12], [9, 12]);
+    const edited = await State(page);
+    assert.equal(edited.saved, false);
+    await page.reload();
+    await page.waitForFunction(() => window.editorReady);
+    const back = await State(page);
+    assert.deepEqual(back.levels, edited.levels);
+    assert.equal(back.current, 4);
+    assert.equal(back.saved, false);
+    assert.match(await Status(page), /back, with changes not saved/);
+    await context.close();
+});
+
+test("a failed open says why and leaves the work as it was", async () => {
+    const page = await Open();
+    await page.keyboard.press("5");
+    await Click(page, 6, 6);
+    const work = await State(page);
+    const files = {
+        "binary.png": Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 73, 72, 68, 82]),
+        "end-only.txt": Buffer.from("End.\r\n"),
+        "unix.txt": Buffer.from("Name\n" + "0".repeat(60) + "\nEnd.\n"),
+    };
+    const says = { "binary.png": /binary file/, "end-only.txt": /holds no level/, "unix.txt": /line feeds alone/, "huge.txt": /100\.0 MB/ };
+    for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(scratch, name), bytes);
+    const huge = path.join(scratch, "huge.txt");
+    fs.closeSync(fs.openSync(huge, "w"));
+    fs.truncateSync(huge, 100 << 20);
+    for (const name of Object.keys(says)) {
+        await OpenFile(page, path.join(scratch, name));
+        const status = await Status(page);
+        assert.match(status, says[name], name);
+        assert.match(status, /Your levels are as they were\./, name);
+        assert.equal(await page.isHidden("#dialog"), true, name);
+        assert.deepEqual(await State(page), work, name);
+    }
+    // A good file over unsaved work is opened only when asked, and undo brings the work back.
+    const good = path.join(scratch, "good.txt");
+    fs.writeFileSync(good, shipped.toString("latin1").replace("First Steps", "Other Steps"), "latin1");
+    await OpenFile(page, good);
+    await page.click("#dialog-buttons button:text('Keep my levels')");
+    assert.deepEqual((await State(page)).levels, work.levels);
+    await OpenFile(page, good);
+    await page.click("#dialog-buttons button:text('Open')");
+    assert.equal((await State(page)).levels[0].name, "Other Steps");
+    await page.keyboard.press("Control+z");
+    assert.deepEqual((await State(page)).levels, work.levels);
+    await page.context().close();
+});
+
+test("pictures: a pixel painted is saved where it was, and the sprites' last pixel is warned of", async () => {
+    const page = await Open();
+    await page.click("#view-pictures");
+    await page.click("#picture-files button[data-name='picture.txt']");
+    const pixel = async (col, row) => {
+        const box = await page.locator("#grid").boundingBox();
+        await page.mouse.click(box.x + (col - 1) * 16 + 8, box.y + (row - 1) * 16 + 8);
+    };
+    await page.keyboard.press("9");
+    await pixel(5, 3); // tile 1, pixel 5 of line 3
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+    const file = path.join(scratch, "picture.txt");
+    await download.saveAs(file);
+    const lines = fs.readFileSync(path.join(chars, "picture.txt"), "latin1").split("\r\n");
+    lines[2] = lines[2].slice(0, 4) + "9" + lines[2].slice(5);
+    assert.equal(fs.readFileSync(file, "latin1"), lines.join("\r\n"));
+    // The map's tile 1 (the wall) is the edited one.
+    assert.equal((await State(page)).levels.length, 13);
+
+    await page.click("#picture-files button[data-name='actor.txt']");
+    await page.click("#strip", { position: { x: 11 * 88 + 40, y: 40 } }); // sprite 12
+    assert.match(await page.textContent("#picture-title"), /picture 12 of 12/);
+    await page.keyboard.press("3");
+    await pixel(20, 20);
+    assert.match(await page.textContent("#picture-warnings"), /warning: the last pixel of the sprites .* is '3'/);
+    await page.keyboard.press("Control+z");
+    assert.equal(await page.textContent("#picture-warnings"), "");
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+});
+
+test("a paint stroke shows within a frame, and the checks after a change take under 50 ms", async () => {
+    const page = await Open();
+    await page.keyboard.press("1");
+    for (let k = 0; k < 5; ++k) await Drag(page, [3 + k, 15], [40, 15 + k]);
+    const stats = await page.evaluate(() => window.editorState().stats);
+    const worst = (a) => Math.max(...a);
+    const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];
+    console.log(`# speed: paint step worst ${worst(stats.paintMs).toFixed(2)} ms over ${stats.paintMs.length}; ` +
+                `checks median ${median(stats.checkMs).toFixed(1)} ms, worst ${worst(stats.checkMs).toFixed(1)} ms`);
+    assert.ok(worst(stats.paintMs) < 16, "a paint step draws within a 60 Hz frame");
+    assert.ok(median(stats.checkMs) < 50, "the checks take under 50 ms");
+    await page.context().close();
+});

@@ -1,0 +1,32 @@
+# The level editor's page (emcmake): lairs-check's reader, findings and solver over the game's
+# own loaders, as C functions for the page and its solver's worker, with the shipped Chars
+# files inside. Included by web/web.cmake, after LAIRS_GAME_SOURCES and LAIRS_CHECK_SOURCES.
+add_executable(lairs_editor_core
+  web/editor/editor_api.cpp
+  tools/editor/editor.cpp
+  ${LAIRS_CHECK_SOURCES}
+  tools/art/reading.cpp
+  tools/art/sheet.cpp
+  ${LAIRS_GAME_SOURCES}
+)
+target_include_directories(lairs_editor_core PRIVATE src tools)
+set_target_properties(lairs_editor_core PROPERTIES
+  OUTPUT_NAME editor_core
+  RUNTIME_OUTPUT_DIRECTORY ${site}
+  SUFFIX .js)
+set(editor_chars ${PROJECT_SOURCE_DIR}/game/Chars)
+target_link_options(lairs_editor_core PRIVATE
+  -sMODULARIZE=1
+  -sEXPORT_NAME=LairsEditor
+  -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web,worker
+  "-sEXPORTED_FUNCTIONS=['_malloc','_free','_ResultLength','_EditorOpen','_EditorSave','_EditorWhy','_EditorCheck','_EditorCheckFile','_EditorTiles','_EditorShipped','_EditorPictures','_EditorSavePictures']"
+  "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','HEAPU8']"
+  "SHELL:--embed-file ${editor_chars}@/game/Chars"
+)
+file(GLOB editor_embedded ${editor_chars}/*)
+set_property(TARGET lairs_editor_core APPEND PROPERTY LINK_DEPENDS ${editor_embedded})
+
+foreach(file editor.html editor.css editor.js editor_core_glue.js editor_worker.js playtest.html)
+  configure_file(${PROJECT_SOURCE_DIR}/web/editor/${file} ${site}/${file} COPYONLY)
+endforeach()
