@@ -114,6 +114,7 @@ stage "fuzz short run" "$top/scripts/fuzz.sh" short
 
 # The web page, in Debian's Chromium, against lairs-replay of the plain build.
 step "site build" "$top/scripts/web.sh" --build
-stage "browser tests" env LAIRS_REPLAY="$top/build/lairs-replay" "$top/tests/web/run.sh"
+stage "browser tests" env LAIRS_REPLAY="$top/build/lairs-replay" \
+    LAIRS_CHECK="$top/build/lairs-check" "$top/tests/web/run.sh"
 
 finish

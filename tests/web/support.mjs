@@ -103,12 +103,14 @@ export function decodePng(bytes) {
 }
 
 // Plays tape through lairs-replay in a scratch copy of the game folder (without the files
-// named in remove) and gives its console output and the screens the tape wrote, by name.
-export function replayTape(tape, { remove = [] } = {}) {
+// named in remove, with those in files, name: bytes, written over the shipped ones) and gives
+// its console output and the screens the tape wrote, by name.
+export function replayTape(tape, { remove = [], files = {} } = {}) {
   const scratch = mkdtempSync(join(tmpdir(), "lairs-web-"));
   try {
     cpSync(join(top, "game"), scratch, { recursive: true });
     for (const file of remove) rmSync(join(scratch, file));
+    for (const [file, bytes] of Object.entries(files)) writeFileSync(join(scratch, file), bytes);
     writeFileSync(join(scratch, "test.tape"), tape);
     let stdout;
     try {
