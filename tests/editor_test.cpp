@@ -203,8 +203,11 @@ TEST(EditorJson, FindingsAndLevelsCarryTheirPlacesAndWords) {
     Fixture f;
     LevelMap m;
     m.Set(3, 3, '2').Set(10, 3, '4').Set(20, 7, '8');
+    LevelMap second = m;
+    m.Set(21, 7, '5');
+    second.Set(21, 7, '8');
     std::string name = "Say \"hi\" \xE9t\xE9";
-    std::string bytes = LevelFile({m.Block(name)});
+    std::string bytes = LevelFile({m.Block(name), second.Block("Two")});
     lc::CheckOptions options;
     options.FindingsOnly = true;
     lc::Report report = f.ws.Check(bytes, options);
@@ -218,6 +221,13 @@ TEST(EditorJson, FindingsAndLevelsCarryTheirPlacesAndWords) {
     EXPECT_EQ(finding.Fields.at("words").Str,
               lc::FormatFinding(&report.Levels[0], report.Levels[0].Findings[0]));
     EXPECT_EQ(v.Fields["text"].Str, lc::FormatReport(report));
+    // A cell a level leaves unwritten keeps what the level before left there: Empty in the
+    // first level, the first level's block in the second.
+    EXPECT_EQ(level.Fields.at("kept").Str.substr(6 * 60 + 19, 2), "0-");
+    const std::string& kept = v.Fields["levels"].Items.at(1).Fields.at("kept").Str;
+    ASSERT_EQ(kept.size(), 2400u);
+    EXPECT_EQ(kept.substr(6 * 60 + 19, 2), "05");
+    EXPECT_EQ(kept[0], '-');
 
     JsonValue o;
     ASSERT_TRUE(ParseJson(le::OpenedJson(f.ws.Open(bytes)), o, error)) << error;

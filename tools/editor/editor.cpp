@@ -298,6 +298,20 @@ std::string ReportJson(const levelcheck::Report& report, bool withPaths) {
         out += n ? "," : "";
         out += "{\"number\":" + std::to_string(level.Number) +
                ",\"line\":" + std::to_string(level.Line) + ",\"name\":" + Js(level.Name);
+        // Where the level writes no cell, the cell the levels before leave: row by row, as
+        // digits (only for a level with such cells).
+        std::string kept;
+        for (int j = 0; j < Rows; ++j)
+            for (int i = 0; i < Columns; ++i)
+                if (!WritesCell(level.Taken[j][i]) && level.Taken[j][i] != StartChar)
+                    kept.resize(static_cast<size_t>(Rows * Columns), '-');
+        if (!kept.empty())
+            for (int j = 0; j < Rows; ++j)
+                for (int i = 0; i < Columns; ++i)
+                    if (!WritesCell(level.Taken[j][i]) && level.Taken[j][i] != StartChar)
+                        kept[static_cast<size_t>(j * Columns + i)] =
+                            static_cast<char>('0' + level.Loaded.At(i + 1, j + 1) % 10);
+        if (!kept.empty()) out += ",\"kept\":" + Js(kept);
         out += ",\"start\":[" + std::to_string(level.Start.Col) + "," +
                std::to_string(level.Start.Row) + "]";
         out += ",\"findings\":[";

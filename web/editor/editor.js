@@ -229,9 +229,9 @@ function Hatch() {
     const c = document.createElement("canvas");
     c.width = c.height = 8;
     const g = c.getContext("2d");
-    g.fillStyle = "#303030";
+    g.fillStyle = "rgba(48,48,48,.6)";
     g.fillRect(0, 0, 8, 8);
-    g.strokeStyle = "#aa00aa";
+    g.strokeStyle = "#ff55ff";
     g.beginPath();
     g.moveTo(0, 8); g.lineTo(8, 0);
     g.stroke();
@@ -260,6 +260,11 @@ function DrawCell(level, col, row, c) {
             ctx.fillRect(x, y, 1, 1);
         }
     } else {
+        // Unwritten: what the levels before leave there, under a hatch.
+        const rep = LevelReport(current);
+        const kept = rep && rep.kept ? rep.kept[(row - 1) * Columns + col - 1] : "0";
+        const t = PagePicture[kept];
+        if (t) ctx.drawImage(tiles[t], x, y);
         ctx.fillStyle = Hatch();
         ctx.fillRect(x, y, Cell, Cell);
     }
@@ -590,10 +595,16 @@ map.addEventListener("mousemove", (e) => {
     const level = levels[current];
     const borrowed = level.borrowed && level.borrowed[(at.row - 1) * Columns + at.col - 1] === "1";
     $("cell-at").textContent = "column " + at.col + ", row " + at.row + ": " +
-        (k ? k.name : "unwritten (the cell stays as the level before left it)") +
+        (k ? k.name : "unwritten (the cell stays as the levels before leave it" + KeptName(at) + ")") +
         (borrowed ? "; the file's row ends before this cell" : "") +
         (InFirstPage(at.col, at.row) ? "; first page" : "");
 });
+function KeptName(at) {
+    const rep = LevelReport(current);
+    const c = rep && rep.kept ? rep.kept[(at.row - 1) * Columns + at.col - 1] : "";
+    const k = Kinds.find((x) => x.key === c);
+    return k ? ": " + k.name : "";
+}
 map.addEventListener("mouseleave", () => { $("cell-at").textContent = ""; });
 
 window.addEventListener("mousemove", (e) => {
