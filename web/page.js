@@ -21,12 +21,14 @@
     return Number.isFinite(speed) && speed >= 0 ? speed : 1;
   }
 
-  // The canvas at the largest whole multiple of 640 x 480 that the window holds, counted in
-  // the screen's own pixels so that every game pixel is a square of whole screen pixels.
+  // The canvas at the largest whole multiple of 640 x 480 that its area holds (the window, less
+  // the keys on the screen when they are shown), counted in the screen's own pixels so that
+  // every game pixel is a square of whole screen pixels.
+  const area = document.getElementById("picture");
   function Layout() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(innerWidth * ratio / Width,
-                                                  innerHeight * ratio / Height)));
+    const scale = Math.max(1, Math.floor(Math.min(area.clientWidth * ratio / Width,
+                                                  area.clientHeight * ratio / Height)));
     canvas.style.width = (Width * scale / ratio) + "px";
     canvas.style.height = (Height * scale / ratio) + "px";
   }
@@ -132,6 +134,8 @@
   // Keys belong to the game while it runs and nothing else on the page has the focus: none
   // of them scrolls the page or reaches the browser's shortcuts then.
   const encoder = new TextEncoder();
+  const keys = document.getElementById("keys");
+  let typedAny = false; // the title's menu choice has been typed
   function GameHasFocus() {
     const focused = document.activeElement;
     return lairs.state === "running" && (focused === canvas || focused === document.body);
@@ -140,15 +144,26 @@
     return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
            (event.metaKey ? 8 : 0);
   }
-  function PassKey(event) {
+  // Hands a key (its key and code names, as a key event gives them) to the game: 1 when it is
+  // the fullscreen key, 2 when it typed something, 0 for neither.
+  function PassKey(key, code, modifiers) {
+    if (lairs.state !== "running") return 0;
     const names = Module._lairs_key_names();
-    const key = encoder.encode(event.key).subarray(0, 60);
-    const code = encoder.encode(event.code).subarray(0, 60);
-    Module.HEAPU8.set(key, names);
-    Module.HEAPU8[names + key.length] = 0;
-    Module.HEAPU8.set(code, names + key.length + 1);
-    Module.HEAPU8[names + key.length + 1 + code.length] = 0;
-    return Module._lairs_key(Modifiers(event)) === 1;
+    const keyBytes = encoder.encode(key).subarray(0, 60);
+    const codeBytes = encoder.encode(code).subarray(0, 60);
+    Module.HEAPU8.set(keyBytes, names);
+    Module.HEAPU8[names + keyBytes.length] = 0;
+    Module.HEAPU8.set(codeBytes, names + keyBytes.length + 1);
+    Module.HEAPU8[names + keyBytes.length + 1 + codeBytes.length] = 0;
+    const result = Module._lairs_key(modifiers);
+    if (result === 2) {
+      if (!typedAny) {
+        typedAny = true;
+        keys.classList.remove("title");
+      }
+      if (wake) wake();
+    }
+    return result;
   }
   function ToggleFullscreen() {
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
@@ -157,10 +172,8 @@
   window.addEventListener("keydown", (event) => {
     if (!GameHasFocus() || event.isComposing) return;
     event.preventDefault();
-    if (PassKey(event)) {
-      if (!event.repeat) ToggleFullscreen();
-    } else if (wake) {
-      wake();
+    if (PassKey(event.key, event.code, Modifiers(event)) === 1 && !event.repeat) {
+      ToggleFullscreen();
     }
   });
   // The text of a key already typed, and the keys' other events, stay the game's too.
@@ -169,13 +182,69 @@
       if (GameHasFocus()) event.preventDefault();
     });
   }
-  // A click anywhere on the black gives the game the keys again.
-  document.addEventListener("pointerdown", (event) => {
-    if (lairs.state !== "ended" && !endedBox.contains(event.target)) {
-      canvas.focus();
+
+  // The keys on the screen. Each press is the keyboard's key, the same character and scan
+  // code; held, it repeats as a keyboard does, after half a second thirty times a second.
+  const RepeatDelay = 500, RepeatInterval = 33;
+  function EnableTouch() {
+    if (document.body.classList.contains("touch")) return;
+    document.body.classList.add("touch");
+    for (const element of document.querySelectorAll(".touch")) element.hidden = false;
+    Layout();
+  }
+  for (const button of document.querySelectorAll(".touch button")) {
+    let timer = null;
+    const press = () => PassKey(button.dataset.key, button.dataset.code, 0);
+    const release = () => {
+      clearTimeout(timer);
+      clearInterval(timer);
+      timer = null;
+      button.classList.remove("pressed");
+    };
+    button.addEventListener("pointerdown", (event) => {
+      event.preventDefault(); // keeps the focus (and the system keyboard) where it was
+      if (timer !== null) return;
+      button.setPointerCapture?.(event.pointerId);
+      button.classList.add("pressed");
+      press();
+      timer = setTimeout(() => {
+        timer = setInterval(press, RepeatInterval);
+      }, RepeatDelay);
+    });
+    for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) {
+      button.addEventListener(type, release);
     }
+    button.addEventListener("contextmenu", (event) => event.preventDefault());
+  }
+  // Letters: the system keyboard types into this field, and each character it puts there goes
+  // to the game, one key at a time; keys of no character (Enter, Backspace) go as they are.
+  const typing = document.getElementById("typing");
+  function TypeField() {
+    const text = typing.value;
+    typing.value = "";
+    for (const character of text) PassKey(character, "", 0);
+  }
+  typing.addEventListener("input", (event) => {
+    if (!event.isComposing) TypeField();
+  });
+  typing.addEventListener("compositionend", TypeField);
+  typing.addEventListener("keydown", (event) => {
+    if (event.isComposing || event.key.length === 1 || event.key === "Unidentified" ||
+        event.key === "Process") return;
+    event.preventDefault();
+    PassKey(event.key, event.code, Modifiers(event));
+  });
+
+  // A touch shows the keys on the screen; a click or touch anywhere but on them gives the game
+  // the keyboard's keys again.
+  if (window.matchMedia?.("(pointer: coarse)").matches) EnableTouch();
+  document.addEventListener("pointerdown", (event) => {
+    if (event.pointerType === "touch") EnableTouch();
+    const onKeys = event.target.closest?.(".touch");
+    if (lairs.state !== "ended" && !endedBox.contains(event.target) && !onKeys) canvas.focus();
   });
   document.getElementById("again").addEventListener("click", () => location.reload());
+  keys.classList.add("title");
 
   window.addEventListener("resize", Layout);
   Layout();

@@ -173,14 +173,17 @@ EMSCRIPTEN_KEEPALIVE char* lairs_key_names() {
     return names;
 }
 
-// Types the key named in lairs_key_names; 1 when it is the fullscreen key.
+// Types the key named in lairs_key_names: 1 when it is the fullscreen key, 2 when it types
+// something for the game (whether or not the buffer has room), 0 for neither.
 EMSCRIPTEN_KEEPALIVE int lairs_key(unsigned modifiers) {
     const char* names = lairs_key_names();
     std::string_view key(names);
     std::string_view code(names + key.size() + 1);
     WebKeyPress press = TranslateWebKey(key, code, modifiers);
-    if (!press.Chars.empty()) TypeKey(press.Chars);
-    return press.Fullscreen ? 1 : 0;
+    if (press.Fullscreen) return 1;
+    if (press.Chars.empty()) return 0;
+    TypeKey(press.Chars);
+    return 2;
 }
 
 // For tests only: the clock's speed (1 real time, 1000 a thousand times faster, 0 stopped).

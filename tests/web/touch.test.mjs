@@ -1,0 +1,172 @@
+// The page on a phone-sized touch screen: the keys on the screen play the game as the
+// keyboard does, beside or below the picture, never over it.
+import assert from "node:assert/strict";
+import { copyFileSync, mkdirSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { expectScreen, openGame, replayTape, site, start, top, waitFor } from "./support.mjs";
+
+const Phone = { width: 390, height: 844 };
+const phone = (viewport) => ({
+  context: { viewport, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+  query: "?speed=0",
+});
+
+let session;
+before(async () => {
+  session = await start();
+});
+after(async () => {
+  await session?.stop();
+});
+
+// Where the picture and the keys on the screen are, as the page lays them out.
+function Layout(page) {
+  return page.evaluate(() => {
+    const box = (element) => {
+      const r = element.getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, name: element.textContent ||
+               element.placeholder };
+    };
+    const shown = (element) => element.getClientRects().length > 0;
+    const canvas = document.getElementById("screen");
+    return {
+      ratio: window.devicePixelRatio,
+      width: innerWidth,
+      height: innerHeight,
+      scrollWidth: document.documentElement.scrollWidth,
+      scrollHeight: document.documentElement.scrollHeight,
+      picture: box(canvas),
+      keys: [...document.querySelectorAll("#pad button, #keys button, #typing")]
+                .filter(shown).map(box),
+    };
+  });
+}
+
+function CheckLayout(layout, what) {
+  const { picture, keys, ratio } = layout;
+  const width = picture.right - picture.left, height = picture.bottom - picture.top;
+  const scale = (width * ratio) / 640;
+  assert.ok(Number.isInteger(scale) && scale >= 1 && (height * ratio) / 480 === scale,
+            `${what}: the picture is ${width} x ${height} at ${ratio} screen pixels to one`);
+  assert.ok(layout.scrollWidth <= layout.width && layout.scrollHeight <= layout.height,
+            `${what}: the page scrolls (${layout.scrollWidth} x ${layout.scrollHeight})`);
+  assert.ok(keys.length >= 6, `${what}: ${keys.length} keys on the screen`);
+  for (const key of [picture, ...keys]) {
+    assert.ok(key.left >= 0 && key.top >= 0 && key.right <= layout.width &&
+              key.bottom <= layout.height, `${what}: "${key.name}" is off the screen`);
+  }
+  for (const key of keys) {
+    const apart = key.right <= picture.left || key.left >= picture.right ||
+                  key.bottom <= picture.top || key.top >= picture.bottom;
+    assert.ok(apart, `${what}: "${key.name}" lies over the picture`);
+  }
+}
+
+const visible = (page, selector) => page.isVisible(selector);
+const speed = (page, n) => page.evaluate((n) => window.lairs.setSpeed(n), n);
+
+test("taps start a game, walk and type a word, as lairs-replay plays the same keys", async (t) => {
+  const walk = "66662222";
+  const { screens } = replayTape([
+    "type 1", "ms 1000", "screen intro.png",
+    "wait", `type ${walk}`, "frames 20", "screen walk.png",
+    "type champ", "wait", "screen end.png", "",
+  ].join("\n"));
+  const page = await openGame(session.browser, session.url, phone(Phone));
+  CheckLayout(await Layout(page), "portrait");
+  assert.ok(await visible(page, "text=1 Start") && await visible(page, "text=2 Exit"));
+  assert.ok(!await visible(page, "text=Any key"), "no key is asked for at the title");
+
+  await page.tap("text=1 Start");
+  await expectScreen(page, screens["intro.png"], "the level's intro after the tap on 1");
+  assert.ok(!await visible(page, "text=1 Start") && await visible(page, "text=Any key"));
+  await speed(page, 1000);
+  await waitFor(page, () => window.lairs.keyWaits() === 2, "the level's first key wait");
+
+  // The clock stands still after the first tap's frame, so the taps wait in the buffer as
+  // the tape's keys do.
+  await speed(page, 0);
+  for (const key of walk) await page.tap(`#pad [data-key="${key}"]`);
+  await waitFor(page, (n) => window.lairs.keysWaiting() === n - 1, "the walk's taps", 5000,
+                walk.length);
+  await speed(page, 0.2);
+  await waitFor(page, (n) => window.lairs.keysWaiting() === 0 && window.lairs.frames() >= n,
+                "the walk's frames", 15000, walk.length + 3);
+  await speed(page, 0);
+  assert.ok(await page.evaluate(() => window.lairs.frames()) < 100);
+  await expectScreen(page, screens["walk.png"], "the walk tapped on the keypad", 0);
+
+  // The README's picture of the page on a phone.
+  mkdirSync(join(site, ".."), { recursive: true });
+  const shot = join(site, "../phone.png");
+  await page.screenshot({ path: shot });
+  if (process.env.LAIRS_UPDATE_SCREENSHOTS) copyFileSync(shot, join(top, "docs/phone.png"));
+  t.diagnostic(`the page on a phone: ${shot}`);
+
+  // The word through the system keyboard: its text goes in a key at a time.
+  await page.tap("#typing");
+  await page.keyboard.insertText("champ");
+  await waitFor(page, () => window.lairs.keysWaiting() === 5, "the word's five keys");
+  assert.equal(await page.inputValue("#typing"), "");
+  await speed(page, 1);
+  await expectScreen(page, screens["end.png"], "the end screen after the typed word");
+  await page.tap("text=Any key");
+  await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
+  assert.equal(await page.evaluate(() => window.lairs.exitCode), 0);
+  await page.context().close();
+});
+
+test("in landscape the keys flank the picture, and a held key repeats", async (t) => {
+  const page = await openGame(session.browser, session.url,
+                              phone({ width: Phone.height, height: Phone.width }));
+  CheckLayout(await Layout(page), "landscape");
+  await page.tap("text=1 Start");
+  await speed(page, 1000);
+  await waitFor(page, () => window.lairs.keyWaits() === 2, "the level's first key wait");
+  await speed(page, 0);
+  await page.tap("text=Any key"); // ends the wait; a blank moves nothing
+
+  // Held for a second with the clock standing still: the first press, and repeats from half
+  // a second on, fill the buffer; letting go stops them.
+  const right = await page.locator('#pad [data-key="6"]').boundingBox();
+  const finger = { x: right.x + right.width / 2, y: right.y + right.height / 2 };
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [finger] });
+  await page.waitForTimeout(250);
+  const early = await page.evaluate(() => window.lairs.keysWaiting());
+  await page.waitForTimeout(750);
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  const held = await page.evaluate(() => window.lairs.keysWaiting());
+  await page.waitForTimeout(300);
+  t.diagnostic(`a second's hold typed ${held} keys`);
+  assert.equal(early, 1, "one key before the repeats begin");
+  assert.ok(held >= 4 && held <= 15, `${held} keys after a second's hold`);
+  assert.equal(await page.evaluate(() => window.lairs.keysWaiting()), held, "keys after letting go");
+
+  // They are the keypad's 6, as the keyboard types it.
+  const { screens } = replayTape(
+      `type 1\nwait\ntype  \nframes 1\ntype ${"6".repeat(held)}\nframes 30\nscreen held.png\n`);
+  await speed(page, 0.5);
+  await waitFor(page, () => window.lairs.keysWaiting() === 0, "the held keys' frames", 15000);
+  await page.waitForTimeout(200);
+  await speed(page, 0);
+  assert.ok(await page.evaluate(() => window.lairs.frames()) < 100);
+  await expectScreen(page, screens["held.png"], "the walk of the held key", 0);
+  await page.context().close();
+});
+
+test("with a mouse the page shows no keys, until it is touched", async () => {
+  const page = await openGame(session.browser, session.url,
+                              { context: { viewport: { width: 1024, height: 768 } } });
+  assert.ok(!await visible(page, "#pad") && !await visible(page, "#keys"));
+  const before = await Layout(page);
+  assert.equal(before.picture.right - before.picture.left, 640);
+  assert.equal(before.picture.left, (1024 - 640) / 2, "the picture in the middle");
+  // A touch screen beside the mouse: its first touch brings the keys.
+  await page.dispatchEvent("#screen", "pointerdown", { pointerType: "touch", isPrimary: true });
+  assert.ok(await visible(page, "#pad") && await visible(page, "#keys"));
+  CheckLayout(await Layout(page), "touched");
+  await page.context().close();
+});
