@@ -136,3 +136,33 @@ test("play runs at 101 frames a second on the real clock", async (t) => {
   assert.ok(rate > 20 && rate < 107, `${rate} frames a second`);
   await page.context().close();
 });
+
+test("F11 and Alt+Enter switch the full screen; every other key is the game's alone", async () => {
+  const page = await openGame(session.browser, session.url, { query: "?speed=0" });
+  const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
+  const waiting = () => page.evaluate(() => window.lairs.keysWaiting());
+  await page.keyboard.press("1"); // the intro, its clock standing still: later keys wait
+  await waitFor(page, () => window.lairs.keysWaiting() === 0, "the menu choice");
+  await page.keyboard.press("F11");
+  await waitFor(page, () => document.fullscreenElement !== null, "the full screen");
+  await page.keyboard.press("Alt+Enter");
+  await waitFor(page, () => document.fullscreenElement === null, "the window again");
+  assert.equal(await waiting(), 0, "the game saw neither");
+  assert.equal(await fullscreen(), false);
+
+  // Whatever the page would do with them (scroll, move the focus, find, reload) it does not.
+  await page.evaluate(() => {
+    window.prevented = [];
+    window.addEventListener("keydown", (event) => window.prevented.push(event.defaultPrevented));
+  });
+  const keys = ["PageDown", " ", "ArrowDown", "Tab", "Backspace", "Control+F", "F5", "/"];
+  for (const key of keys) await page.keyboard.press(key);
+  const prevented = await page.evaluate(() => window.prevented);
+  // (Control+F is two key presses, Control's own and F's.)
+  assert.ok(prevented.length === keys.length + 1 && prevented.every((p) => p), String(prevented));
+  assert.equal(await page.evaluate(() => [scrollX, scrollY].join()), "0,0");
+  // Each typed its characters, two for a key without one (PageDown, ArrowDown, F5); Control
+  // alone types nothing, Ctrl+F the character 6.
+  assert.equal(await waiting(), 2 + 1 + 2 + 1 + 1 + 1 + 2 + 1);
+  await page.context().close();
+});
