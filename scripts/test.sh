@@ -8,7 +8,8 @@
 # To add a stage, call `stage NAME COMMAND...` below. A stage's tests are what its output's
 # last count says, either ctest's "...tests passed, N tests failed out of M" or a line
 # "N passed, N failed" of its own; a command that prints neither counts as one test, passed
-# when it exits 0. A command that exits non-zero has at least one failure, whatever it printed.
+# when it exits 0. A command that exits non-zero has at least one failure, whatever it printed,
+# and a ctest that finds no tests is a failure.
 # `step NAME COMMAND...` is for what the stages need (a build): it counts no tests, and when it
 # fails the summary says so and nothing after it runs.
 set -uo pipefail
@@ -53,13 +54,16 @@ stage() {
     code=${PIPESTATUS[0]}
     counts=$(sed -nE \
         -e 's/.*tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/ctest \1 \2/p' \
-        -e 's/^([0-9]+) passed, ([0-9]+) failed$/own \1 \2/p' "$log" | tail -n 1)
+        -e 's/^([0-9]+) passed, ([0-9]+) failed$/own \1 \2/p' \
+        -e 's/^No test(s were found| configuration file found).*/ctest 0 0/p' "$log" | tail -n 1)
     case $counts in
     ctest*) read -r _ f p <<<"$counts" && p=$((p - f)) ;;
     own*) read -r _ p f <<<"$counts" ;;
     *) if ((code == 0)); then p=1 f=0; else p=0 f=1; fi ;;
     esac
     ((code != 0 && f == 0)) && f=1
+    # ctest that found no test at all has not shown anything to pass.
+    [[ $counts == "ctest 0 0" ]] && f=1
     names=$(sed -nE '/The following tests FAILED:/,/^$/ s/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/p' "$log" |
         tr '\n' ' ')
     summary+=("$name: $p passed, $f failed${names:+ (${names% })}")
