@@ -393,13 +393,15 @@ test("pictures: a pixel painted is saved where it was, and the sprites' last pix
 
 test("a paint stroke shows within a frame, and the checks after a change take under 50 ms", async () => {
     const page = await Open();
-    await page.keyboard.press("1");
-    for (let k = 0; k < 5; ++k) await Drag(page, [3 + k, 15], [40, 15 + k]);
+    await page.keyboard.press("0"); // Empty through the walls: every stroke is a change
+    for (let k = 0; k < 5; ++k) await Drag(page, [3 + k, 15 + 2 * k], [40, 16 + 2 * k]);
     const stats = await page.evaluate(() => window.editorState().stats);
+    assert.equal(stats.changeMs.length, 5, "five strokes, five changes");
     const worst = (a) => Math.max(...a);
     const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];
     console.log(`# speed: paint step worst ${worst(stats.paintMs).toFixed(2)} ms over ${stats.paintMs.length}; ` +
-                `checks median ${median(stats.checkMs).toFixed(1)} ms, worst ${worst(stats.checkMs).toFixed(1)} ms`);
+                `checks median ${median(stats.checkMs).toFixed(1)} ms, worst ${worst(stats.checkMs).toFixed(1)} ms; ` +
+                `a whole change (kept, checked, drawn) median ${median(stats.changeMs).toFixed(1)} ms`);
     assert.ok(worst(stats.paintMs) < 16, "a paint step draws within a 60 Hz frame");
     assert.ok(median(stats.checkMs) < 50, "the checks take under 50 ms");
     await page.context().close();

@@ -33,7 +33,7 @@ let results = [];       // per level: { key, level report } of the last solve
 let path = null;        // { level, steps, at } when a path is shown
 let pathShown = true;
 let highlight = null;   // { cols: [a, b], rows: [a, b], until }
-let stats = { checkMs: [], paintMs: [] };
+let stats = { checkMs: [], paintMs: [], changeMs: [] };
 
 // ---------------------------------------------------------------------------------------------
 // Names: byte strings in the file, shown as UTF-8 where they are.
@@ -108,10 +108,12 @@ function ChangePictures(name, digits, what) {
 }
 
 function AfterChange() {
+    const t0 = performance.now();
     path = null;
     Keep();
     Recheck();
     Render();
+    stats.changeMs.push(performance.now() - t0); // kept, checked and drawn again
 }
 
 function Undo() {
