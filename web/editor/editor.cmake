@@ -27,6 +27,19 @@ target_link_options(lairs_editor_core PRIVATE
 file(GLOB editor_embedded ${editor_chars}/*)
 set_property(TARGET lairs_editor_core APPEND PROPERTY LINK_DEPENDS ${editor_embedded})
 
-foreach(file editor.html editor.css editor.js editor_core_glue.js editor_worker.js playtest.html)
+foreach(file editor.html editor.css editor.js editor_core_glue.js editor_worker.js playtest.js)
   configure_file(${PROJECT_SOURCE_DIR}/web/editor/${file} ${site}/${file} COPYONLY)
 endforeach()
+
+# The play-test's page is the game's own, with the editor's level handed in before it starts.
+set(game_page ${PROJECT_SOURCE_DIR}/web/index.html)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${game_page})
+file(READ ${game_page} page)
+set(anchor "<script src=\"page.js\"></script>")
+string(FIND "${page}" "${anchor}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "web/index.html no longer loads page.js as the play-test expects")
+endif()
+string(REPLACE "${anchor}" "<script src=\"playtest.js\"></script>\n${anchor}" page "${page}")
+string(REPLACE "<title>Lairs</title>" "<title>Lairs play-test</title>" page "${page}")
+file(WRITE ${site}/playtest.html "${page}")
