@@ -360,6 +360,21 @@ test("a failed open says why and leaves the work as it was", async () => {
     await page.context().close();
 });
 
+test("a file dropped on the page opens as one picked does", async () => {
+    const page = await Open();
+    const text = shipped.toString("latin1").replace("First Steps", "Dropped Steps");
+    await page.evaluate((bytes) => {
+        const data = new DataTransfer();
+        data.items.add(new File([Uint8Array.from(bytes, (c) => c.charCodeAt(0))], "dropped.txt"));
+        document.dispatchEvent(new DragEvent("dragover", { dataTransfer: data, bubbles: true }));
+        document.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true }));
+    }, text);
+    await waitFor(page, () => /Opened dropped\.txt/.test(document.getElementById("status").textContent), "the drop");
+    assert.equal((await State(page)).levels[0].name, "Dropped Steps");
+    assert.ok(await page.isHidden("#drop-hint"));
+    await page.context().close();
+});
+
 test("pictures: a pixel painted is saved where it was, and the sprites' last pixel is warned of", async () => {
     const page = await Open();
     await page.click("#view-pictures");
