@@ -88,45 +88,6 @@ double TestClockSpeed() {
     return speed;
 }
 
-// CRC-32 (the one of zip and PNG) of a file's bytes, and its size; false when it cannot be read.
-bool FileCrc(const std::string& path, uint32_t& crc, uint64_t& size) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    crc = 0xFFFFFFFFu;
-    size = 0;
-    char c;
-    while (in.get(c)) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-        ++size;
-    }
-    crc ^= 0xFFFFFFFFu;
-    return true;
-}
-
-// The tape's first lines: when, and with which levels file.
-std::string RecordingHeading() {
-    std::time_t now = std::time(nullptr);
-    char when[32] = "an unknown time";
-    if (std::tm* utc = std::gmtime(&now))
-        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", utc);
-    std::error_code error;
-    std::filesystem::path levels = std::filesystem::absolute("Chars/levels.txt", error);
-    std::string heading = "Recorded by lairs on " + std::string(when) + " with the levels file " +
-                          (error ? std::string("Chars/levels.txt") : levels.string());
-    uint32_t crc = 0;
-    uint64_t size = 0;
-    char sum[64];
-    if (FileCrc("Chars/levels.txt", crc, size)) {
-        std::snprintf(sum, sizeof sum, " (%llu bytes, CRC-32 %08x)",
-                      static_cast<unsigned long long>(size), crc);
-        heading += sum;
-    } else {
-        heading += " (not readable)";
-    }
-    return heading;
-}
-
 bool ReadTape(const std::string& path, Tape& tape) {
     std::ifstream in(path, std::ios::binary);
     std::error_code notFile;
@@ -238,7 +199,7 @@ int main(int argc, char** argv) {
         };
     RecordingBackend recorder(window, writer);
     if (tapeFile) {
-        recorder.Comment(RecordingHeading());
+        recorder.Comment(RecordingHeading(""));
         recorder.Comment("Play it back in the game's folder: lairs-replay TAPE --dump FILE, or "
                          "lairs --watch TAPE");
     }

@@ -1,10 +1,97 @@
 // lairs on a web page: the game in the embedded game folder, shown on the page's canvas.
+// Every game is recorded as a tape, into /recorded.tape of the page's file system as it goes
+// (the page's Record button downloads it); when the page puts a tape at /watch.tape before the
+// start, that tape plays instead and the page's keys are the watcher's.
+#include <emscripten.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
 #include "platform/backend.h"
+#include "platform/headless_backend.h"
+#include "platform/recording_backend.h"
+#include "platform/watch_backend.h"
 #include "platform/web_backend.h"
+#include "replay/run.h"
 #include "shell/startup.h"
 
+// The page's side (web/record.js): Module.lairsRecord.
+EM_JS(void, PageWatchEnded, (), {
+    if (Module.lairsRecord) Module.lairsRecord.watchEnded();
+});
+
+namespace {
+WebBackend backend;
+std::optional<RecordingBackend> recorder;
+
+void WriteFile(const char* path, const std::string& text, bool append) {
+    std::ofstream out(path, append ? std::ios::binary | std::ios::app : std::ios::binary);
+    out << text;
+}
+
+void Dump(const char* path, RunEnd end, std::optional<int> code, int64_t frames, int64_t ms) {
+    RunResult run;
+    run.End = end;
+    run.ExitCode = code;
+    WriteFile(path, StateDump(&run, frames, ms), false);
+}
+
+[[noreturn]] void Watch(const std::string& text) {
+    static Tape tape;
+    std::string error;
+    if (!ParseTape(text, tape, error)) {
+        std::string message = "lairs: the tape to watch: " + error + "\n";
+        backend.Write(message.data(), message.size());
+        backend.End(2);
+    }
+    static WatchBackend* self = nullptr;
+    static WatchBackend watch(backend, tape, DefaultMaxFrames, [](const HeadlessStop& stop) {
+        bool exit = stop.End == RunEnd::Exit;
+        Dump("/watch-end.json", stop.End, exit ? std::optional<int>(stop.ExitCode) : std::nullopt,
+             self->Frames(), self->ClockMs());
+        PageWatchEnded();
+        // The last screen stays; the page leaves the tape when the watcher says so.
+        for (;;) backend.KeyboardEmpty(true);
+        return 0;
+    });
+    self = &watch;
+    SetBackend(&watch);
+    watch.Start();
+    RunProgram();
+    backend.End(0);
+}
+} // namespace
+
+extern "C" {
+// Writes /download.tape: the tape so far and the steps that bring a replay to this moment.
+EMSCRIPTEN_KEEPALIVE void lairs_save_tape() {
+    std::ifstream in("/recorded.tape", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    WriteFile("/download.tape", text.str() + (recorder ? recorder->PendingSteps() : ""), false);
+}
+}
+
 int main() {
-    static WebBackend backend;
-    SetBackend(&backend);
+    std::ifstream watched("/watch.tape", std::ios::binary);
+    if (watched) {
+        std::stringstream text;
+        text << watched.rdbuf();
+        Watch(text.str());
+    }
+    WriteFile("/recorded.tape", "", false);
+    recorder.emplace(backend, [](std::string_view lines) {
+        WriteFile("/recorded.tape", std::string(lines), true);
+    });
+    recorder->Comment(RecordingHeading(" on a web page"));
+    recorder->Comment("Play it back in the game's folder: lairs-replay TAPE --dump FILE, or "
+                      "lairs --watch TAPE");
+    // At the end the tape is whole, and /end.json holds the state as lairs-replay's dump does.
+    recorder->OnEnd = [](int code) {
+        Dump("/end.json", RunEnd::Exit, code, recorder->Frames(), recorder->ClockMs());
+    };
+    SetBackend(&*recorder);
     RunProgram();
 }

@@ -4,8 +4,13 @@ add_executable(lairs ${LAIRS_GAME_SOURCES}
   src/web_main.cpp
   src/platform/web_backend.cpp
   src/platform/web_keys.cpp
+  # Recording every game, and watching a tape: the tape's rules and the dump are lairs-replay's.
+  src/platform/headless_backend.cpp
+  src/platform/recording_backend.cpp
+  src/platform/watch_backend.cpp
+  tools/replay/dump.cpp
 )
-target_include_directories(lairs PRIVATE src)
+target_include_directories(lairs PRIVATE src tools)
 target_compile_options(lairs PRIVATE -fno-exceptions)
 
 set(site ${CMAKE_BINARY_DIR}/site)
@@ -30,7 +35,7 @@ file(GLOB_RECURSE embedded ${game}/Chars/* ${game}/*.jhf)
 set_property(TARGET lairs APPEND PROPERTY LINK_DEPENDS ${embedded})
 
 # The page around it, and the fonts' notice beside the game that carries them.
-foreach(file index.html page.css page.js)
+foreach(file index.html page.css page.js record.css record.js)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${site}/${file} COPYONLY)
 endforeach()
 configure_file(${game}/HERSHEY-FONTS-NOTICE.txt ${site}/HERSHEY-FONTS-NOTICE.txt COPYONLY)

@@ -1,7 +1,11 @@
 #include "platform/recording_backend.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/keyboard_feed.h"
 
@@ -19,6 +23,47 @@ std::string TypeStepText(std::string_view keys) {
         }
     }
     return text;
+}
+
+namespace {
+// CRC-32 (the one of zip and PNG) of a file's bytes, and its size; false when it cannot be read.
+bool FileCrc(const std::string& path, uint32_t& crc, uint64_t& size) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    crc = 0xFFFFFFFFu;
+    size = 0;
+    char c;
+    while (in.get(c)) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        ++size;
+    }
+    crc ^= 0xFFFFFFFFu;
+    return true;
+}
+} // namespace
+
+std::string RecordingHeading(std::string_view where) {
+    const char* levels = "Chars/levels.txt";
+    std::time_t now = std::time(nullptr);
+    char when[32] = "an unknown time";
+    if (std::tm* utc = std::gmtime(&now))
+        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", utc);
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(levels, error);
+    std::string heading = "Recorded by lairs" + std::string(where) + " on " + when +
+                          " with the levels file " + (error ? std::string(levels) : path.string());
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    char sum[64];
+    if (FileCrc(levels, crc, size)) {
+        std::snprintf(sum, sizeof sum, " (%llu bytes, CRC-32 %08x)",
+                      static_cast<unsigned long long>(size), crc);
+        heading += sum;
+    } else {
+        heading += " (not readable)";
+    }
+    return heading;
 }
 
 RecordingBackend::RecordingBackend(Backend& in, Writer w) : inner(in), write(std::move(w)) {
