@@ -88,8 +88,10 @@
   });
 
   if (!watching) return;
-  // Watching: the page's keys are the watcher's, before the game's own handler sees them.
+  // Watching: the page's keys are the watcher's, before the game's own handler sees them; the
+  // keys on the screen for touch are put away.
   recordButton.hidden = true;
+  document.body.classList.add("watching");
   let speed = Module.lairsPage.speed, paused = false;
   function Say() {
     if (record.watchEnded) return;
