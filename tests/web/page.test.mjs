@@ -112,14 +112,34 @@ test("a level walked by keys and finished by a word shows lairs-replay's screens
   await page.context().close();
 });
 
-test("play runs at 101 frames a second on the real clock", async (t) => {
-  const page = await openGame(session.browser, session.url, { query: "?speed=1000" });
+test("play runs at 101 frames a second, and the canvas is touched only where it changed",
+     async (t) => {
+  const page = await openGame(session.browser, session.url, {
+    query: "?speed=1000",
+    // Every picture put on the canvas: the size of its box.
+    beforeStart: () => {
+      window.puts = [];
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (image, x, y, ...box) {
+        window.puts.push(box.length === 4 ? box[2] * box[3] : image.width * image.height);
+        return put.call(this, image, x, y, ...box);
+      };
+    },
+  });
+  const puts = () => page.evaluate(() => window.puts.splice(0));
+  // Standing at the title, the game waits for a key and draws nothing.
+  await puts();
+  await page.waitForTimeout(500);
+  assert.deepEqual(await puts(), [], "pictures put while the title waits");
+
   await page.keyboard.press("1");
   // The intro passes in 0.2 s; then the level waits for its first key.
   await waitFor(page, () => window.lairs.keyWaits() === 2, "the level's first key wait");
   await page.evaluate(() => window.lairs.setSpeed(1));
   await page.keyboard.press("5"); // ends the wait for the first key; moves nothing
   await waitFor(page, () => window.lairs.frames() > 0, "play");
+  await page.waitForTimeout(100);
+  await puts();
   const measure = () => page.evaluate(() => [window.lairs.frames(), performance.now()]);
   const cpu0 = rendererCpuSeconds();
   const [frames0, time0] = await measure();
@@ -134,6 +154,12 @@ test("play runs at 101 frames a second on the real clock", async (t) => {
   // Loose on the slow side, so a loaded machine passes; never faster than the pacing allows
   // (101 a second, plus at most a quarter second caught up).
   assert.ok(rate > 20 && rate < 107, `${rate} frames a second`);
+  // Standing still, only the countdown changes, once a second: one small box each time.
+  const boxes = await puts();
+  t.diagnostic(`standing still: ${boxes.length} pictures put, of ${boxes.join(", ")} pixels`);
+  assert.ok(boxes.length >= Math.floor(seconds) - 1 && boxes.length <= Math.ceil(seconds) + 1,
+            `${boxes.length} pictures put in ${seconds} s`);
+  assert.ok(boxes.every((area) => area < 640 * 480 / 100), String(boxes));
   await page.context().close();
 });
 
