@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs (as root, or through sudo -n) and builds the game
 # alone in build/. With --tests it installs what the tests need as well (and the browser tests'
-# playwright-core from npm, by the lock file) and builds nothing: scripts/test.sh builds each of
+# playwright-core, kept in tests/web/vendor as npm ships it) and builds nothing: scripts/test.sh builds each of
 # its configurations itself. With --web it installs only what the web page needs and builds
 # the site in build-web/site (scripts/web.sh).
 set -euo pipefail
@@ -46,9 +46,11 @@ if ((${#missing[@]})); then
 fi
 
 if ((tests)); then
-    # Only the browser tests need it: when npm cannot reach its registry they fail (saying so)
-    # and every other test still runs.
-    if ! (cd "$top/tests/web" && npm ci --no-audit --no-fund --loglevel=error); then
+    # The browser tests' one package, playwright-core, is the registry's own tarball kept in
+    # tests/web/vendor (the lock file holds its checksum), so this needs no network and works
+    # behind a proxy whose certificate a new machine does not know. Should it fail, only the
+    # browser tests fail (saying so) and every other test still runs.
+    if ! (cd "$top/tests/web" && npm ci --offline --no-audit --no-fund --loglevel=error); then
         echo "setup: npm ci failed in tests/web: the browser tests cannot run"
     fi
 elif ((web)); then
