@@ -4,7 +4,8 @@
 # intro, a page turn and a typed word in play, the end screen's key) replays in lairs-replay to
 # the very state the window's --dump wrote; --watch plays a lairs-check solution of the shipped
 # levels at 1000 times the speed to the screen and dump lairs-replay gives for it, and stays
-# there until Escape.
+# there until Escape; Space pauses a watched tape and + speeds it up, and the game takes no key
+# from the keyboard meanwhile.
 #
 # usage: window_record_test.sh LAIRS LAIRS_REPLAY LAIRS_CHECK GAME_DIR
 set -u
@@ -201,4 +202,36 @@ kill -0 "$game_pid" 2>/dev/null || fail "watching: the window did not stay on th
 xdotool key --window "$window" Escape 2>/dev/null
 expect_exit "watching: Escape"
 pass "the last screen stays until Escape, which ends the game with exit code 0"
+
+# The watcher's keys: Space stops the clock and the game with it; + doubles the speed; the
+# game's own keys do nothing to it. The first level's solution at 100 times the speed needs
+# about 4 seconds (two intros of 2 seconds): paused for 6 seconds it has not ended, then at
+# 1600 times the speed it ends at once, on lairs-replay's dump.
+"$check" "$game/Chars/levels.txt" --solution "$tmp/first.tape" --level 1 >/dev/null ||
+    fail "lairs-check could not solve the first level"
+(cd "$tmp/game" && "$replay" "$tmp/first.tape" --dump "$tmp/first.json") ||
+    fail "lairs-replay could not play the first level's solution"
+rm -f "$tmp/watch.json"
+(cd "$tmp/game" && exec "$lairs" --watch "$tmp/first.tape" --speed 100 --dump "$tmp/watch.json" \
+    >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
+game_pid=$!
+find_window 10
+xdotool key --window "$window" space
+xdotool type --window "$window" 2828champ
+sleep 6
+[ -s "$tmp/watch.json" ] && fail "watching: the tape went on while paused"
+kill -0 "$game_pid" 2>/dev/null || fail "watching: the game ended while paused"
+xdotool type --window "$window" ++++
+xdotool key --window "$window" space
+started=$(now_ms)
+until [ -s "$tmp/watch.json" ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail "watching: the game ended without its dump"
+    [ $(($(now_ms) - started)) -ge 10000 ] && fail "watching: not at the tape's end 10 s after going on at 1600x"
+    sleep 0.1
+done
+cmp -s "$tmp/watch.json" "$tmp/first.json" ||
+    fail "watching with the watcher's keys: the dump differs from lairs-replay's: $(diff "$tmp/watch.json" "$tmp/first.json" | head -n 20)"
+pass "Space paused the watched tape, + sped it up ($(($(now_ms) - started)) ms to the end), and the game's keys typed meanwhile changed nothing"
+xdotool key --window "$window" Escape 2>/dev/null
+expect_exit "watching: Escape after the pause"
 echo "PASS: window record test"
