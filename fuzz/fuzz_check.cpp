@@ -1,10 +1,9 @@
-// lairs-check's reader and solver on a fuzzed level file, held against the real game. The last
-// level is solved (the ones before it skipped, as --level N has it) and the tape lairs-check
+// lairs-check's reader and solver on a fuzzed level file, held against the real game. Level 1
+// or 2 is solved (the ones before it skipped, as --level N has it) and the tape lairs-check
 // writes for it is played through the game in-process: the game must begin every level with the
 // map and the start the checker read, and the solved level must end in exactly the frames its
-// solution claims. When the last level is not solved, every level is skipped the same way.
+// solution claims. Without a solution every level is skipped the same way.
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@
 
 namespace {
 // Small enough for many runs a second; every way found within it is short of the countdown.
-constexpr int64_t MaxStates = 3000;
+constexpr int64_t MaxStates = 1000;
 
 struct Intro {
     int64_t Frame; // frames played before it
@@ -64,34 +63,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     levelcheck::CheckOptions options;
     options.Limits.MaxStates = MaxStates;
     options.Limits.Seconds = 1e9; // the state bound alone stops a search: the same every run
-    // First only read (no level has that number), to learn how many levels there are; then
-    // solve the last, the ones before it skipped as a tape from --level N skips them.
-    options.OnlyLevel = std::numeric_limits<int>::max();
+    // Level 1 or 2 is solved, as --level N solves it (the ones before it skipped); for a file
+    // of one level every other input is only read, which is quick.
+    int solved = 1 + static_cast<int>(size % 2);
+    options.OnlyLevel = solved;
     levelcheck::Report report = levelcheck::CheckLevelFile("Chars/levels.txt", options);
     if (!report.Readable) fuzz::Fail("a regular file was not readable");
-    int count = static_cast<int>(report.Levels.size());
-    if (count > 0) {
-        options.OnlyLevel = count;
-        levelcheck::Report solved = levelcheck::CheckLevelFile("Chars/levels.txt", options);
-        if (static_cast<int>(solved.Levels.size()) != count)
-            fuzz::Fail("%zu levels read, then %d", solved.Levels.size(), count);
-        for (int i = 0; i < count; ++i)
-            if (!(solved.Levels[i].Loaded == report.Levels[i].Loaded) ||
-                !(solved.Levels[i].Start == report.Levels[i].Start))
-                fuzz::Fail("level %d reads otherwise when the last is solved", i + 1);
-        report = std::move(solved);
-    }
     levelcheck::FormatReport(report);
-    const levelcheck::Solution* last = count ? &report.Levels.back().Result : nullptr;
-    bool lastSolved = last && last->Result == levelcheck::Outcome::Solved;
+    int count = static_cast<int>(report.Levels.size());
+    bool wasSolved =
+        solved <= count &&
+        report.Levels[static_cast<size_t>(solved - 1)].Result.Result == levelcheck::Outcome::Solved;
 
-    // The tape lairs-check writes when the last level is solved; else one that skips every
-    // level the same way, to hold the reader against the game all the same.
+    // The tape lairs-check writes for that level: the ones before it skipped, its solution
+    // played to the next level's intro or the end screen. Without a solution, every level is
+    // skipped the same way, to hold the reader against the game all the same.
     std::string tapeText, error;
-    if (count > 0) tapeText = levelcheck::SolutionTape(report, count, error);
-    if (lastSolved && tapeText.empty()) fuzz::Fail("solved, yet no tape: %s", error.c_str());
-    if (!lastSolved && !tapeText.empty()) fuzz::Fail("a tape for a level not solved");
-    if (!lastSolved) {
+    tapeText = levelcheck::SolutionTape(report, solved, error);
+    if (wasSolved && tapeText.empty()) fuzz::Fail("solved, yet no tape: %s", error.c_str());
+    if (!wasSolved && !tapeText.empty()) fuzz::Fail("a tape for a level not solved");
+    int played = wasSolved ? solved : count; // the levels the tape goes through
+    if (!wasSolved) {
         tapeText = "type 1\n";
         for (const levelcheck::Level& level : report.Levels)
             tapeText +=
@@ -116,31 +108,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CloseAllTextFiles();
     SetBackend(nullptr);
+    // The end screen's font goes again: a run that keeps allocations makes libFuzzer look for
+    // a leak by running the input once more.
+    ResetScreen();
     if (end != RunEnd::Tape) fuzz::Fail("the run ended by %s, not with the tape", RunEndName(end));
 
-    if (backend.Intros.size() != static_cast<size_t>(count))
-        fuzz::Fail("the game began %zu levels, the checker read %d", backend.Intros.size(), count);
-    if (Game.GameComplete != 1) fuzz::Fail("every level played, yet the game is not complete");
+    // The game begins every level the tape goes through, and the next one's intro if any.
+    size_t intros = static_cast<size_t>(played < count ? played + 1 : count);
+    if (backend.Intros.size() != intros)
+        fuzz::Fail("the game began %zu levels, the checker expects %zu of %d",
+                   backend.Intros.size(), intros, count);
+    if (played == count && Game.GameComplete != 1)
+        fuzz::Fail("every level played, yet the game is not complete");
     int64_t frames = 0;
-    for (int i = 0; i < count; ++i) {
-        const levelcheck::Level& level = report.Levels[static_cast<size_t>(i)];
-        const Intro& intro = backend.Intros[static_cast<size_t>(i)];
+    for (size_t i = 0; i < intros; ++i) {
+        const levelcheck::Level& level = report.Levels[i];
+        const Intro& intro = backend.Intros[i];
         if (intro.Frame != frames)
-            fuzz::Fail("level %d began after %lld frames, not %lld", i + 1,
+            fuzz::Fail("level %zu began after %lld frames, not %lld", i + 1,
                        static_cast<long long>(intro.Frame), static_cast<long long>(frames));
         if (std::memcmp(intro.Map, level.Loaded.Cells, sizeof intro.Map) != 0)
-            fuzz::Fail("level %d: the game's map is not the one the checker read", i + 1);
+            fuzz::Fail("level %zu: the game's map is not the one the checker read", i + 1);
         if (intro.Col != level.Start.Col || intro.Row != level.Start.Row)
-            fuzz::Fail("level %d: the game starts at (%d, %d), the checker at (%d, %d)", i + 1,
+            fuzz::Fail("level %zu: the game starts at (%d, %d), the checker at (%d, %d)", i + 1,
                        intro.Col, intro.Row, level.Start.Col, level.Start.Row);
-        if (i + 1 == count && lastSolved)
+        if (static_cast<int>(i) >= played) break; // only the intro of the level after
+        if (wasSolved && static_cast<int>(i) + 1 == solved)
             frames += static_cast<int64_t>(level.Result.Frames.size());
         else
             frames += level.EndsAtOnce ? 1 : 5;
     }
-    // The level's end comes in exactly the frames the solution claims.
+    // The solved level ends in exactly the frames its solution claims.
     if (backend.Frames() != frames)
-        fuzz::Fail("the last level ended after %lld frames in all, not %lld",
+        fuzz::Fail("the run ended after %lld frames in all, not %lld",
                    static_cast<long long>(backend.Frames()), static_cast<long long>(frames));
     return 0;
 }

@@ -174,5 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     CloseAllTextFiles();
     SetBackend(nullptr);
+    // The end screen's font goes again: a run that keeps allocations makes libFuzzer look for
+    // a leak by running the input once more.
+    ResetScreen();
     return 0;
 }

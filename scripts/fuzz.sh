@@ -99,19 +99,20 @@ do_campaign() {
     for t in "${chosen[@]}"; do cp "$(binary "$t")" "$dir/bin/"; done
     for t in "${chosen[@]}"; do
         mkdir -p "$dir/$t" "$dir/findings/$t" "$dir/logs"
-        local began=$SECONDS pids=()
+        local began=$SECONDS pids=() stamp
+        stamp=$(date +%s)
         for ((w = 0; w < jobs; w++)); do
             "$dir/bin/fuzz_$t" -runs=$((runs / jobs)) -seed=$((1000 * w + 7)) \
                 -max_len="${maxLen[$t]}" -dict="$top/fuzz/$t.dict" -reload=30 \
                 -artifact_prefix="$dir/findings/$t/" -print_final_stats=1 \
-                "$dir/$t" "$top/fuzz/corpus/$t" >"$dir/logs/$t-$w.log" 2>&1 &
+                "$dir/$t" "$top/fuzz/corpus/$t" >"$dir/logs/$t-$stamp-$w.log" 2>&1 &
             pids+=($!)
         done
         local bad=0
         for w in "${pids[@]}"; do wait "$w" || bad=$((bad + 1)); done
         local done_runs
         done_runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' \
-            "$dir/logs/$t"-*.log | awk '{s += $1} END {print s + 0}')
+            "$dir/logs/$t-$stamp"-*.log | awk '{s += $1} END {print s + 0}')
         local secs=$((SECONDS - began))
         echo "fuzz_$t: $done_runs runs in ${secs} s on $jobs workers" \
             "($((done_runs / (secs > 0 ? secs : 1))) a second), $bad workers stopped by a finding," \

@@ -477,8 +477,14 @@ TEST_F(ArtMap, LevelNumbersBeyondTheFileAndMissingTilesAreRefused) {
         const char* says;
     };
     const Case cases[] = {
-        {"2", 0, ""},      {"3", 1, "2 levels"}, {"0", 2, "usage"},
-        {"x", 2, "usage"}, {"-1", 2, "usage"},   {"99999", 1, "no level 99999"},
+        {"2", 0, ""},
+        {"3", 1, "2 levels"},
+        {"0", 2, "usage"},
+        {"x", 2, "usage"},
+        {"-1", 2, "usage"},
+        {"99999", 1, "no level 99999"},
+        // Too large for any file: said so, not called less than 1.
+        {"1234567890", 2, "from 1 to 1000000, not \"1234567890\""},
     };
     for (const Case& c : cases) {
         fs::remove(png);

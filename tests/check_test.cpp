@@ -461,6 +461,44 @@ TEST(Solver, GivesUpAtItsBoundWithoutClaimingASolution) {
     EXPECT_EQ(r.Levels[0].Result.Result, lc::Outcome::Solved);
 }
 
+TEST(Solver, BothBoundsHoldForTheWholeSearchAndTheReportNamesTheOneThatStoppedIt) {
+    LevelMap field;
+    field.Set(3, 3, '2').Set(57, 37, '4');
+    for (int k = 0; k < 10; ++k) field.Set(6 + 5 * k, 5 + 3 * k, '5');
+    GameDir dir;
+    lc::CheckOptions findings;
+    findings.FindingsOnly = true;
+    lc::Report r = Check(dir, LevelFile({field.Block("Field")}), findings);
+    const lc::Map& map = r.Levels[0].Loaded;
+    lc::Position start = r.Levels[0].Start;
+    // Every pass of the search together stays within the states allowed; a way found before
+    // the bound stopped the last pass is kept, and said to be maybe not the fewest.
+    bool stoppedAfterAWay = false;
+    for (int64_t states : {60, 300, 1500, 8000, 40000}) {
+        lc::Solution s = lc::Solve(map, start, {states, 1e9});
+        EXPECT_LE(s.States, states);
+        if (s.Result == lc::Outcome::Solved && !s.ProvedFewest) {
+            stoppedAfterAWay = true;
+            EXPECT_EQ(s.Why, "gave up after " + std::to_string(states) +
+                                 " states, the --max-states bound");
+        }
+    }
+    EXPECT_TRUE(stoppedAfterAWay) << "no bound between a first way and the proof";
+    // The time limit, reached at once, stops the whole search and is named.
+    lc::Solution quick = lc::Solve(map, start, {5'000'000, 0.0});
+    EXPECT_FALSE(quick.ProvedFewest);
+    EXPECT_EQ(quick.Why, "gave up after 0 s, the --time-limit bound");
+    EXPECT_LT(quick.States, 5000);
+
+    lc::CheckOptions some;
+    some.Limits.MaxStates = 1500;
+    std::string report = lc::FormatReport(Check(dir, LevelFile({field.Block("Field")}), some));
+    EXPECT_NE(report.find("maybe not the fewest (the search gave up after 1500 states, the "
+                          "--max-states bound)"),
+              std::string::npos)
+        << report;
+}
+
 struct ToolRun {
     int Status;
     std::string Out, Err;
@@ -501,7 +539,14 @@ TEST(CheckTool, ExitCodesAndRefusals) {
         {"bad.txt --level 1", 1, "bad.txt: level 1 of 1, 1 error, 0 warnings; 1 solved"},
         {"Chars/levels.txt --solution no/such/dir/t.tape", 2, "cannot write no/such/dir/t.tape"},
         {"stuck.txt --solution t.tape", 1, "no tape written: level 1 \"One\" has no solution"},
+        // Refused at once, not waited on.
+        {"fifo.txt", 2, "lairs-check: fifo.txt: cannot be read: is not a regular file (a FIFO"},
+        // The game reads a file of line feeds alone as one long line: no tape plays that.
+        {"lf.txt --solution lf.tape", 1,
+         "no tape written: the file was not read as the game reads it"},
     };
+    dir.MakeFifo("fifo.txt");
+    dir.Write("lf.txt", "One\n" + std::string(40, '\n') + "End.\n");
     for (const Case& c : cases) {
         ToolRun run = RunCheck(dir, c.args);
         EXPECT_EQ(run.Status, c.status) << c.args << "\n" << run.Out << run.Err;
@@ -513,6 +558,7 @@ TEST(CheckTool, ExitCodesAndRefusals) {
         }
     }
     EXPECT_FALSE(fs::exists(dir.Path() + "/t.tape"));
+    EXPECT_FALSE(fs::exists(dir.Path() + "/lf.tape"));
 
     ToolRun help = RunCheck(dir, "--help");
     EXPECT_EQ(help.Status, 0);

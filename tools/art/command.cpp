@@ -61,11 +61,17 @@ int Render(const std::string& in, const std::string& outPath, bool asShown, std:
     return 0;
 }
 
+// The most levels a number may name; no level file holds so many.
+constexpr int MaxLevelNumber = 1000000;
+
 bool ParseLevelNumber(const std::string& text, int& n) {
-    if (text.empty() || text.size() > 9) return false;
-    for (char c : text)
+    if (text.empty()) return false;
+    n = 0;
+    for (char c : text) {
         if (c < '0' || c > '9') return false;
-    n = std::atoi(text.c_str());
+        n = n * 10 + (c - '0');
+        if (n > MaxLevelNumber) return false;
+    }
     return n >= 1;
 }
 
@@ -91,7 +97,8 @@ int Map(const std::string& in, const std::string& number, const std::string& out
         const std::string& pictures, std::ostream& out, std::ostream& err) {
     int n = 0;
     if (!ParseLevelNumber(number, n))
-        return Usage(err, "the level number must be 1 or more, not \"" + number + "\"");
+        return Usage(err, "the level number must be a whole number from 1 to " +
+                              std::to_string(MaxLevelNumber) + ", not \"" + number + "\"");
     LevelBlock level;
     std::string error;
     if (!ReadLevelBlock(in, n, level, error)) return Refuse(err, error);

@@ -8,6 +8,7 @@
 #include "art/internal.h"
 #include "data/cell_kinds.h"
 #include "data/pictures.h"
+#include "platform/files.h"
 
 namespace artdetail {
 
@@ -41,21 +42,17 @@ std::string Shown(char c) {
 // The game's reader ends the program when a file cannot be opened, so every file is tried
 // here first.
 bool CheckReadable(const std::string& path, std::string& error) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
+    // A FIFO or a device is refused at once, without waiting on it.
+    OpenResult opened = OpenRegularFile(path.c_str());
+    if (opened.Problem == OpenProblem::Folder) {
         error = path + " is a folder, not a file";
         return false;
     }
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
+    if (opened.Problem != OpenProblem::None) {
+        error = "cannot open " + path + ": " + OpenProblemText(opened);
         return false;
     }
-    std::fclose(f);
+    std::fclose(opened.File);
     return true;
 }
 

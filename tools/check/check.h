@@ -41,6 +41,7 @@ struct Finding {
 
 enum class Outcome { NotTried, Solved, Unsolved, Unsolvable };
 
+// Both bounds hold for the whole search of a level, all its passes together.
 struct SolveLimits {
     int64_t MaxStates = 5'000'000;
     double Seconds = 60;
@@ -55,7 +56,9 @@ struct Solution {
     int CountedFrames = 0;     // frames the countdown counts (all but the page flips)
     bool ProvedFewest = false; // the search ran until no shorter way was left
     int64_t States = 0;
-    std::string Why; // for Unsolved and Unsolvable: what stopped the search
+    // For Unsolved and Unsolvable, and for a way not proved the fewest: what stopped the search
+    // (which bound, for a search given up).
+    std::string Why;
 };
 
 struct Level {
@@ -79,6 +82,9 @@ struct Report {
     int OnlyLevel = 0;
     bool FindingsOnly = false;
     bool Readable = true; // false: nothing was read (FileFindings says why)
+    // false: the checker stopped short of the levels the game would read (FileFindings says
+    // why), so no tape can play them.
+    bool ReadWhole = true;
     std::vector<Finding> FileFindings;
     std::vector<Level> Levels;
 };

@@ -12,6 +12,7 @@
 #include "data/game_state.h"
 #include "data/level_loader.h"
 #include "data/pictures.h"
+#include "platform/files.h"
 #include "platform/textfile.h"
 #include "play/countdown.h"
 
@@ -311,21 +312,27 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
     auto fileError = [&](int line, std::string text) {
         report.FileFindings.push_back({true, line, 0, 0, 0, 0, std::move(text)});
     };
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        report.Readable = false;
-        fileError(0, "is a directory, not a level file");
-        return report;
-    }
     RawFile raw;
     {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
+        // A folder, a FIFO or a device is refused at once, without waiting on it.
+        OpenResult opened = OpenRegularFile(path.c_str());
+        if (opened.Problem == OpenProblem::Folder) {
             report.Readable = false;
-            fileError(0, std::string("cannot be read: ") + std::strerror(errno));
+            fileError(0, "is a directory, not a level file");
             return report;
         }
-        raw.Bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (opened.Problem != OpenProblem::None) {
+            report.Readable = false;
+            fileError(0, std::string("cannot be read: ") + (opened.Problem == OpenProblem::System
+                                                                ? std::strerror(opened.Error)
+                                                                : OpenProblemText(opened)));
+            return report;
+        }
+        char chunk[65536];
+        size_t n;
+        while ((n = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0)
+            raw.Bytes.append(chunk, n);
+        std::fclose(opened.File);
     }
     SplitLines(raw);
     if (raw.Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -337,6 +344,7 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
     if (content.find('\n') != std::string::npos && content.find('\r') == std::string::npos) {
         fileError(1, "the lines end with line feeds alone: the game needs a carriage return "
                      "before each, and reads this whole file as one line");
+        report.ReadWhole = false;
         return report;
     }
 

@@ -86,7 +86,9 @@ std::string FormatReport(const Report& report) {
             ++solved;
             out << "solved in " << Plural(s.Moves, "move", "moves") << " ("
                 << Plural(static_cast<int>(s.Frames.size()), "frame", "frames") << ")";
-            if (!s.ProvedFewest) out << ", maybe not the fewest (the search stopped at its bound)";
+            if (!s.ProvedFewest)
+                out << ", maybe not the fewest (the search "
+                    << (s.Why.empty() ? "stopped at a bound" : s.Why) << ")";
             out << "\n  keys: " << s.Frames << "\n";
             continue;
         case Outcome::Unsolved:
@@ -137,6 +139,10 @@ std::string TapeSteps(const std::string& frames) {
 
 std::string SolutionTape(const Report& report, int onlyLevel, std::string& error) {
     error.clear();
+    if (!report.Readable || !report.ReadWhole) {
+        error = "the file was not read as the game reads it (see the errors above)";
+        return "";
+    }
     int count = static_cast<int>(report.Levels.size());
     if (onlyLevel < 0 || onlyLevel > count) {
         error = "the file has " + Plural(count, "level", "levels");

@@ -34,7 +34,8 @@ uint64_t Mix(uint64_t x) {
 // Open addressing over ids; the caller keeps the keys and says when two are the same.
 class IdTable {
   public:
-    IdTable() : slots(1 << 16) {}
+    // Small at first: most searches hold few states, and the table doubles as they grow.
+    IdTable() : slots(1 << 10) {}
     template <class Same> uint32_t Find(uint64_t hash, Same same) const {
         size_t mask = slots.size() - 1;
         for (size_t k = hash & mask;; k = (k + 1) & mask) {
@@ -88,7 +89,10 @@ class Search {
     // A* over keys typed, ordered by keys * gWeight + estimate * hWeight: equal weights give
     // the fewest keys, a heavier estimate some way sooner. Only ways of fewer than below keys
     // are looked for (NoNode: any). Exhausted says there is none.
-    Pass Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates, double seconds);
+    // The pass stops once it holds maxStates states or the clock passes deadline.
+    using Clock = std::chrono::steady_clock;
+    Pass Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates,
+             Clock::time_point deadline, const SolveLimits& limits);
     // No way at all leads to an exit, whatever happens to the blocks.
     bool Hopeless() const { return Estimate(startNode) == NoNode; }
     // A cell a block may reach is of a kind other than Empty, which it leaves behind when it
@@ -209,42 +213,66 @@ void Search::Prepare() {
 // real frame is one of these, so the fewest keys there never exceed the real fewest.
 void Search::PrepareEstimates() {
     constexpr int Goal = CellCount * 5;
-    std::vector<std::vector<std::pair<int, uint8_t>>> into(Goal + 1); // (from, cost)
+    // The edges into each node, (from, cost), in one array: counted first, then placed.
+    struct Edge {
+        int From;
+        uint8_t Cost;
+    };
+    std::vector<uint32_t> first(Goal + 2, 0);
+    std::vector<Edge> edges;
+    bool placing = false;
     auto target = [&](Position p, bool flipped, int dir) {
         if (flipped) return Index(p.Col, p.Row) * 5 + dir + 1;
         if (exitNear[Index(p.Col, p.Row)]) return Goal;
         return Index(p.Col, p.Row) * 5;
     };
-    for (int i = 1; i <= Columns; ++i)
-        for (int j = 1; j <= Rows; ++j) {
-            if (!RoomAt(i, j)) continue;
-            Position p{i, j};
-            for (int pending = 0; pending <= 4; ++pending) {
-                int from = Index(i, j) * 5 + pending;
-                auto edge = [&](int to, uint8_t cost) { into[to].push_back({from, cost}); };
-                edge(target(p, false, 0), 1); // a key that moves nothing
-                for (int d = 0; d < 4; ++d) {
-                    uint8_t cost = pending == d + 1 ? 0 : 1;
-                    const Direction& s = Directions[d];
-                    edge(target(p, false, 0), cost);
-                    Position q{i + s.StepCol, j + s.StepRow};
-                    if (!RoomAt(q.Col, q.Row)) continue;
-                    bool flip = !SamePage(p, q);
-                    edge(target(q, flip, d), cost);
-                    Position r{q.Col + s.StepCol, q.Row + s.StepRow};
-                    if (!flip && RoomAt(r.Col, r.Row) && blockMayReach[Index(r.Col, r.Row)] &&
-                        TakesAt(r.Col + s.StepCol, r.Row + s.StepRow))
-                        edge(target(r, !SamePage(q, r), d), cost);
+    for (int round = 0; round < 2; ++round, placing = true) {
+        if (round == 1) {
+            for (size_t v = 1; v < first.size(); ++v) first[v] += first[v - 1];
+            edges.resize(first.back());
+        }
+        for (int i = 1; i <= Columns; ++i)
+            for (int j = 1; j <= Rows; ++j) {
+                if (!RoomAt(i, j)) continue;
+                Position p{i, j};
+                for (int pending = 0; pending <= 4; ++pending) {
+                    int from = Index(i, j) * 5 + pending;
+                    // Counting, each edge goes to first[to + 1]; placing, first[to] walks on.
+                    auto edge = [&](int to, uint8_t cost) {
+                        if (placing)
+                            edges[first[static_cast<size_t>(to)]++] = {from, cost};
+                        else
+                            ++first[static_cast<size_t>(to) + 1];
+                    };
+                    edge(target(p, false, 0), 1); // a key that moves nothing
+                    for (int d = 0; d < 4; ++d) {
+                        uint8_t cost = pending == d + 1 ? 0 : 1;
+                        const Direction& s = Directions[d];
+                        edge(target(p, false, 0), cost);
+                        Position q{i + s.StepCol, j + s.StepRow};
+                        if (!RoomAt(q.Col, q.Row)) continue;
+                        bool flip = !SamePage(p, q);
+                        edge(target(q, flip, d), cost);
+                        Position r{q.Col + s.StepCol, q.Row + s.StepRow};
+                        if (!flip && RoomAt(r.Col, r.Row) && blockMayReach[Index(r.Col, r.Row)] &&
+                            TakesAt(r.Col + s.StepCol, r.Row + s.StepRow))
+                            edge(target(r, !SamePage(q, r), d), cost);
+                    }
                 }
             }
-        }
+    }
+    // Placing moved each first[v] on to where the edges of v + 1 begin.
+    for (size_t v = first.size() - 1; v > 0; --v) first[v] = first[v - 1];
+    first[0] = 0;
     estimate.assign(Goal + 1, NoNode);
     estimate[Goal] = 0;
     std::deque<int> queue{Goal};
     while (!queue.empty()) {
         int v = queue.front();
         queue.pop_front();
-        for (auto [u, cost] : into[v]) {
+        for (uint32_t e = first[static_cast<size_t>(v)]; e < first[static_cast<size_t>(v) + 1];
+             ++e) {
+            auto [u, cost] = edges[e];
             uint32_t d = estimate[v] + cost;
             if (d >= estimate[u]) continue;
             estimate[u] = d;
@@ -307,7 +335,7 @@ Search::Moved Search::Frame(int pos, int dir) const {
 }
 
 Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates,
-                         double seconds) {
+                         Clock::time_point deadline, const SolveLimits& limits) {
     bool exact = gWeight == hWeight;
     Pass pass;
     std::vector<Node> nodes;
@@ -329,7 +357,6 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
     buckets[0].push_back({0, 0});
     uint32_t best = below, bestParent = NoNode;
     char bestAction = 0;
-    auto began = std::chrono::steady_clock::now();
     occupied.fill(0); // the blocks of the set shown last, none yet
     uint32_t shownConfig = NoNode;
     std::vector<uint16_t> moved;
@@ -347,15 +374,13 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
         buckets[f].pop_back();
         uint32_t u = e.Node, du = e.Dist;
         if (du != nodes[u].Dist) continue;
-        if ((++pops & 255) == 0) {
-            std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
-            if (spent.count() > seconds) {
-                stopped = true;
-                char buf[64];
-                std::snprintf(buf, sizeof buf, "gave up after %.0f s", spent.count());
-                pass.Why = buf;
-                break;
-            }
+        if ((++pops & 255) == 0 && Clock::now() > deadline) {
+            stopped = true;
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "gave up after %.0f s, the --time-limit bound",
+                          limits.Seconds);
+            pass.Why = buf;
+            break;
         }
         uint64_t key = nodes[u].Key;
         uint32_t config = static_cast<uint32_t>(key >> 15);
@@ -418,7 +443,8 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             if (v == NoNode) {
                 if (static_cast<int64_t>(nodes.size()) >= maxStates) {
                     stopped = true;
-                    pass.Why = "gave up after " + std::to_string(nodes.size()) + " states";
+                    pass.Why = "gave up after " + std::to_string(limits.MaxStates) +
+                               " states, the --max-states bound";
                     break;
                 }
                 v = addNode(nextKey, u, dist, tries[t].Key);
@@ -520,11 +546,12 @@ Solution Solve(const Map& map, Position start, const SolveLimits& limits) {
         sol.Why = "the map has no exit";
         return sol;
     }
-    auto began = std::chrono::steady_clock::now();
-    auto secondsLeft = [&] {
-        std::chrono::duration<double> spent = std::chrono::steady_clock::now() - began;
-        return limits.Seconds - spent.count();
-    };
+    // The bounds hold for the whole search, every pass together: the time from here, and the
+    // states of all passes summed.
+    auto deadline =
+        Search::Clock::now() + std::chrono::duration_cast<Search::Clock::duration>(
+                                   std::chrono::duration<double>(std::min(limits.Seconds, 1e9)));
+    int64_t statesLeft = limits.MaxStates;
     auto keys = [](const std::string& frames) {
         return static_cast<uint32_t>(
             std::count_if(frames.begin(), frames.end(), [](char c) { return c != RepeatFrame; }));
@@ -550,10 +577,15 @@ Solution Solve(const Map& map, Position start, const SolveLimits& limits) {
     bool found = false;
     for (const Weights& w : passes) {
         bool last = w.G == w.H;
-        double seconds = last ? secondsLeft() : std::min(secondsLeft(), limits.Seconds / 6);
+        if (statesLeft <= 0) { // the passes before used every state allowed
+            sol.Why = "gave up after " + std::to_string(limits.MaxStates) +
+                      " states, the --max-states bound";
+            break;
+        }
         Search::Pass pass =
-            search.Run(w.G, w.H, found ? keys(sol.Frames) : NoNode, limits.MaxStates, seconds);
+            search.Run(w.G, w.H, found ? keys(sol.Frames) : NoNode, statesLeft, deadline, limits);
         sol.States += pass.States;
+        statesLeft -= pass.States;
         if (pass.Result == Search::End::Found) {
             sol.Frames = pass.Frames;
             found = true;
@@ -569,7 +601,8 @@ Solution Solve(const Map& map, Position start, const SolveLimits& limits) {
                 return sol;
             }
         }
-        if (pass.Result == Search::End::Stopped) sol.Why = pass.Why;
+        // What stopped the search: for a way found, why it may not be the fewest.
+        if (!pass.Complete) sol.Why = pass.Why;
         if (pass.Result != Search::End::Found || last) break;
     }
     if (!found) {
