@@ -70,6 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     levelcheck::Report report = levelcheck::CheckLevelFile("Chars/levels.txt", options);
     if (!report.Readable) fuzz::Fail("a regular file was not readable");
     levelcheck::FormatReport(report);
+    if (!report.ReadWhole) {
+        // The checker stopped where the game reads on (a file of line feeds alone): it must
+        // then write no tape, and there is nothing to play.
+        std::string error;
+        if (!levelcheck::SolutionTape(report, options.OnlyLevel, error).empty())
+            fuzz::Fail("a tape for a file not read whole");
+        return 0;
+    }
     int count = static_cast<int>(report.Levels.size());
     bool wasSolved =
         solved <= count &&
