@@ -20,6 +20,9 @@
 #include "display/cells.h"
 #include "display/play_screen.h"
 #include "platform/backend.h"
+#if __has_include("platform/present.h")
+#include "platform/present.h"
+#endif
 #include "platform/screen.h"
 #include "play/frame_loop.h"
 #include "play/zombies.h"
@@ -122,10 +125,10 @@ Floor Trace(const std::function<void()>& draw) {
 
 // The runs as the offsets of eight-byte copies, the last of a run overlapping the one before;
 // a run shorter than eight bytes is copied as eight (the same source bytes round it).
-std::vector<int> Chunks(const std::vector<Run>& runs) {
+std::vector<int> Chunks(const std::vector<Run>& runs, int size = ScreenWidth * ScreenHeight) {
     std::vector<int> chunks;
     for (const Run& r : runs) {
-        int start = std::min(r.Offset, ScreenWidth * ScreenHeight - 8);
+        int start = std::min(r.Offset, size - 8);
         int end = std::max(r.Offset + r.Length, start + 8);
         for (int o = start; o + 8 < end; o += 8) chunks.push_back(o);
         chunks.push_back(end - 8);
@@ -287,6 +290,47 @@ void BM_ZombieStep_Floor(benchmark::State& state) {
     CopyRuns(state, Trace([] { ZombieStepAndBack(3); }));
 }
 
+#if __has_include("platform/present.h")
+// ---- a cell-sized change (40 x 40) as a window presents it: compared with what the window
+// shows, converted at scale 2 into a 1280 x 960 picture and copied into what is shown. The
+// floor: row copies of the same 80 rows of 320 bytes.
+constexpr int OutPitch = 2 * ScreenWidth * 4;
+constexpr PixelBox ChangedCell{200, 120, 240, 160};
+
+void BM_PresentCell(benchmark::State& state) {
+    static ScreenPixels shown{}, now{}, copied{};
+    static std::vector<uint8_t> out(static_cast<size_t>(OutPitch) * 2 * ScreenHeight);
+    std::array<uint32_t, 16> colours{};
+    for (int i = 0; i < 16; ++i) colours[i] = Palette[i];
+    for (int y = ChangedCell.Top; y < ChangedCell.Bottom; ++y)
+        for (int x = ChangedCell.Left; x < ChangedCell.Right; ++x)
+            now[y * ScreenWidth + x] = static_cast<uint8_t>(1 + (x * y) % 15);
+    for (auto _ : state) {
+        int differing = 0;
+        PixelBox d = DifferingBox(shown, now, ChangedCell, differing);
+        ConvertBox(now, d, colours, out.data(), OutPitch, 2);
+        // Into a copy, so that every round finds the whole cell changed.
+        CopyBox(copied, now, d);
+        benchmark::ClobberMemory();
+    }
+}
+void BM_PresentCell_Floor(benchmark::State& state) {
+    static std::vector<uint8_t> out(static_cast<size_t>(OutPitch) * 2 * ScreenHeight);
+    static std::vector<uint8_t> source(out.size(), 7);
+    std::vector<Run> runs;
+    for (int y = 2 * ChangedCell.Top; y < 2 * ChangedCell.Bottom; ++y)
+        runs.push_back({y * OutPitch + 2 * ChangedCell.Left * 4, 2 * ChangedCell.Width() * 4});
+    std::vector<int> chunks = Chunks(runs, static_cast<int>(out.size()));
+    for (auto _ : state) {
+        CopyChunks(out.data(), source.data(), chunks);
+        benchmark::ClobberMemory();
+    }
+}
+#define PRESENT_FIGURE FIGURE(PresentCell)
+#else
+#define PRESENT_FIGURE
+#endif
+
 #define FIGURE(name)                                                                               \
     BENCHMARK(BM_##name);                                                                          \
     BENCHMARK(BM_##name##_Floor)
@@ -297,6 +341,7 @@ FIGURE(Redraw);
 FIGURE(FrameStill);
 FIGURE(Frame16Zombies);
 FIGURE(ZombieStep);
+PRESENT_FIGURE;
 
 // Prints every figure beside its floor with the ratio, after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {
