@@ -221,6 +221,21 @@ TEST(ChangedBoxes, CoverEveryPixelEachPrimitiveWrites) {
     std::filesystem::current_path(before);
 }
 
+TEST(ChangedBoxes, DrawingOverItselfChangesNothing) {
+    Surface s;
+    ResetSurface(s);
+    SurfacePutPixel(s, 5, 7, 3);
+    SurfaceText(s, 1, 469, "4:59");
+    EXPECT_FALSE(SurfaceTakeChanged(s).Empty());
+    SurfacePutPixel(s, 5, 7, 3);
+    SurfaceText(s, 1, 469, "4:59");
+    EXPECT_TRUE(SurfaceTakeChanged(s).Empty()) << "the same pixels drawn again";
+    SurfaceText(s, 1, 469, "4:58");
+    ChangedBoxes boxes = SurfaceTakeChanged(s);
+    ASSERT_EQ(boxes.Count, 1);
+    EXPECT_TRUE(boxes.Boxes[0].Contains({25, 469, 32, 477})) << "the last digit's pixels";
+}
+
 TEST(ChangedBoxes, MergeWhatOverlapsAndStayFew) {
     ChangedBoxes boxes;
     AddChangedBox(boxes, {0, 0, 40, 40});

@@ -60,14 +60,19 @@ constexpr auto SpacedKeep = [] {
     return keep;
 }();
 
-// The top-left pixel of the 20 x 20 sprite in the middle of the cell at (x0, y0), the sprite's
-// box touched; null when the sprite is not wholly on the screen (the player stepping off the
-// page is drawn there before the page turns).
+// The top-left pixel of the 20 x 20 sprite in the middle of the cell at (x0, y0); null when
+// the sprite is not wholly on the screen (the player stepping off the page is drawn there
+// before the page turns).
 uint8_t* SpriteOrigin(Surface& s, int x0, int y0) {
     int x = x0 + 10, y = y0 + 10;
     if (x < 0 || y < 0 || x + 20 > ScreenWidth || y + 20 > ScreenHeight) return nullptr;
-    SurfaceTouch(s, {x, y, x + 20, y + 20});
     return &s.Pixels[y * ScreenWidth + x];
+}
+
+// The sprite's box in the cell at (x0, y0) marked as changed, when it changed: a sprite drawn
+// again over itself (the player every frame, the last zombie) changes nothing.
+void SpriteChanged(Surface& s, int x0, int y0, bool changed) {
+    if (changed) SurfaceTouch(s, {x0 + 10, y0 + 10, x0 + 30, y0 + 30});
 }
 
 // A sprite partly or wholly off the screen, pixel by pixel; transparent: colour 0 not drawn.
@@ -91,9 +96,14 @@ void DrawTile(int x0, int y0, int picture) {
     if (x0 >= 0 && y0 >= 0 && x0 + 39 <= ScreenWidth && y0 + 39 <= ScreenHeight) {
         // Every other pixel of every other row; the ones between keep what they had.
         uint8_t* row = &s.Pixels[y0 * ScreenWidth + x0];
+        uint8_t changed = 0;
         for (int j = 0; j < 20; ++j, row += 2 * ScreenWidth)
-            for (int k = 0; k < 39; ++k) row[k] = (row[k] & SpacedKeep[k]) | p.Spaced[j][k];
-        SurfaceTouch(s, {x0, y0, x0 + 39, y0 + 39});
+            for (int k = 0; k < 39; ++k) {
+                uint8_t pixel = (row[k] & SpacedKeep[k]) | p.Spaced[j][k];
+                changed |= pixel ^ row[k];
+                row[k] = pixel;
+            }
+        if (changed) SurfaceTouch(s, {x0, y0, x0 + 39, y0 + 39});
         return;
     }
     for (int j = 0; j < 20; ++j)
@@ -130,8 +140,14 @@ void DrawPlayer(int sprite) {
     uint8_t* row = SpriteOrigin(s, x0, y0);
     if (!row) return ClippedSprite(s, x0, y0, p, true);
     // Colour 0 is transparent: the pixels under it keep what they had.
+    uint8_t changed = 0;
     for (int j = 0; j < 20; ++j, row += ScreenWidth)
-        for (int i = 0; i < 20; ++i) row[i] = (row[i] & p.Keep[j][i]) | p.Rows[j][i];
+        for (int i = 0; i < 20; ++i) {
+            uint8_t pixel = (row[i] & p.Keep[j][i]) | p.Rows[j][i];
+            changed |= pixel ^ row[i];
+            row[i] = pixel;
+        }
+    SpriteChanged(s, x0, y0, changed);
 }
 
 void DrawZombie(int k, int sprite) {
@@ -143,5 +159,11 @@ void DrawZombie(int k, int sprite) {
     int x0 = CellX(z.Col - Game.PageOriginCol), y0 = CellY(z.Row - Game.PageOriginRow);
     uint8_t* row = SpriteOrigin(s, x0, y0);
     if (!row) return ClippedSprite(s, x0, y0, p, false);
-    for (int j = 0; j < 20; ++j, row += ScreenWidth) std::memcpy(row, p.Rows[j], 20);
+    bool changed = false;
+    for (int j = 0; j < 20; ++j, row += ScreenWidth)
+        if (std::memcmp(row, p.Rows[j], 20) != 0) {
+            std::memcpy(row, p.Rows[j], 20);
+            changed = true;
+        }
+    SpriteChanged(s, x0, y0, changed);
 }

@@ -166,9 +166,12 @@ struct GlyphMasks {
 constexpr GlyphMasks RowMasks;
 static_assert(std::endian::native == std::endian::little, "glyph masks assume little endian");
 
-void BitmapText(Surface& s, int x, int y, std::string_view text) {
+// Draws the text; false when every pixel it drew already had its colour (the clock drawn
+// again over itself).
+bool BitmapText(Surface& s, int x, int y, std::string_view text) {
     const uint64_t colour = s.Colour * 0x0101010101010101ull;
     bool rowsInside = y >= 0 && y + 8 <= ScreenHeight;
+    uint64_t changed = 0;
     for (unsigned char c : text) {
         if (rowsInside && x >= 0 && x + 8 <= ScreenWidth) {
             // The whole glyph is on the screen: eight pixels a row at once.
@@ -177,10 +180,11 @@ void BitmapText(Surface& s, int x, int y, std::string_view text) {
             for (int r = 0; r < 8; ++r, at += ScreenWidth) {
                 uint64_t m = RowMasks.Mask[glyph[r]];
                 if (!m) continue;
-                uint64_t pixels;
+                uint64_t pixels, drawn;
                 std::memcpy(&pixels, at, 8);
-                pixels = (pixels & ~m) | (colour & m);
-                std::memcpy(at, &pixels, 8);
+                drawn = (pixels & ~m) | (colour & m);
+                changed |= pixels ^ drawn;
+                std::memcpy(at, &drawn, 8);
             }
         } else {
             for (int r = 0; r < 8; ++r) {
@@ -188,9 +192,11 @@ void BitmapText(Surface& s, int x, int y, std::string_view text) {
                 for (int b = 0; b < 8; ++b)
                     if (bits & (0x80 >> b)) Plot(s, x + b, y + r, s.Colour);
             }
+            changed = 1;
         }
         x += 8;
     }
+    return changed != 0;
 }
 
 // Draws the text and gives the box round every pixel it plotted.
@@ -233,7 +239,7 @@ PixelBox StrokedText(Surface& s, int x, int y, std::string_view text) {
 
 void SurfaceText(Surface& s, int x, int y, std::string_view text) {
     if (s.Style.Font == TextFont::Default || !s.Stroked.Loaded) {
-        BitmapText(s, x, y, text);
+        if (!BitmapText(s, x, y, text)) return;
         long width = 8 * static_cast<long>(text.size());
         SurfaceTouch(s, {x, y, static_cast<int>(std::min<long>(x + width, ScreenWidth)), y + 8});
     } else {

@@ -32,9 +32,10 @@ struct PixelBox {
     }
 };
 
-// What the primitives have touched since a backend last took it: at most MaxChangedBoxes
-// boxes, on the screen, that together cover every pixel drawn (and possibly some that were
-// not). A box that overlaps or borders another is merged with it; one more box than fits
+// What the primitives have changed since a backend last took it: at most MaxChangedBoxes
+// boxes, on the screen, that together cover every pixel drawn with a new value (and possibly
+// some that were not; a primitive that finds its pixels as it would draw them may leave them
+// out). A box that overlaps or borders another is merged with it; one more box than fits
 // merges the pair that grows the least.
 constexpr int MaxChangedBoxes = 4;
 struct ChangedBoxes {
@@ -90,7 +91,9 @@ ChangedBoxes SurfaceTakeChanged(Surface& s);
 
 inline void SurfacePutPixel(Surface& s, int x, int y, int colour) {
     if (x < 0 || y < 0 || x >= ScreenWidth || y >= ScreenHeight) return;
-    s.Pixels[y * ScreenWidth + x] = static_cast<uint8_t>(colour & 15);
+    uint8_t& pixel = s.Pixels[y * ScreenWidth + x];
+    if (pixel == (colour & 15)) return;
+    pixel = static_cast<uint8_t>(colour & 15);
     SurfaceTouch(s, {x, y, x + 1, y + 1});
 }
 
