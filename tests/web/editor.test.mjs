@@ -299,9 +299,26 @@ test("the play-test is the game on the edited level: its first screen is lairs-r
     await page.frameLocator("#playtest-frame").locator("#screen").press("5");
     await expectScreen(game, screens["first.png"], "the play-test's first screen");
     assert.equal(await game.evaluate(() => window.lairs.state), "running");
+    // The skip word ends the level; the page says so.
+    await page.frameLocator("#playtest-frame").locator("#screen").pressSequentially("jumpy");
+    await waitFor(page, () => window.playtestPhase === "over", "the end of the level");
+    assert.match(await page.textContent("#playtest-state"), /the level is over after \d+ frames/);
     await page.click("#playtest-stop");
     assert.ok(await page.isHidden("#playtest-panel"));
     assert.deepEqual(await State(page), work, "the editor's work stays as it was");
+    await page.context().close();
+});
+
+test("the solver stops when asked, and solves again after", async () => {
+    const page = await Open();
+    await page.click("#solve-all");
+    await page.click("#stop");
+    assert.match(await Status(page), /Solver stopped\./);
+    assert.equal(await page.isEnabled("#solve"), true);
+    await page.click(`#levels li[data-index="1"]`);
+    await page.click("#solve");
+    await waitFor(page, () => window.lastSolve && window.lastSolve.which === 2, "level 2 solved");
+    assert.match(await page.textContent("#solution"), /^solved in \d+ moves/);
     await page.context().close();
 });
 

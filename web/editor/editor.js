@@ -995,6 +995,11 @@ function WatchPlaytest() {
     } else if (playtest.phase === "play" && lairs.frames() > 0) {
         $("playtest-state").textContent = "playing.";
         playtest.phase = "playing";
+    } else if (playtest.phase === "playing" && waits >= 3) {
+        // Play never waits for a key: the level is over, and the end screen waits.
+        $("playtest-state").textContent = "the level is over after " + lairs.frames() +
+            " frames; the end screen waits for a key.";
+        playtest.phase = "over";
     }
     if (lairs.state === "ended" && playtest.phase !== "ended") {
         playtest.phase = "ended";
