@@ -165,6 +165,17 @@ test("the start moves, and is refused outside the first page with the reason", a
     await page.context().close();
 });
 
+test("a tap on a touch screen paints like a click", async () => {
+    const context = await browser.newContext({ viewport: { width: 1800, height: 1000 }, hasTouch: true });
+    const page = await Open(context);
+    const before = (await State(page)).levels[0].cells;
+    await page.tap("#kind-5");
+    const p = await CellPoint(page, 6, 7);
+    await page.touchscreen.tap(p.x, p.y);
+    assert.deepEqual(Differences(before, (await State(page)).levels[0].cells), ["6,7:5"]);
+    await context.close();
+});
+
 test("level operations are undone like painting", async () => {
     const page = await Open();
     const s0 = await State(page);

@@ -574,7 +574,7 @@ function DrawRect() {
     ctx.lineWidth = 1;
 }
 
-map.addEventListener("mousedown", (e) => {
+map.addEventListener("pointerdown", (e) => {
     if (e.button !== 0) return;
     e.preventDefault();
     const at = EventCell(e);
@@ -590,7 +590,7 @@ map.addEventListener("mousedown", (e) => {
     stats.paintMs.push(performance.now() - t0);
 });
 
-map.addEventListener("mousemove", (e) => {
+map.addEventListener("pointermove", (e) => {
     const at = EventCell(e);
     const c = At(levels[current], at.col, at.row);
     const k = Kinds.find((x) => x.key === c);
@@ -607,9 +607,9 @@ function KeptName(at) {
     const k = Kinds.find((x) => x.key === c);
     return k ? ": " + k.name : "";
 }
-map.addEventListener("mouseleave", () => { $("cell-at").textContent = ""; });
+map.addEventListener("pointerleave", () => { $("cell-at").textContent = ""; });
 
-window.addEventListener("mousemove", (e) => {
+window.addEventListener("pointermove", (e) => {
     if (rect) {
         rect.to = EventCell(e);
         DrawMap();
@@ -623,7 +623,9 @@ window.addEventListener("mousemove", (e) => {
     stats.paintMs.push(performance.now() - t0);
 });
 
-window.addEventListener("mouseup", () => {
+// A stroke ends when the button or the finger is lifted (or the browser takes the touch).
+for (const type of ["pointerup", "pointercancel"]) window.addEventListener(type, EndStroke);
+function EndStroke() {
     if (rect) {
         const r = rect;
         rect = null;
@@ -638,7 +640,7 @@ window.addEventListener("mouseup", () => {
     const name = Kinds.find((k) => k.key === kind).name;
     Change(WithLevel(current, { name: level.name, cells: s.cells.join(""), borrowed: ClearBorrowed(level, s.cells) }),
            current, "painting " + name);
-});
+}
 
 // Cells painted are written by the level itself from now on.
 function ClearBorrowed(level, cells) {
@@ -1147,19 +1149,19 @@ function PaintPixel(at) {
     gctx.fillStyle = Rgb(colour);
     gctx.fillRect(at.col * Pixel + 1, at.row * Pixel + 1, Pixel - 1, Pixel - 1);
 }
-grid.addEventListener("mousedown", (e) => {
+grid.addEventListener("pointerdown", (e) => {
     if (e.button !== 0) return;
     e.preventDefault();
     brush = { digits: pictures[pictureFile].split(""), changed: false };
     PaintPixel(PixelAt(e));
 });
-grid.addEventListener("mousemove", (e) => {
+grid.addEventListener("pointermove", (e) => {
     const at = PixelAt(e);
     $("pixel-at").textContent = "pixel " + (at.col + 1) + ", line " + (at.row + 1) + ": colour " +
         pictures[pictureFile][pictureIndex * 400 + at.row * 20 + at.col];
     if (brush) PaintPixel(at);
 });
-window.addEventListener("mouseup", () => {
+for (const type of ["pointerup", "pointercancel"]) window.addEventListener(type, () => {
     if (!brush) return;
     const b = brush;
     brush = null;
