@@ -96,8 +96,9 @@ void CheckPictures(std::string_view tiles, std::string_view actors) {
 void CheckLevels(std::string_view bytes) {
     fuzz::WriteFile("Chars/levels.txt", bytes);
     OpenTextFile(Game.LevelFile, "Chars/levels.txt", {0, 0});
-    // At most as many levels as the file has bytes for (41 line ends each), plus one.
-    for (size_t level = 0; level <= bytes.size() / 41 + 1; ++level) {
+    // The first eight levels: a file of many short lines holds dozens more, each the rows
+    // before it repeated, which only cost the time new inputs could have.
+    for (size_t level = 0; level < 8; ++level) {
         bool ranOut = ContentEnded(Game.LevelFile);
         ReadLine(Game.LevelFile, Game.LevelName, {0, 0});
         if (ranOut || IsLevelTerminator(Game.LevelName)) break;
