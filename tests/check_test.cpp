@@ -293,6 +293,29 @@ TEST(CheckFile, AFindingThatShiftsTheReadingSumsUpWhatFollows) {
     EXPECT_FALSE(lc::ReportPasses(r));
 }
 
+TEST(CheckFile, AHugeLineIsReadThroughAFixedBufferAndItsLineFeedsSummedUp) {
+    // A row of 200000 characters holding 50000 line feeds, and a name of a megabyte: the
+    // reader keeps a few hundred bytes of each line, names the first eight line feeds and
+    // counts the rest.
+    auto one = Plain().Block(std::string(1 << 20, 'N'));
+    std::string row;
+    for (int k = 0; k < 50000; ++k) row += "0\n01";
+    one[3] = row;
+    GameDir dir;
+    lc::Report r = Check(dir, Blocks({one}));
+    std::string all = lc::FormatReport(r);
+    EXPECT_EQ(r.Levels.size(), 1u) << all.substr(0, 2000);
+    EXPECT_EQ(r.Levels[0].Name.size(), 256u) << "a name of its first bytes";
+    EXPECT_NE(all.find("the name is 1048576 characters long"), std::string::npos);
+    EXPECT_NE(all.find("row 3: 49992 more line feeds without a carriage return in this row"),
+              std::string::npos)
+        << all.substr(0, 3000);
+    EXPECT_NE(all.find("row 3, column 2: a line feed without a carriage return"),
+              std::string::npos);
+    EXPECT_EQ(r.Levels[0].RowLengths[2], 200000);
+    EXPECT_LT(all.size(), 20000u) << "the report does not grow with the line";
+}
+
 // The checker's map is the game's at every level's start: the same rows, what the picture files
 // left in the line buffer, carried-over cells, blocks moved in the level before, the start's
 // own cell, and the start where the level before left the player when a block has none.

@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "check/internal.h"
 #include "data/cell_kinds.h"
@@ -38,38 +41,100 @@ std::string KeptCells(const Map& before, int row, int col, int colTo, bool first
 }
 
 // ---------------------------------------------------------------------------------------------
-// The file's lines as the game's reader splits them, each in full.
+// The file's lines as the game's reader splits them, read forward through a buffer of fixed
+// size: of each line its length in full, its first bytes and where its first lone line feeds
+// stand. Memory stays bounded whatever one line holds, as the game's own reader's does.
 
-struct RawFile {
-    std::string Bytes;
-    size_t ContentEnd = 0;                   // where the readable content ends
-    bool Stopped = false;                    // a byte 26 ended it
-    std::vector<std::string> Lines;          // the readable content's lines, line ends taken off
-    std::vector<size_t> LineStarts;          // byte offsets
-    std::vector<std::vector<size_t>> LoneLf; // per line: positions of line feeds without CR
+constexpr size_t KeptLineBytes = 256; // of each line: more than a name or a row needs
+constexpr size_t KeptLineFeeds = 8;   // lone line feeds named one by one in a line
+
+struct ScannedLine {
+    std::string Head;           // the first KeptLineBytes bytes
+    size_t Length = 0;          // bytes in all, the line end not counted
+    std::vector<size_t> LoneLf; // the first KeptLineFeeds positions of LFs without a CR
+    size_t LoneLfCount = 0;     // all of them
 };
 
-void SplitLines(RawFile& raw) {
-    const std::string& b = raw.Bytes;
-    size_t stop = b.find('\x1A');
-    raw.Stopped = stop != std::string::npos;
-    raw.ContentEnd = raw.Stopped ? stop : b.size();
-    size_t i = 0;
-    while (i < raw.ContentEnd) {
-        size_t start = i;
-        std::vector<size_t> lf;
-        while (i < raw.ContentEnd && b[i] != '\r') {
-            if (b[i] == '\n') lf.push_back(i - start);
-            ++i;
-        }
-        raw.Lines.push_back(b.substr(start, i - start));
-        raw.LineStarts.push_back(start);
-        raw.LoneLf.push_back(std::move(lf));
-        if (i < raw.ContentEnd) {
-            ++i; // the CR
-            if (i < raw.ContentEnd && b[i] == '\n') ++i;
+class LineScanner {
+  public:
+    explicit LineScanner(FILE* f) : file(f) {}
+    // The next line of the readable content; false when it has ended (at the end of the file
+    // or a byte 26).
+    bool Next(ScannedLine& line) {
+        line = ScannedLine{};
+        int c = Peek();
+        if (c == EOF || c == 26) return false;
+        ++lines;
+        for (;;) {
+            c = Peek();
+            if (c == EOF || c == 26) {
+                lastEndedByCr = false;
+                return true;
+            }
+            Take();
+            if (c == '\r') {
+                if (Peek() == '\n') Take();
+                lastEndedByCr = true;
+                return true;
+            }
+            if (c == '\n' && line.LoneLfCount++ < KeptLineFeeds) line.LoneLf.push_back(line.Length);
+            if (line.Head.size() < KeptLineBytes) line.Head += static_cast<char>(c);
+            ++line.Length;
         }
     }
+    size_t Lines() const { return lines; }
+    // The last line ended with a CR, before whatever came next.
+    bool LastEndedByCr() const { return lastEndedByCr; }
+
+  private:
+    int Peek() {
+        if (at == filled) {
+            at = 0;
+            filled = std::fread(buffer.data(), 1, buffer.size(), file);
+            if (filled == 0) return EOF;
+        }
+        return static_cast<unsigned char>(buffer[at]);
+    }
+    void Take() { ++at; }
+
+    FILE* file;
+    std::vector<char> buffer = std::vector<char>(65536);
+    size_t at = 0, filled = 0;
+    size_t lines = 0;
+    bool lastEndedByCr = false;
+};
+
+// What a first pass over the bytes tells before the levels are read.
+struct FileShape {
+    bool ByteOrderMark = false;
+    bool LineFeed = false, CarriageReturn = false; // in the readable content
+    bool Stopped = false;                          // a byte 26 ends the content
+    uint64_t ContentEnd = 0, Size = 0;
+};
+
+FileShape ShapeOf(FILE* f) {
+    FileShape shape;
+    unsigned char head[3] = {};
+    std::vector<char> chunk(65536);
+    size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) {
+        for (size_t i = 0; i < n; ++i) {
+            unsigned char c = static_cast<unsigned char>(chunk[i]);
+            if (shape.Size + i < 3) head[shape.Size + i] = c;
+            if (shape.Stopped) continue;
+            if (c == 26) {
+                shape.Stopped = true;
+                shape.ContentEnd = shape.Size + i;
+                continue;
+            }
+            shape.LineFeed = shape.LineFeed || c == '\n';
+            shape.CarriageReturn = shape.CarriageReturn || c == '\r';
+        }
+        shape.Size += n;
+    }
+    if (!shape.Stopped) shape.ContentEnd = shape.Size;
+    shape.ByteOrderMark = shape.Size >= 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF;
+    return shape;
 }
 
 bool ReadableFile(const fs::path& p) {
@@ -105,37 +170,36 @@ void LoadTaken(const Level& level, Map& map, Position& player) {
 }
 
 struct RowRead {
-    std::string Raw; // the whole line; empty for a row read after the content ended
+    ScannedLine Raw; // the line; empty for a row read after the content ended
     bool PastEnd = false;
     int Reach = 0; // how far rows of this file had filled the line buffer before this one
 };
 
-void NameFindings(Level& level, const std::vector<size_t>& loneLf) {
+void NameFindings(Level& level, const ScannedLine& line) {
     auto warn = [&](std::string text) { level.Findings.push_back({false, 0, 0, 0, 0, 0, text}); };
-    const std::string& name = level.Name;
-    if (!loneLf.empty())
+    const std::string& name = level.Name; // its first KeptLineBytes bytes
+    if (line.LoneLfCount > 0)
         level.Findings.push_back({true, 0, 0, 0, 0, 0,
                                   "the name line holds a line feed without a carriage return: "
                                   "the game reads on to the next carriage return as one line",
                                   true});
-    if (name.empty()) warn("the name is empty: the intro screen stays black");
-    if (name.size() > static_cast<size_t>(LineLimit))
-        warn("the name is " + std::to_string(name.size()) +
+    if (line.Length == 0) warn("the name is empty: the intro screen stays black");
+    if (line.Length > static_cast<size_t>(LineLimit))
+        warn("the name is " + std::to_string(line.Length) +
              " characters long (the game shows the first 60)");
     std::string folded;
     for (char c : name)
         if (c != ' ' && c != '\t') folded += static_cast<char>(std::tolower(c));
-    if (folded == "end.")
+    if (folded == "end." && line.Length == name.size())
         warn("the name reads almost like the terminator \"End.\", but is a level to the game");
-    if (name.size() == static_cast<size_t>(Columns) &&
+    if (line.Length == static_cast<size_t>(Columns) &&
         std::all_of(name.begin(), name.end(), IsLevelChar))
         level.Findings.push_back(
             {false, 0, 0, 0, 0, 0,
              "the name looks like a row of the map: is the block before it a row short?", true});
 }
 
-void RowFindings(Level& level, const std::vector<RowRead>& rows,
-                 const std::vector<std::vector<size_t>>& loneLf, const Map& before,
+void RowFindings(Level& level, const std::vector<RowRead>& rows, const Map& before,
                  bool firstLevel) {
     auto add = [&](bool error, int row, int col, int colTo, std::string text, bool shifts = false) {
         level.Findings.push_back({error, 0, row, 0, col, colTo == col ? 0 : colTo, text, shifts});
@@ -154,10 +218,10 @@ void RowFindings(Level& level, const std::vector<RowRead>& rows,
     for (int j = 1; j <= Rows; ++j) {
         const RowRead& r = rows[j - 1];
         const auto& taken = level.Taken[j - 1];
-        int len = r.PastEnd ? 0 : static_cast<int>(r.Raw.size());
+        int len = r.PastEnd ? 0 : static_cast<int>(std::min<size_t>(r.Raw.Length, INT_MAX));
         int own = std::min(len, Columns); // columns that this row's own characters fill
         if (!r.PastEnd) {
-            if (r.Raw == "End.")
+            if (r.Raw.Length == 4 && r.Raw.Head == "End.")
                 add(true, j, 0, 0,
                     "\"End.\" stands where row " + std::to_string(j) + " is due: the block is " +
                         Plural(Rows + 1 - j, "row", "rows") +
@@ -186,10 +250,15 @@ void RowFindings(Level& level, const std::vector<RowRead>& rows,
                 }
                 add(true, j, len + 1, 0, text + ")");
             }
-            for (size_t p : loneLf[j - 1])
-                add(true, j, static_cast<int>(p) + 1, 0,
+            for (size_t p : r.Raw.LoneLf)
+                add(true, j, static_cast<int>(std::min<size_t>(p, INT_MAX - 1)) + 1, 0,
                     "a line feed without a carriage return: the game reads it as a character "
                     "and takes the next line as part of this row",
+                    true);
+            if (r.Raw.LoneLfCount > r.Raw.LoneLf.size())
+                add(true, j, 0, 0,
+                    std::to_string(r.Raw.LoneLfCount - r.Raw.LoneLf.size()) +
+                        " more line feeds without a carriage return in this row",
                     true);
         }
         // Characters that stand for no cell, in runs of the same character.
@@ -312,36 +381,32 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
     auto fileError = [&](int line, std::string text) {
         report.FileFindings.push_back({true, line, 0, 0, 0, 0, std::move(text)});
     };
-    RawFile raw;
-    {
-        // A folder, a FIFO or a device is refused at once, without waiting on it.
-        OpenResult opened = OpenRegularFile(path.c_str());
-        if (opened.Problem == OpenProblem::Folder) {
-            report.Readable = false;
-            fileError(0, "is a directory, not a level file");
-            return report;
-        }
-        if (opened.Problem != OpenProblem::None) {
-            report.Readable = false;
-            fileError(0, std::string("cannot be read: ") + (opened.Problem == OpenProblem::System
-                                                                ? std::strerror(opened.Error)
-                                                                : OpenProblemText(opened)));
-            return report;
-        }
-        char chunk[65536];
-        size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0)
-            raw.Bytes.append(chunk, n);
-        std::fclose(opened.File);
+    // A folder, a FIFO or a device is refused at once, without waiting on it.
+    OpenResult opened = OpenRegularFile(path.c_str());
+    if (opened.Problem == OpenProblem::Folder) {
+        report.Readable = false;
+        fileError(0, "is a directory, not a level file");
+        return report;
     }
-    SplitLines(raw);
-    if (raw.Bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+    if (opened.Problem != OpenProblem::None) {
+        report.Readable = false;
+        fileError(0, std::string("cannot be read: ") + (opened.Problem == OpenProblem::System
+                                                            ? std::strerror(opened.Error)
+                                                            : OpenProblemText(opened)));
+        return report;
+    }
+    // Read twice, forward each time, through buffers of fixed size: first the bytes' shape,
+    // then the lines beside the game's own reader.
+    std::unique_ptr<FILE, int (*)(FILE*)> held(opened.File, std::fclose);
+    FileShape shape = ShapeOf(held.get());
+    std::rewind(held.get());
+    LineScanner scanner(held.get());
+    if (shape.ByteOrderMark)
         report.FileFindings.push_back(
             {false, 1, 0, 0, 0, 0,
              "the file begins with a UTF-8 byte-order mark (bytes EF BB BF, which some editors "
              "write): the game reads them as the first three characters of the first line"});
-    std::string content = raw.Bytes.substr(0, raw.ContentEnd);
-    if (content.find('\n') != std::string::npos && content.find('\r') == std::string::npos) {
+    if (shape.LineFeed && !shape.CarriageReturn) {
         fileError(1, "the lines end with line feeds alone: the game needs a carriage return "
                      "before each, and reads this whole file as one line");
         report.ReadWhole = false;
@@ -353,11 +418,11 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
     TextFile file;
     OpenTextFile(file, path.c_str(), CheckSite);
     size_t consumed = 0; // lines of the readable content the reader has taken
-    // The whole line the reader has just taken; empty for a read after the content ended.
-    auto took = [&](std::string& line, bool pastEnd) {
-        line.clear();
+    // The line the reader has just taken; empty for a read after the content ended.
+    auto took = [&](ScannedLine& line, bool pastEnd) {
+        line = ScannedLine{};
         if (pastEnd) return;
-        if (consumed < raw.Lines.size()) line = raw.Lines[consumed];
+        scanner.Next(line);
         ++consumed;
     };
 
@@ -376,32 +441,33 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
             break;
         }
         Level level;
-        size_t nameLine = consumed;
+        size_t nameAt = consumed;
         bool pastEnd = ContentEnded(file);
         ReadLine(file, nameBuffer, CheckSite);
-        took(level.Name, pastEnd);
+        ScannedLine nameLine;
+        took(nameLine, pastEnd);
+        level.Name = nameLine.Head;
         if (IsLevelTerminator(nameBuffer)) {
             terminated = true;
             break;
         }
         level.Number = static_cast<int>(report.Levels.size()) + 1;
-        level.Line = static_cast<int>(nameLine) + 1;
+        level.Line = static_cast<int>(nameAt) + 1;
         std::vector<RowRead> rows(Rows);
-        std::vector<std::vector<size_t>> rowLf(Rows);
         ReadLevelRows(file, rowBuffer, CheckSite, [&](int row, bool ended) {
-            size_t j = static_cast<size_t>(row - 1), lineNo = consumed;
+            size_t j = static_cast<size_t>(row - 1);
             rows[j].Reach = reach;
             rows[j].PastEnd = ended;
             took(rows[j].Raw, ended);
-            if (!ended && lineNo < raw.LoneLf.size()) rowLf[j] = raw.LoneLf[lineNo];
             reach = std::max(reach, static_cast<int>(rowBuffer.Length));
             std::copy(rowBuffer.Chars, rowBuffer.Chars + Columns, level.Taken[j].begin());
-            level.RowLengths[j] = rows[j].PastEnd ? -1 : static_cast<int>(rows[j].Raw.size());
+            level.RowLengths[j] =
+                rows[j].PastEnd ? -1
+                                : static_cast<int>(std::min<size_t>(rows[j].Raw.Length, INT_MAX));
         });
         Map before = world;
-        NameFindings(level,
-                     nameLine < raw.LoneLf.size() ? raw.LoneLf[nameLine] : std::vector<size_t>{});
-        RowFindings(level, rows, rowLf, before, level.Number == 1);
+        NameFindings(level, nameLine);
+        RowFindings(level, rows, before, level.Number == 1);
         StartFindings(level);
         LoadTaken(level, world, player);
         level.Loaded = world;
@@ -434,22 +500,23 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
     }
     CloseTextFile(file, CheckSite);
 
-    if (terminated && consumed < raw.Lines.size()) {
-        size_t unread = raw.Lines.size() - consumed;
-        bool blank = std::all_of(raw.Lines.begin() + static_cast<long>(consumed), raw.Lines.end(),
-                                 [](const std::string& l) { return l.empty(); });
+    // The lines after "End.", counted on.
+    size_t unread = 0;
+    bool blank = true;
+    for (ScannedLine rest; scanner.Next(rest); ++unread) blank = blank && rest.Length == 0;
+    if (terminated && unread > 0) {
         if (!blank)
             report.FileFindings.push_back({false, static_cast<int>(consumed) + 1, 0, 0, 0, 0,
                                            Plural(static_cast<int>(unread), "line", "lines") +
                                                " after \"End.\" the game never reads"});
     }
-    if (raw.Stopped && raw.ContentEnd + 1 < raw.Bytes.size()) {
-        size_t line = raw.Lines.empty() ? 1 : raw.Lines.size();
-        if (!raw.Lines.empty() && raw.LineStarts.back() + raw.Lines.back().size() < raw.ContentEnd)
-            ++line; // the byte 26 opens a line of its own
-        fileError(static_cast<int>(line),
+    if (shape.Stopped && shape.ContentEnd + 1 < shape.Size) {
+        size_t lines = scanner.Lines();
+        size_t line = lines == 0 ? 1 : lines;
+        if (lines > 0 && scanner.LastEndedByCr()) ++line; // the byte 26 opens a line of its own
+        fileError(static_cast<int>(std::min<size_t>(line, INT_MAX)),
                   "byte 26 ends the file for the game: the " +
-                      std::to_string(raw.Bytes.size() - raw.ContentEnd - 1) +
+                      std::to_string(shape.Size - shape.ContentEnd - 1) +
                       " bytes after it are never read");
     }
     return report;
