@@ -126,7 +126,7 @@ do_coverage() {
     CXX=$cxx cmake -S "$top" -B "$cov" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAIRS_FUZZ=ON \
         -DLAIRS_WINDOW=OFF -DLAIRS_TESTS=OFF \
         -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" >/dev/null &&
-        cmake --build "$cov" -j "$(nproc)" --target fuzz_all >/dev/null || return 1
+        cmake --build "$cov" -j "${LAIRS_JOBS:-$(nproc)}" --target fuzz_all >/dev/null || return 1
     profiles=$(mktemp -d)
     local objects=()
     for t in "${targets[@]}"; do

@@ -555,6 +555,9 @@ TEST(CheckTool, ExitCodesAndRefusals) {
         {"Chars/levels.txt --level 0", 2,
          "lairs-check: --level takes a whole number from 1, not \"0\"\nusage:"},
         {"Chars/levels.txt --level", 2, "lairs-check: --level needs a value\nusage:"},
+        // Not taken modulo 2^32 (which would be level 1).
+        {"Chars/levels.txt --level 4294967297", 2,
+         "lairs-check: --level takes a whole number from 1, not \"4294967297\""},
         {"Chars/levels.txt --bogus", 2, "lairs-check: unknown option --bogus\nusage:"},
         {"Chars/levels.txt bad.txt", 2,
          "one level file at a time: Chars/levels.txt and bad.txt\nusage:"},
