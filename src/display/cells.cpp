@@ -60,6 +60,19 @@ constexpr auto SpacedKeep = [] {
     return keep;
 }();
 
+// sizeof(Word) pixels at once: those where keep is 0xFF stay, the others take over's. Gives
+// the bits that changed.
+template <typename Word> Word Blend(uint8_t* at, const uint8_t* keep, const uint8_t* over) {
+    Word pixels, k, o;
+    std::memcpy(&pixels, at, sizeof pixels);
+    std::memcpy(&k, keep, sizeof k);
+    std::memcpy(&o, over, sizeof o);
+    Word drawn = static_cast<Word>((pixels & k) | o);
+    std::memcpy(at, &drawn, sizeof drawn);
+    return static_cast<Word>(pixels ^ drawn);
+}
+constexpr uint8_t NoKeep[8] = {};
+
 // The top-left pixel of the 20 x 20 sprite in the middle of the cell at (x0, y0); null when
 // the sprite is not wholly on the screen (the player stepping off the page is drawn there
 // before the page turns).
@@ -96,13 +109,15 @@ void DrawTile(int x0, int y0, int picture) {
     if (x0 >= 0 && y0 >= 0 && x0 + 39 <= ScreenWidth && y0 + 39 <= ScreenHeight) {
         // Every other pixel of every other row; the ones between keep what they had.
         uint8_t* row = &s.Pixels[y0 * ScreenWidth + x0];
-        uint8_t changed = 0;
-        for (int j = 0; j < 20; ++j, row += 2 * ScreenWidth)
-            for (int k = 0; k < 39; ++k) {
-                uint8_t pixel = (row[k] & SpacedKeep[k]) | p.Spaced[j][k];
-                changed |= pixel ^ row[k];
-                row[k] = pixel;
-            }
+        uint64_t changed = 0;
+        for (int j = 0; j < 20; ++j, row += 2 * ScreenWidth) {
+            for (int k = 0; k < 32; k += 8)
+                changed |= Blend<uint64_t>(row + k, SpacedKeep.data() + k, p.Spaced[j] + k);
+            // The last seven: 32..38.
+            changed |= Blend<uint32_t>(row + 32, SpacedKeep.data() + 32, p.Spaced[j] + 32);
+            changed |= Blend<uint16_t>(row + 36, SpacedKeep.data() + 36, p.Spaced[j] + 36);
+            changed |= Blend<uint8_t>(row + 38, SpacedKeep.data() + 38, p.Spaced[j] + 38);
+        }
         if (changed) SurfaceTouch(s, {x0, y0, x0 + 39, y0 + 39});
         return;
     }
@@ -140,13 +155,12 @@ void DrawPlayer(int sprite) {
     uint8_t* row = SpriteOrigin(s, x0, y0);
     if (!row) return ClippedSprite(s, x0, y0, p, true);
     // Colour 0 is transparent: the pixels under it keep what they had.
-    uint8_t changed = 0;
-    for (int j = 0; j < 20; ++j, row += ScreenWidth)
-        for (int i = 0; i < 20; ++i) {
-            uint8_t pixel = (row[i] & p.Keep[j][i]) | p.Rows[j][i];
-            changed |= pixel ^ row[i];
-            row[i] = pixel;
-        }
+    uint64_t changed = 0;
+    for (int j = 0; j < 20; ++j, row += ScreenWidth) {
+        changed |= Blend<uint64_t>(row, p.Keep[j], p.Rows[j]);
+        changed |= Blend<uint64_t>(row + 8, p.Keep[j] + 8, p.Rows[j] + 8);
+        changed |= Blend<uint32_t>(row + 16, p.Keep[j] + 16, p.Rows[j] + 16);
+    }
     SpriteChanged(s, x0, y0, changed);
 }
 
@@ -159,11 +173,11 @@ void DrawZombie(int k, int sprite) {
     int x0 = CellX(z.Col - Game.PageOriginCol), y0 = CellY(z.Row - Game.PageOriginRow);
     uint8_t* row = SpriteOrigin(s, x0, y0);
     if (!row) return ClippedSprite(s, x0, y0, p, false);
-    bool changed = false;
-    for (int j = 0; j < 20; ++j, row += ScreenWidth)
-        if (std::memcmp(row, p.Rows[j], 20) != 0) {
-            std::memcpy(row, p.Rows[j], 20);
-            changed = true;
-        }
+    uint64_t changed = 0;
+    for (int j = 0; j < 20; ++j, row += ScreenWidth) {
+        changed |= Blend<uint64_t>(row, NoKeep, p.Rows[j]);
+        changed |= Blend<uint64_t>(row + 8, NoKeep, p.Rows[j] + 8);
+        changed |= Blend<uint32_t>(row + 16, NoKeep, p.Rows[j] + 16);
+    }
     SpriteChanged(s, x0, y0, changed);
 }
