@@ -9,44 +9,17 @@
 # usage: window_end_test.sh LAIRS LAIRS_REPLAY GAME_DIR [TAPS]   (TAPS quick taps, 20 unless told)
 set -u
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-pass() { echo "PASS: $*"; }
+# shellcheck source=tests/window_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh" || exit 1
 
 [ $# -ge 3 ] || fail "usage: window_end_test.sh LAIRS LAIRS_REPLAY GAME_DIR [TAPS]"
 lairs=$(realpath "$1") || fail "no game at $1"
 replay=$(realpath "$2") || fail "no lairs-replay at $2"
 game=$(realpath "$3") || fail "no game folder at $3"
 taps=${4:-20}
-for tool in Xvfb xdotool xwd convert cmp; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-
-tmp=$(mktemp -d) || fail "no temporary folder"
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$game_pid" ] && wait "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$tmp/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-DISPLAY=":$(head -n1 "$tmp/display")"
-export DISPLAY
+need_tools Xvfb xdotool xwd convert cmp
+make_tmp
+start_xvfb 1280x1024x24
 
 cp -r "$game" "$tmp/game" || fail "cannot copy $game"
 
@@ -59,10 +32,8 @@ convert "$tmp/end.png" -sample 200% -depth 8 "rgb:$tmp/end.rgb" || fail "cannot 
 
 # Starts the game and waits for its window.
 start() {
-    (cd "$tmp/game" && exec "$lairs" >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
-    game_pid=$!
-    window=$(timeout 10 xdotool search --sync --name '^Lairs$' 2>/dev/null | head -n1)
-    [ -n "$window" ] || fail "$1: no window within 10 s ($(cat "$tmp/lairs.err"))"
+    start_game "$tmp/game"
+    find_window 10 "$1"
 }
 
 # Types 2 at the title and waits until the window shows the end screen.
@@ -71,8 +42,7 @@ to_end_screen() {
     sleep 0.3 # the title's first picture; a key before it is kept and ends the game just as well
     xdotool type --window "$window" 2 2>/dev/null
     for _ in $(seq 100); do
-        if xwd -silent -id "$window" 2>/dev/null | convert xwd:- -depth 8 "rgb:$tmp/shot.rgb" 2>/dev/null &&
-            cmp -s "$tmp/end.rgb" "$tmp/shot.rgb"; then
+        if shoot -depth 8 "rgb:$tmp/shot.rgb" 2>/dev/null && cmp -s "$tmp/end.rgb" "$tmp/shot.rgb"; then
             return 0
         fi
         kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended before its end screen ($(cat "$tmp/lairs.err"))"
@@ -81,23 +51,10 @@ to_end_screen() {
     fail "$what: the end screen never showed"
 }
 
-# Waits up to 10 s for the game to end; sets code.
-ended() {
-    local what=$1
-    for _ in $(seq 100); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "$what: the game was still running 10 s later"
-    wait "$game_pid"
-    code=$?
-    game_pid=
-}
-
 # The game ended with exit code 0 and printed nothing.
 clean_end() {
     local what=$1
-    ended "$what"
+    game_ended "$what" 10
     [ "$code" -eq 0 ] || fail "$what: exit code $code: $(head -c 300 "$tmp/lairs.err")"
     [ -s "$tmp/lairs.err" ] && fail "$what: the game wrote on stderr: $(head -c 300 "$tmp/lairs.err")"
     [ -s "$tmp/lairs.out" ] && fail "$what: the game printed: $(head -c 300 "$tmp/lairs.out")"
@@ -137,7 +94,7 @@ done
 start "connection cut"
 sleep 0.5
 xdotool windowkill "$window" 2>/dev/null || fail "xdotool could not cut the connection"
-ended "connection cut"
+game_ended "connection cut" 10
 [ "$code" -ne 0 ] || fail "a cut connection ended the game with exit code 0"
 lines=$(wc -l <"$tmp/lairs.err")
 [ "$lines" -eq 1 ] || fail "a cut connection: $lines lines on stderr, not one: $(head -c 300 "$tmp/lairs.err")"
@@ -150,7 +107,7 @@ sleep 0.5
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=
-ended "server gone"
+game_ended "server gone" 10
 [ "$code" -ne 0 ] || fail "the X server gone ended the game with exit code 0"
 lines=$(wc -l <"$tmp/lairs.err")
 [ "$lines" -eq 1 ] || fail "the X server gone: $lines lines on stderr, not one: $(head -c 300 "$tmp/lairs.err")"

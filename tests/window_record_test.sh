@@ -10,97 +10,22 @@
 # usage: window_record_test.sh LAIRS LAIRS_REPLAY LAIRS_CHECK GAME_DIR
 set -u
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-pass() { echo "PASS: $*"; }
+# shellcheck source=tests/window_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh" || exit 1
 
 [ $# -eq 4 ] || fail "usage: window_record_test.sh LAIRS LAIRS_REPLAY LAIRS_CHECK GAME_DIR"
 lairs=$(realpath "$1") || fail "no game at $1"
 replay=$(realpath "$2") || fail "no lairs-replay at $2"
 check=$(realpath "$3") || fail "no lairs-check at $3"
 game=$(realpath "$4") || fail "no game folder at $4"
-for tool in Xvfb xdotool xwd xwininfo convert cmp awk; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-
-tmp=$(mktemp -d) || fail "no temporary folder"
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$game_pid" ] && wait "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-now_ms() { date +%s%3N; }
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$tmp/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-DISPLAY=":$(head -n1 "$tmp/display")"
-export DISPLAY
+need_tools Xvfb xdotool xwd xwininfo convert cmp awk
+make_tmp
+start_xvfb 1280x1024x24
 
 cp -r "$game" "$tmp/game" || fail "cannot copy $game"
 printf 'wait\n' >"$tmp/title.tape"
 (cd "$tmp/game" && "$replay" "$tmp/title.tape" --screen "$tmp/title.png") ||
     fail "lairs-replay could not draw the title screen"
-
-# The window's size now, and the scale and offsets the picture should have in it.
-geometry() {
-    local info
-    info=$(xwininfo -id "$window") || return 1
-    width=$(awk '/^ *Width:/ {print $2}' <<<"$info")
-    height=$(awk '/^ *Height:/ {print $2}' <<<"$info")
-    scale=$((width / 640 < height / 480 ? width / 640 : height / 480))
-    [ "$scale" -ge 1 ] || scale=1
-    left=$(((width - 640 * scale) / 2))
-    top=$(((height - 480 * scale) / 2))
-}
-
-# Polls the window until it shows the reference picture, scaled and letterboxed for the size
-# the window has at that moment; fails after timeout seconds with the number of bytes that
-# differ.
-expect_screen() {
-    local what=$1 png=$2 timeout=$3 deadline differ built=
-    deadline=$(($(now_ms) + timeout * 1000))
-    while :; do
-        geometry || fail "$what: cannot read the window's geometry"
-        if [ "$built" != "${width}x${height}" ]; then
-            # A negative offset in -extent puts the picture that far right and down.
-            convert "$png" -sample "$((scale * 100))%" -background black \
-                -extent "${width}x${height}-${left}-${top}" -depth 8 "rgb:$tmp/expected.rgb" ||
-                fail "cannot scale $png"
-            built="${width}x${height}"
-        fi
-        if xwd -silent -id "$window" 2>/dev/null | convert xwd:- -depth 8 "rgb:$tmp/shot.rgb" 2>/dev/null &&
-            cmp -s "$tmp/expected.rgb" "$tmp/shot.rgb"; then
-            return 0
-        fi
-        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
-        if [ "$(now_ms)" -ge "$deadline" ]; then
-            differ=$(cmp -l "$tmp/expected.rgb" "$tmp/shot.rgb" 2>/dev/null | wc -l)
-            fail "$what: the ${width}x${height} window at scale $scale never matched lairs-replay's screen ($differ bytes differ)"
-        fi
-        sleep 0.1
-    done
-}
-
-# Waits up to timeout seconds for the game's window; sets window.
-find_window() {
-    window=$(timeout "$1" xdotool search --sync --name '^Lairs$' 2>/dev/null | head -n1)
-    [ -n "$window" ] || fail "no window titled Lairs within $1 s ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
-}
 
 # Waits up to timeout seconds until file holds a line matching the pattern.
 expect_line() {
@@ -116,14 +41,7 @@ expect_line() {
 # Waits for the game's end and its exit code.
 expect_exit() {
     local what=$1 code
-    for _ in $(seq 100); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "$what: the game was still running 10 s on"
-    wait "$game_pid"
-    code=$?
-    game_pid=
+    game_ended "$what" 10
     [ "$code" -eq 0 ] || fail "$what: exit code $code ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
 }
 
@@ -146,9 +64,7 @@ printf 'type 1\nwait\ntype champ\nframes 5\nwait\n' >"$tmp/complete.tape"
 (cd "$rec" && "$replay" "$tmp/complete.tape" --screen "$tmp/complete.png") ||
     fail "lairs-replay could not draw the completion screen"
 
-(cd "$rec" && LAIRS_TEST_CLOCK_SPEED=10 exec "$lairs" --record "$tmp/rec.tape" --dump "$tmp/window.json" \
-    >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
-game_pid=$!
+LAIRS_TEST_CLOCK_SPEED=10 start_game "$rec" --record "$tmp/rec.tape" --dump "$tmp/window.json"
 find_window 10
 expect_screen "recording: title screen" "$tmp/title.png" 20
 head -n1 "$tmp/rec.tape" | grep -Eq "^# Recorded by lairs on [0-9-]+ [0-9:]+ UTC with the levels file .*Chars/levels.txt \([0-9]+ bytes, CRC-32 [0-9a-f]{8}\)$" ||
@@ -160,7 +76,7 @@ xdotool type --window "$window" 66
 expect_line "recording: keys typed in the intro" '^type .*6' "$tmp/rec.tape" 10
 # Play has begun when the window shows more than the intro's two colours.
 deadline=$(($(now_ms) + 40000))
-until [ "$(xwd -silent -id "$window" 2>/dev/null | convert xwd:- -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
+until [ "$(shoot -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
     kill -0 "$game_pid" 2>/dev/null || fail "recording: the game ended in the intro"
     [ "$(now_ms)" -ge "$deadline" ] && fail "recording: play did not begin within 40 s"
     sleep 0.2
@@ -189,9 +105,7 @@ pass "a game typed into the window ($(grep -c '^type' "$tmp/rec.tape") type step
 (cd "$tmp/game" && "$replay" "$tmp/solution.tape" --dump "$tmp/solution.json" --screen "$tmp/solution.png") ||
     fail "lairs-replay could not play the solution"
 started=$(now_ms)
-(cd "$tmp/game" && exec "$lairs" --watch "$tmp/solution.tape" --speed 1000 --dump "$tmp/watch.json" \
-    >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
-game_pid=$!
+start_game "$tmp/game" --watch "$tmp/solution.tape" --speed 1000 --dump "$tmp/watch.json"
 find_window 10
 expect_screen "watching the solution" "$tmp/solution.png" 60
 cmp -s "$tmp/watch.json" "$tmp/solution.json" ||
@@ -212,9 +126,7 @@ pass "the last screen stays until Escape, which ends the game with exit code 0"
 (cd "$tmp/game" && "$replay" "$tmp/first.tape" --dump "$tmp/first.json") ||
     fail "lairs-replay could not play the first level's solution"
 rm -f "$tmp/watch.json"
-(cd "$tmp/game" && exec "$lairs" --watch "$tmp/first.tape" --speed 100 --dump "$tmp/watch.json" \
-    >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
-game_pid=$!
+start_game "$tmp/game" --watch "$tmp/first.tape" --speed 100 --dump "$tmp/watch.json"
 find_window 10
 xdotool key --window "$window" space
 xdotool type --window "$window" 2828champ

@@ -8,46 +8,16 @@
 # usage: window_test.sh LAIRS LAIRS_REPLAY GAME_DIR
 set -u
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-pass() { echo "PASS: $*"; }
+# shellcheck source=tests/window_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh" || exit 1
 
 [ $# -eq 3 ] || fail "usage: window_test.sh LAIRS LAIRS_REPLAY GAME_DIR"
 lairs=$(realpath "$1") || fail "no game at $1"
 replay=$(realpath "$2") || fail "no lairs-replay at $2"
 game=$(realpath "$3") || fail "no game folder at $3"
-for tool in Xvfb xdotool xwd xwininfo convert cmp; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed"
-done
-
-tmp=$(mktemp -d) || fail "no temporary folder"
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$game_pid" ] && wait "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
-
-now_ms() { date +%s%3N; }
-
-# Xvfb picks a free display itself and says which.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$tmp/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-DISPLAY=":$(head -n1 "$tmp/display")"
-export DISPLAY
+need_tools Xvfb xdotool xwd xwininfo convert cmp
+make_tmp
+start_xvfb 1280x1024x24
 
 cp -r "$game" "$tmp/game" || fail "cannot copy $game"
 
@@ -61,51 +31,8 @@ printf 'type 2\nwait\n' >"$tmp/end.tape"
 cmp -s "$tmp/title.png" "$tmp/end.png" && fail "the title and end screens are the same picture"
 
 started=$(now_ms)
-(cd "$tmp/game" && exec "$lairs" >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
-game_pid=$!
-
-window=$(timeout 10 xdotool search --sync --name '^Lairs$' 2>/dev/null | head -n1)
-[ -n "$window" ] || fail "no window titled Lairs within 10 s ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
-
-# The window's size now, and the scale and offsets the picture should have in it.
-geometry() {
-    local info
-    info=$(xwininfo -id "$window") || return 1
-    width=$(awk '/^ *Width:/ {print $2}' <<<"$info")
-    height=$(awk '/^ *Height:/ {print $2}' <<<"$info")
-    scale=$((width / 640 < height / 480 ? width / 640 : height / 480))
-    [ "$scale" -ge 1 ] || scale=1
-    left=$(((width - 640 * scale) / 2))
-    top=$(((height - 480 * scale) / 2))
-}
-
-# Polls the window until it shows the reference picture, scaled and letterboxed for the size
-# the window has at that moment; fails after timeout seconds with the number of bytes that
-# differ.
-expect_screen() {
-    local what=$1 png=$2 timeout=$3 deadline differ built=
-    deadline=$(($(now_ms) + timeout * 1000))
-    while :; do
-        geometry || fail "$what: cannot read the window's geometry"
-        if [ "$built" != "${width}x${height}" ]; then
-            # A negative offset in -extent puts the picture that far right and down.
-            convert "$png" -sample "$((scale * 100))%" -background black \
-                -extent "${width}x${height}-${left}-${top}" -depth 8 "rgb:$tmp/expected.rgb" ||
-                fail "cannot scale $png"
-            built="${width}x${height}"
-        fi
-        if xwd -silent -id "$window" 2>/dev/null | convert xwd:- -depth 8 "rgb:$tmp/shot.rgb" 2>/dev/null &&
-            cmp -s "$tmp/expected.rgb" "$tmp/shot.rgb"; then
-            return 0
-        fi
-        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
-        if [ "$(now_ms)" -ge "$deadline" ]; then
-            differ=$(cmp -l "$tmp/expected.rgb" "$tmp/shot.rgb" 2>/dev/null | wc -l)
-            fail "$what: the ${width}x${height} window at scale $scale never matched lairs-replay's screen ($differ bytes differ)"
-        fi
-        sleep 0.1
-    done
-}
+start_game "$tmp/game"
+find_window 10
 
 geometry || fail "cannot read the window's geometry"
 { [ "$width" -eq 1280 ] && [ "$height" -eq 960 ]; } ||
@@ -139,24 +66,15 @@ pass "2 at the menu leads to the end screen, matching lairs-replay"
 
 # The game may be gone before xdotool sends the key's release, which xdotool then reports.
 xdotool type --window "$window" x 2>/dev/null
-for _ in $(seq 100); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 10 s after the end screen's key"
-wait "$game_pid"
-code=$?
-game_pid=
+game_ended "the end screen's key" 10
 [ "$code" -eq 0 ] || fail "the game ended with exit code $code ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
 [ -s "$tmp/lairs.out" ] && fail "the game printed: $(cat "$tmp/lairs.out")"
 pass "a key on the end screen ends the game with exit code 0"
 
 # The close button: the window manager's WM_DELETE_WINDOW message, sent the way one would.
 if command -v python3 >/dev/null; then
-    (cd "$tmp/game" && exec "$lairs" >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
-    game_pid=$!
-    window=$(timeout 10 xdotool search --sync --name '^Lairs$' 2>/dev/null | head -n1)
-    [ -n "$window" ] || fail "no window on the second start"
+    start_game "$tmp/game"
+    find_window 10 "second start"
     expect_screen "title screen, second start" "$tmp/title.png" 20
     python3 - "$window" <<'PY' || fail "cannot send the close request"
 import ctypes, sys
@@ -186,14 +104,7 @@ event.xclient.l[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
 x.XSendEvent(display, window, 0, 0, ctypes.byref(event))
 x.XFlush(display)
 PY
-    for _ in $(seq 50); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 5 s after its window was closed"
-    wait "$game_pid"
-    code=$?
-    game_pid=
+    game_ended "the window closed" 5
     [ "$code" -eq 0 ] || fail "closing the window ended the game with exit code $code"
     pass "closing the window at the menu ends the game with exit code 0"
 else

@@ -1,0 +1,125 @@
+# shellcheck shell=bash
+# What the tests that run the game in a real X window share: sourced by them after `set -u`.
+#
+#   fail MESSAGE / pass MESSAGE     say so (fail ends the test with exit code 1)
+#   need_tools TOOL...              fails unless every tool is installed
+#   make_tmp                        a temporary folder, tmp, removed at the end with the game
+#                                   (game_pid) and the X server (xvfb_pid) still running
+#   start_xvfb WxHxD                a private Xvfb screen on a free display; exports DISPLAY
+#   start_game DIR [ARG...]         starts $lairs in DIR (output in $tmp/lairs.out and .err);
+#                                   sets game_pid
+#   find_window SECONDS [WHAT]      waits for the game's window; sets window
+#   shoot CONVERT_ARG...            a screenshot of the window, through ImageMagick's convert
+#   geometry                        the window's width and height, and the picture's scale,
+#                                   left and top in it
+#   expect_screen WHAT PNG SECONDS  waits until the window shows PNG, scaled and letterboxed
+#   game_ended WHAT SECONDS         waits for the game to end; sets code
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+pass() { echo "PASS: $*"; }
+
+now_ms() { date +%s%3N; }
+
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed"
+    done
+}
+
+xvfb_pid=
+game_pid=
+make_tmp() {
+    tmp=$(mktemp -d) || fail "no temporary folder"
+    trap window_cleanup EXIT
+    trap 'exit 1' INT TERM HUP
+}
+window_cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$game_pid" ] && wait "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$tmp"
+}
+
+# Xvfb picks a free display itself and says which.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$tmp/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+    DISPLAY=":$(head -n1 "$tmp/display")"
+    export DISPLAY
+}
+
+start_game() {
+    local dir=$1
+    shift
+    (cd "$dir" && exec "$lairs" "$@" >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
+    game_pid=$!
+}
+
+find_window() {
+    window=$(timeout "$1" xdotool search --sync --name '^Lairs$' 2>/dev/null | head -n1)
+    [ -n "$window" ] ||
+        fail "${2:+$2: }no window titled Lairs within $1 s ($(cat "$tmp/lairs.out" "$tmp/lairs.err" 2>/dev/null))"
+}
+
+shoot() { xwd -silent -id "$window" 2>/dev/null | convert xwd:- "$@"; }
+
+geometry() {
+    local info
+    info=$(xwininfo -id "$window") || return 1
+    width=$(awk '/^ *Width:/ {print $2}' <<<"$info")
+    height=$(awk '/^ *Height:/ {print $2}' <<<"$info")
+    scale=$((width / 640 < height / 480 ? width / 640 : height / 480))
+    [ "$scale" -ge 1 ] || scale=1
+    left=$(((width - 640 * scale) / 2))
+    top=$(((height - 480 * scale) / 2))
+}
+
+# Polls the window until it shows the reference picture, scaled and letterboxed for the size
+# the window has at that moment; fails after timeout seconds with the number of bytes that
+# differ.
+expect_screen() {
+    local what=$1 png=$2 timeout=$3 deadline differ built=
+    deadline=$(($(now_ms) + timeout * 1000))
+    while :; do
+        geometry || fail "$what: cannot read the window's geometry"
+        if [ "$built" != "${width}x${height}" ]; then
+            # A negative offset in -extent puts the picture that far right and down.
+            convert "$png" -sample "$((scale * 100))%" -background black \
+                -extent "${width}x${height}-${left}-${top}" -depth 8 "rgb:$tmp/expected.rgb" ||
+                fail "cannot scale $png"
+            built="${width}x${height}"
+        fi
+        if shoot -depth 8 "rgb:$tmp/shot.rgb" 2>/dev/null && cmp -s "$tmp/expected.rgb" "$tmp/shot.rgb"; then
+            return 0
+        fi
+        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
+        if [ "$(now_ms)" -ge "$deadline" ]; then
+            differ=$(cmp -l "$tmp/expected.rgb" "$tmp/shot.rgb" 2>/dev/null | wc -l)
+            fail "$what: the ${width}x${height} window at scale $scale never matched lairs-replay's screen ($differ bytes differ)"
+        fi
+        sleep 0.1
+    done
+}
+
+game_ended() {
+    local what=$1 seconds=$2
+    for _ in $(seq $((seconds * 10))); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "$what: the game was still running $seconds s later"
+    wait "$game_pid"
+    code=$?
+    game_pid=
+}
