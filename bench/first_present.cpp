@@ -1,9 +1,6 @@
 // Loaded with LD_PRELOAD into the game or the peer: the moment the program first shows its
 // window (CLOCK_REALTIME in nanoseconds) is written to the file LAIRS_FIRST_PRESENT names, and
 // its resident memory a second later to the same file's ".rss" (kB).
-#include <SDL.h>
-#include <dlfcn.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,8 @@
 #include <ctime>
 #include <string>
 #include <thread>
+
+#include "bench/present_hook.h"
 
 namespace {
 std::atomic<bool> noted{false};
@@ -40,28 +39,8 @@ void Note() {
         }
     }).detach();
 }
-
-template <typename F> F Real(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
 } // namespace
 
-extern "C" {
-int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
-    static auto real = Real<int (*)(SDL_Window*, const SDL_Rect*, int)>(__func__);
-    int r = real(window, rects, count);
+void bench::Presented() {
     Note();
-    return r;
-}
-int SDL_UpdateWindowSurface(SDL_Window* window) {
-    static auto real = Real<int (*)(SDL_Window*)>(__func__);
-    int r = real(window);
-    Note();
-    return r;
-}
-void SDL_RenderPresent(SDL_Renderer* renderer) {
-    static auto real = Real<void (*)(SDL_Renderer*)>(__func__);
-    real(renderer);
-    Note();
-}
 }

@@ -10,7 +10,6 @@
 //   play:    the play loop for SECONDS, keys typed at that rate (0: standing still): the CPU
 //            share and the time between frames
 //   wait:    the title's wait for a key, for SECONDS: the CPU share
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/present_hook.h"
 #include "bench/window_common.h"
 #include "data/game_state.h"
 #include "data/pictures.h"
@@ -35,35 +35,11 @@ std::atomic<bool> armed{false};
 double armedAt = 0;
 std::vector<double> latencies;
 int presents = 0;
-
-void Presented() {
-    ++presents;
-    if (armed.exchange(false)) latencies.push_back(bench::NowUs() - armedAt);
-}
-
-template <typename F> F Real(const char* name) {
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
-}
 } // namespace
 
-extern "C" {
-int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
-    static auto real = Real<int (*)(SDL_Window*, const SDL_Rect*, int)>(__func__);
-    int r = real(window, rects, count);
-    Presented();
-    return r;
-}
-int SDL_UpdateWindowSurface(SDL_Window* window) {
-    static auto real = Real<int (*)(SDL_Window*)>(__func__);
-    int r = real(window);
-    Presented();
-    return r;
-}
-void SDL_RenderPresent(SDL_Renderer* renderer) {
-    static auto real = Real<void (*)(SDL_Renderer*)>(__func__);
-    real(renderer);
-    Presented();
-}
+void bench::Presented() {
+    ++presents;
+    if (armed.exchange(false)) latencies.push_back(bench::NowUs() - armedAt);
 }
 
 namespace {
