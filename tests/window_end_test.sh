@@ -61,6 +61,17 @@ clean_end() {
     return 0
 }
 
+# The game ended with an exit code other than 0 and one line on stderr, not a raw X error.
+one_line_end() {
+    local what=$1 lines
+    game_ended "$what" 10
+    [ "$code" -ne 0 ] || fail "$what ended the game with exit code 0"
+    lines=$(wc -l <"$tmp/lairs.err")
+    [ "$lines" -eq 1 ] || fail "$what: $lines lines on stderr, not one: $(head -c 300 "$tmp/lairs.err")"
+    grep -q "X Error\|XIO" "$tmp/lairs.err" && fail "$what: a raw X error: $(cat "$tmp/lairs.err")"
+    pass "$what: exit code $code and one line: $(cat "$tmp/lairs.err")"
+}
+
 # Quick taps, half of them sent to the window (xdotool then often finds the window gone
 # before it can send the release, and says so itself), half through XTEST to the focused window.
 for i in $(seq "$taps"); do
@@ -94,12 +105,7 @@ done
 start "connection cut"
 sleep 0.5
 xdotool windowkill "$window" 2>/dev/null || fail "xdotool could not cut the connection"
-game_ended "connection cut" 10
-[ "$code" -ne 0 ] || fail "a cut connection ended the game with exit code 0"
-lines=$(wc -l <"$tmp/lairs.err")
-[ "$lines" -eq 1 ] || fail "a cut connection: $lines lines on stderr, not one: $(head -c 300 "$tmp/lairs.err")"
-grep -q "X Error\|XIO" "$tmp/lairs.err" && fail "a cut connection: a raw X error: $(cat "$tmp/lairs.err")"
-pass "a cut connection: exit code $code and one line: $(cat "$tmp/lairs.err")"
+one_line_end "a cut connection"
 
 # The X server itself goes away.
 start "server gone"
@@ -107,10 +113,5 @@ sleep 0.5
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=
-game_ended "server gone" 10
-[ "$code" -ne 0 ] || fail "the X server gone ended the game with exit code 0"
-lines=$(wc -l <"$tmp/lairs.err")
-[ "$lines" -eq 1 ] || fail "the X server gone: $lines lines on stderr, not one: $(head -c 300 "$tmp/lairs.err")"
-grep -q "X Error\|XIO" "$tmp/lairs.err" && fail "the X server gone: a raw X error: $(cat "$tmp/lairs.err")"
-pass "the X server gone: exit code $code and one line: $(cat "$tmp/lairs.err")"
+one_line_end "the X server gone"
 echo "PASS: window end test"
