@@ -2,7 +2,6 @@
 // and that its solution tapes play the real game to the end.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -15,13 +14,6 @@ namespace lc = levelcheck;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A closed level with its start at (3, 3) and an exit at (10, 3).
 LevelMap Plain() {

@@ -1,8 +1,6 @@
 // The level editor's reading, writing and solving: what the page shows is what the game reads.
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "art/art.h"
 #include "editor/editor.h"
@@ -13,13 +11,6 @@ namespace le = leveledit;
 namespace lc = levelcheck;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string Shipped() {
     return ReadAll(SourceDir() + "/game/Chars/levels.txt");

@@ -4,9 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
 #include "data/game_state.h"
 #include "json.h"
@@ -138,13 +136,6 @@ TEST(Replay, EachRunStartsFromNothingWhateverTheRunBeforeLeft) {
     EXPECT_EQ(Game.Minutes + Game.Seconds + Game.FrameCount + Game.Running, 0);
     EXPECT_EQ(Game.FrameKey, 0);
     EXPECT_EQ(pixels(0), ScreenWidth * ScreenHeight) << "the screen starts black";
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 int Replay(const GameDir& dir, const std::string& tape, const std::string& args) {

@@ -14,6 +14,9 @@ inline void PrintTo(RunEnd end, std::ostream* os) {
 // The repository's root.
 std::string SourceDir();
 
+// A file's bytes (none when it cannot be read).
+std::string ReadAll(const std::string& path);
+
 // A scratch game folder: a copy of the shipped game/ (Chars/ and the stroked fonts), whose
 // files a test may replace. Removed again at the end of the test.
 class GameDir {
