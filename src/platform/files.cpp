@@ -15,7 +15,7 @@ OpenResult OpenRegularFile(const char* path, uint64_t maxSize) {
         r.Error = errno;
         return r;
     }
-    struct stat st;
+    struct stat st {};
     if (fstat(fd, &st) != 0) {
         r.Problem = OpenProblem::System;
         r.Error = errno;
