@@ -149,6 +149,24 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
     return true;
 }
 
+const char* StepWord(StepKind kind) {
+    switch (kind) {
+    case StepKind::Type:
+        return "type";
+    case StepKind::Frames:
+        return "frames";
+    case StepKind::Wait:
+        return "wait";
+    case StepKind::Ms:
+        return "ms";
+    case StepKind::Dump:
+        return "dump";
+    case StepKind::Screen:
+        return "screen";
+    }
+    return "?";
+}
+
 const char* RunEndName(RunEnd end) {
     switch (end) {
     case RunEnd::Tape:

@@ -55,6 +55,9 @@ constexpr int64_t MaxTapeNumber = 1'000'000'000;
 // Reads a tape: one step a line. False with a message naming the line when it is malformed
 // (an unknown step word, a number that is not a whole number of at most MaxTapeNumber).
 bool ParseTape(std::string_view text, Tape& tape, std::string& error);
+// The word that begins a step of this kind on a tape line: "type", "frames", "wait", "ms",
+// "dump", "screen".
+const char* StepWord(StepKind kind);
 // The length of the key that starts at text[pos]: each character is one key, except that a 0
 // and the character after it are one key (a key without a character).
 inline size_t KeyLength(std::string_view text, size_t pos) {

@@ -78,24 +78,6 @@ static std::string WhyNotWritable(const std::string& path) {
     return "";
 }
 
-static const char* StepWord(StepKind kind) {
-    switch (kind) {
-    case StepKind::Type:
-        return "type";
-    case StepKind::Frames:
-        return "frames";
-    case StepKind::Wait:
-        return "wait";
-    case StepKind::Ms:
-        return "ms";
-    case StepKind::Dump:
-        return "dump";
-    case StepKind::Screen:
-        return "screen";
-    }
-    return "?";
-}
-
 int main(int argc, char** argv) {
     std::string tapePath, dumpPath, screenPath, gameDir;
     int64_t maxFrames = DefaultMaxFrames;
