@@ -4,13 +4,13 @@ add_executable(lairs ${LAIRS_GAME_SOURCES}
   src/web_main.cpp
   src/platform/web_backend.cpp
   src/platform/web_keys.cpp
-  # Recording every game, and watching a tape: the tape's rules and the dump are lairs-replay's.
+  # Recording every game, and watching a tape: the tape's rules and the state dump.
   src/platform/headless_backend.cpp
   src/platform/recording_backend.cpp
   src/platform/watch_backend.cpp
-  tools/replay/dump.cpp
+  src/replay/dump.cpp
 )
-target_include_directories(lairs PRIVATE src tools)
+target_include_directories(lairs PRIVATE src)
 target_compile_options(lairs PRIVATE -fno-exceptions)
 
 set(site ${CMAKE_BINARY_DIR}/site)
