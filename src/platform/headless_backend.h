@@ -1,77 +1,11 @@
 // The headless backend: the same surface, a virtual clock and keys typed from a tape. It never
 // sleeps. The run stops by throwing HeadlessStop, which the runner catches.
 #pragma once
+#include "platform/backend.h"
+#include "platform/tape.h"
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "platform/backend.h"
-
-// A tape is one step a line; blank lines and lines starting with # are skipped. The backend
-// looks at the step at the tape's head at the start (time 0, before anything is drawn), after
-// every frame, after every delay, and on every empty look at the keyboard while the game waits
-// for a key (from the second empty look on: a play frame's single look is no wait). A step
-// begins when it is first looked at; steps that are done at once are done one after another,
-// so the steps up to the next one that takes time all happen at the same moment.
-//
-//   type TEXT   types the keys at once. TEXT begins after exactly one space; \\, \r, \n, \t
-//               and \xHH write a backslash, CR, LF, tab and any byte. Each character is one
-//               key, except that a zero byte (\x00) and the character after it are one key (a
-//               key without a character). A key that does not fit into the type-ahead buffer
-//               is dropped; one line on standard error tells of a step's dropped keys.
-//   frames N    done once N frames have ended since it began. Should the game wait for a key
-//               with the buffer empty before that, no frame will ever end: the run is
-//               "blocked".
-//   wait        done as soon as the game waits for a key with the buffer empty. Play itself
-//               never waits for one, so a wait during play lasts until the frame limit.
-//   ms N        done once N milliseconds of the virtual clock have passed since it began
-//               (delays and frames move the clock). Should the game wait for a key with the
-//               buffer empty first, the clock jumps to the step's end and the step is done:
-//               waiting costs no time of its own. N of frames and ms is at most 1000000000.
-//   dump FILE   writes the state dump now; screen FILE writes the screen as a PNG now. A file
-//               that cannot be written stops the run ("output").
-//
-// When the backend looks and no step is left, the run stops ("tape"); it stops too after the
-// frame that reaches the frame limit ("limit") and when the program ends ("exit").
-enum class StepKind { Type, Frames, Wait, Ms, Dump, Screen };
-
-struct TapeStep {
-    StepKind Kind;
-    std::string Text; // type: the keys (escapes resolved); dump, screen: the file
-    int64_t N = 0;    // frames, ms
-    int Line = 0;
-};
-
-struct Tape {
-    std::vector<TapeStep> Steps;
-};
-
-// The largest number a frames or ms step may hold: a billion frames are about 115 days of
-// play, a billion ms about 11.5 days.
-constexpr int64_t MaxTapeNumber = 1'000'000'000;
-
-// Reads a tape: one step a line. False with a message naming the line when it is malformed
-// (an unknown step word, a number that is not a whole number of at most MaxTapeNumber).
-bool ParseTape(std::string_view text, Tape& tape, std::string& error);
-// The word that begins a step of this kind on a tape line: "type", "frames", "wait", "ms",
-// "dump", "screen".
-const char* StepWord(StepKind kind);
-// The length of the key that starts at text[pos]: each character is one key, except that a 0
-// and the character after it are one key (a key without a character).
-inline size_t KeyLength(std::string_view text, size_t pos) {
-    return text[pos] == '\0' && pos + 1 < text.size() ? 2 : 1;
-}
-// Splits a type text into keys, as KeyLength does.
-std::vector<std::string> SplitKeys(std::string_view text);
-
-// How a run ended: the tape's last step done, the program's own end (with its exit code), a
-// frames step the game can never finish, the frame limit reached, a dump or screen that could
-// not be written; and, for the window's own dump, the window closed before the game's end.
-enum class RunEnd { Tape, Exit, Blocked, Limit, Output, Closed };
-// The name a dump gives it: "tape", "exit", "blocked", "limit", "output", "closed".
-const char* RunEndName(RunEnd end);
 
 struct HeadlessStop {
     RunEnd End;

@@ -9,22 +9,6 @@
 
 #include "platform/keyboard_feed.h"
 
-std::string TypeStepText(std::string_view keys) {
-    std::string text;
-    for (unsigned char c : keys) {
-        if (c == '\\')
-            text += "\\\\";
-        else if (c > ' ' && c < 127)
-            text += static_cast<char>(c);
-        else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            text += buf;
-        }
-    }
-    return text;
-}
-
 namespace {
 // CRC-32 (the one of zip and PNG) of a file's bytes, and its size; false when it cannot be read.
 bool FileCrc(const std::string& path, uint32_t& crc, uint64_t& size) {

@@ -18,9 +18,6 @@
 #include "platform/backend.h"
 #include "platform/headless_backend.h"
 
-// A type step's text for keys: printable characters as they are, the rest (a blank, a
-// backslash, control characters, the 0 of a key without a character) escaped.
-std::string TypeStepText(std::string_view keys);
 // A recording's first comment: when (now, UTC), and the levels file in the working directory
 // with its size and CRC-32. where follows "lairs" (" on a web page").
 std::string RecordingHeading(std::string_view where);
