@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <sys/resource.h>
 
 #include "art/art.h"
 #include "platform/font_bitmap.h"
@@ -667,6 +668,33 @@ TEST(ArtImport, APngIsSizedFromItsHeaderBeforeAnythingIsAllocatedAndMayStopEarly
         EXPECT_NE(r.Err.find(c.says), std::string::npos) << r.Err;
         EXPECT_FALSE(fs::exists(dir.Path() + "/o.txt"));
     }
+}
+
+// The most memory the process has held so far, in megabytes.
+long PeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+TEST(ArtImport, ChunksOfTextAreSkippedWhateverLengthTheyClaim) {
+    // A fuzzer's finding of 87 bytes: a zTXt chunk that claims 1,946,157,056 bytes was
+    // allocated as claimed. And a whole picture with text around its image data (one chunk
+    // inflating to 4 MB): the text is skipped, the picture read.
+    std::string corpus = SourceDir() + "/fuzz/corpus/art/";
+    GameDir dir;
+    long before = PeakMegabytes();
+    ArtRun r = Art({"import", corpus + "repro-text-claims-gigabytes", dir.Path() + "/o.txt"});
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_NE(r.Err.find("is not a readable PNG"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("libpng"), std::string::npos) << "libpng's own words: " << r.Err;
+    EXPECT_LT(PeakMegabytes(), before + 100) << "megabytes at the peak";
+
+    ArtRun text = Art({"import", corpus + "text-chunks", dir.Path() + "/o.txt"});
+    ASSERT_EQ(text.Code, 0) << text.Err;
+    EXPECT_EQ(text.Err, "");
+    EXPECT_EQ(ReadBytes(dir.Path() + "/o.txt"),
+              CrLf(PictureLines(1, [](int, int i, int j) { return (i + j - 2) % 3; })));
 }
 
 // --- The command line ---

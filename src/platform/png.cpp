@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <png.h>
 
 #include "platform/files.h"
@@ -48,16 +49,37 @@ struct PngRead {
     png_bytepp RowPointers = nullptr; // from malloc
     png_uint_32 Width = 0, Height = 0;
     size_t RowBytes = 0;
+    char Why[200] = {}; // libpng's last error, for the message
 };
+
+// The most memory libpng may take for one chunk it keeps. The pictures need only the header,
+// the palette and the image data, which is read in pieces; a chunk's length in a file is a
+// claim, and a claim of gigabytes must not be allocated on trust.
+constexpr png_alloc_size_t MaxChunkBytes = 1 << 20;
+
+// libpng's errors end up in the caller's message, not on the console; its warnings (a
+// damaged chunk of text it skips) are of no use to a reader of pictures.
+void KeepError(png_structp png, png_const_charp message) {
+    auto* r = static_cast<PngRead*>(png_get_error_ptr(png));
+    std::snprintf(r->Why, sizeof r->Why, "%s", message);
+    png_longjmp(png, 1);
+}
+void IgnoreWarning(png_structp, png_const_charp) {}
 
 enum class Decoded { Done, NotPng, SizeRefused, NoMemory };
 
 Decoded Decode(PngRead* r, PngSizeCheck acceptSize, std::string* why) {
-    r->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    r->Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r, KeepError, IgnoreWarning);
     if (!r->Png) return Decoded::NoMemory;
     r->Info = png_create_info_struct(r->Png);
     if (!r->Info) return Decoded::NoMemory;
     if (setjmp(png_jmpbuf(r->Png))) return Decoded::NotPng;
+    // Every ancillary chunk (text, colour profiles, times) is skipped unread: none changes
+    // the pixels as they are read here, and skipping allocates nothing whatever length a
+    // chunk claims. What is kept is held to MaxChunkBytes.
+    png_set_keep_unknown_chunks(r->Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(r->Png, MaxChunkBytes);
+    png_set_chunk_cache_max(r->Png, 100);
     png_init_io(r->Png, r->File);
     png_read_info(r->Png, r->Info);
     r->Width = png_get_image_width(r->Png, r->Info);
@@ -126,5 +148,6 @@ bool ReadPngRgb(const std::string& path, RgbImage& image, std::string& error,
         break;
     }
     error = path + " is not a readable PNG";
+    if (r.Why[0]) error += std::string(" (") + r.Why + ")";
     return false;
 }
