@@ -31,13 +31,41 @@ missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# apt-get with the given words, as root or through sudo -n. When another program holds apt's
+# lock (an unattended upgrade, a package manager's window) it is waited for, saying so, for up
+# to LAIRS_APT_WAIT seconds (300); after that the run ends naming the program that holds it.
+apt_run() {
+    local err code holder waited=0 limit=${LAIRS_APT_WAIT:-300}
+    err=$(mktemp)
+    while :; do
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$err" && code=0 || code=$?
+        if ((code == 0)) || ! grep -q "Could not get lock" "$err"; then
+            cat "$err" >&2
+            rm -f "$err"
+            return "$code"
+        fi
+        holder=$(sed -nE 's/.*held by process ([0-9]+( \([^)]*\))?).*/process \1/p' "$err" | head -n 1)
+        if ((waited >= limit)); then
+            echo "setup: apt is still in use by another program${holder:+, $holder}, after ${waited} s." >&2
+            echo "setup: let it finish (or end it), then run this again." >&2
+            rm -f "$err"
+            exit 1
+        fi
+        ((waited == 0)) &&
+            echo "setup: apt is in use by another program${holder:+, $holder}; waiting for it to finish (up to ${limit} s)..." >&2
+        sleep 5
+        waited=$((waited + 5))
+    done
+}
+
 if ((${#missing[@]})); then
-    if [[ $(id -u) == 0 ]]; then
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-    elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-        sudo -n apt-get update -qq
-        sudo -n env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    as_root=()
+    if [[ $(id -u) != 0 ]] && command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+        as_root=(sudo -n)
+    fi
+    if [[ $(id -u) == 0 || ${#as_root[@]} -gt 0 ]]; then
+        apt_run update -qq
+        apt_run install -y -qq "${missing[@]}"
     else
         echo "These packages are missing. Install them, then run this again:"
         echo "  sudo apt-get install -y ${missing[*]}"
