@@ -398,6 +398,34 @@ TEST(TapeReader, StepsEscapesAndMalformedLines) {
     EXPECT_EQ(tape.Steps[1].N, 1000000000);
     // An unknown step is named, on its own line.
     EXPECT_FALSE(ParseTape("wait\n\njump 3\n", tape, error));
-    EXPECT_NE(error.find("line 3: unknown step \"jump\""), std::string::npos) << error;
+    EXPECT_EQ(error, "tape line 3: unknown step \"jump\" (the steps: type, frames, wait, ms, "
+                     "dump, screen)");
+}
+
+TEST(TapeWriter, EveryStepAndCommentReadsBackAsWritten) {
+    // A step of every kind, with the edges of what its line holds.
+    const std::vector<TapeStep> steps = {
+        {StepKind::Type, std::string(" \\\r\n\t#\0\xFF", 8)},
+        {StepKind::Type, ""},
+        {StepKind::Frames, {}, MaxTapeNumber},
+        {StepKind::Ms, {}, 0},
+        {StepKind::Wait},
+        {StepKind::Dump, "out dir/d.json"},
+        {StepKind::Screen, "s.png"},
+    };
+    ASSERT_EQ(steps.size() - 1, std::size(StepKinds));
+    std::string text;
+    for (const TapeStep& step : steps)
+        text += CommentLine("before\ntype jumpy\rframes 9") + StepLine(step);
+    Tape tape;
+    std::string error;
+    ASSERT_TRUE(ParseTape(text, tape, error)) << error;
+    ASSERT_EQ(tape.Steps.size(), steps.size()) << text;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(tape.Steps[i].Kind, steps[i].Kind) << i;
+        EXPECT_EQ(tape.Steps[i].Text, steps[i].Text) << i;
+        EXPECT_EQ(tape.Steps[i].N, steps[i].N) << i;
+        EXPECT_EQ(tape.Steps[i].Line, static_cast<int>(2 * i + 2)) << i;
+    }
 }
 } // namespace

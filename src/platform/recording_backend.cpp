@@ -62,7 +62,7 @@ RecordingBackend::~RecordingBackend() {
 
 void RecordingBackend::Comment(std::string_view text) {
     WriteKeys();
-    if (write) write("# " + std::string(text) + "\n");
+    if (write) write(CommentLine(text));
 }
 
 bool RecordingBackend::Open() {
@@ -74,7 +74,7 @@ bool RecordingBackend::Open() {
 void RecordingBackend::KeyboardEmpty(bool waiting) {
     // A single look is no moment of its own: keys a backend types there are written with the
     // moment before it, which the game cannot tell apart (it has not looked at the buffer since).
-    if (waiting) Passed(Run::Wait, 0);
+    if (waiting) Passed(StepKind::Wait, 0);
     inner.KeyboardEmpty(waiting);
     WriteKeys();
 }
@@ -82,7 +82,7 @@ void RecordingBackend::KeyboardEmpty(bool waiting) {
 void RecordingBackend::Delay(int ms) {
     // Keys typed while the delay lasts enter at its end, as far as the game can tell.
     if (ms > 0) units += static_cast<int64_t>(ms) * UnitsPerMs;
-    Passed(Run::Ms, ms > 0 ? ms : 0);
+    Passed(StepKind::Ms, ms > 0 ? ms : 0);
     inner.Delay(ms);
     WriteKeys();
 }
@@ -90,7 +90,7 @@ void RecordingBackend::Delay(int ms) {
 void RecordingBackend::FrameDone() {
     ++frames;
     units += UnitsPerFrame;
-    Passed(Run::Frames, 1);
+    Passed(StepKind::Frames, 1);
     inner.FrameDone();
     WriteKeys();
 }
@@ -100,7 +100,7 @@ void RecordingBackend::End(int code) {
     // The steps since the last keys, and a wait that is still waiting when the game ends: a
     // replay stops as soon as its tape runs out, so without it the replay would stop short
     // of the end, before the game has even read the last keys.
-    if (!stopped && write) write(RunSteps() + "wait\n");
+    if (!stopped && write) write(RunSteps() + StepLine({StepKind::Wait}));
     pending.clear();
     stopped = true;
     if (OnEnd) OnEnd(code);
@@ -120,7 +120,7 @@ std::string RecordingBackend::PendingSteps() const {
     return stopped ? std::string() : RunSteps() + KeySteps();
 }
 
-void RecordingBackend::Passed(Run kind, int64_t n) {
+void RecordingBackend::Passed(StepKind kind, int64_t n) {
     // Keys typed at the moment before are written before this one counts.
     WriteKeys();
     if (!pending.empty() && pending.back().Kind == kind)
@@ -131,19 +131,7 @@ void RecordingBackend::Passed(Run kind, int64_t n) {
 
 std::string RecordingBackend::RunSteps() const {
     std::string out;
-    for (const PendingRun& run : pending) {
-        switch (run.Kind) {
-        case Run::Frames:
-            out += "frames " + std::to_string(run.N) + "\n";
-            break;
-        case Run::Ms:
-            out += "ms " + std::to_string(run.N) + "\n";
-            break;
-        case Run::Wait:
-            out += "wait\n";
-            break;
-        }
-    }
+    for (const PendingRun& run : pending) out += StepLine({run.Kind, {}, run.N});
     return out;
 }
 
@@ -153,11 +141,11 @@ std::string RecordingBackend::KeySteps() const {
         text += key;
         // A lone 0 would take the next key's character as its scan code: its line ends here.
         if (key == std::string_view("\0", 1)) {
-            out += "type " + TypeStepText(text) + "\n";
+            out += StepLine({StepKind::Type, text});
             text.clear();
         }
     }
-    if (!text.empty()) out += "type " + TypeStepText(text) + "\n";
+    if (!text.empty()) out += StepLine({StepKind::Type, text});
     return out;
 }
 

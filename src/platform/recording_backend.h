@@ -57,12 +57,11 @@ class RecordingBackend : public Backend {
 
   private:
     // The steps since the last keys: runs of frames, of delay milliseconds, and a wait.
-    enum class Run { Frames, Ms, Wait };
     struct PendingRun {
-        Run Kind;
+        StepKind Kind; // Frames, Ms or Wait
         int64_t N;
     };
-    void Passed(Run kind, int64_t n);
+    void Passed(StepKind kind, int64_t n);
     std::string RunSteps() const;
     std::string KeySteps() const;
     void WriteKeys();

@@ -1,6 +1,8 @@
 #include "platform/tape.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 bool IsBlank(char c) {
@@ -125,11 +127,6 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
         if (line.empty() || line.front() == '#') continue;
         size_t wordEnd = 0;
         while (wordEnd < line.size() && !IsBlank(line[wordEnd])) ++wordEnd;
-        // A type text begins after exactly one space.
-        if (wordEnd < line.size() && line[wordEnd] != ' ' && line.substr(0, wordEnd) == "type") {
-            error = "tape line " + std::to_string(lineNo) + ": type is followed by a space";
-            return false;
-        }
         std::string_view word = line.substr(0, wordEnd);
         std::string_view rest = wordEnd < line.size() ? line.substr(wordEnd + 1) : "";
         TapeStep step;
@@ -138,25 +135,40 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
             error = "tape line " + std::to_string(lineNo) + ": " + why;
             return false;
         };
-        if (word == "type") {
-            step.Kind = StepKind::Type;
-            if (!Unescape(rest, step.Text)) return fail("bad escape in type text");
-        } else if (word == "frames" || word == "ms") {
-            step.Kind = word == "frames" ? StepKind::Frames : StepKind::Ms;
-            if (const char* why = ParseNumber(line.substr(wordEnd), step.N)) return fail(why);
-        } else if (word == "wait") {
-            step.Kind = StepKind::Wait;
-            if (!Trim(rest).empty()) return fail("wait takes nothing after it");
-        } else if (word == "dump" || word == "screen") {
-            step.Kind = word == "dump" ? StepKind::Dump : StepKind::Screen;
-            step.Text = std::string(Trim(rest));
-            if (step.Text.empty()) return fail("expected a file name");
-        } else {
+        const StepKind* kind = std::find_if(std::begin(StepKinds), std::end(StepKinds),
+                                            [&](StepKind k) { return word == StepWord(k); });
+        if (kind == std::end(StepKinds)) {
             std::string name = KeyName(std::string(word.substr(0, 40)));
             if (word.size() > 40) name += "...";
+            std::string words;
+            for (StepKind k : StepKinds)
+                words += (words.empty() ? "" : ", ") + std::string(StepWord(k));
             error = "tape line " + std::to_string(lineNo) + ": unknown step \"" + name +
-                    "\" (the steps: type, frames, wait, ms, dump, screen)";
+                    "\" (the steps: " + words + ")";
             return false;
+        }
+        step.Kind = *kind;
+        switch (step.Kind) {
+        case StepKind::Type:
+            // A type text begins after exactly one space.
+            if (wordEnd < line.size() && line[wordEnd] != ' ') {
+                error = "tape line " + std::to_string(lineNo) + ": type is followed by a space";
+                return false;
+            }
+            if (!Unescape(rest, step.Text)) return fail("bad escape in type text");
+            break;
+        case StepKind::Frames:
+        case StepKind::Ms:
+            if (const char* why = ParseNumber(line.substr(wordEnd), step.N)) return fail(why);
+            break;
+        case StepKind::Wait:
+            if (!Trim(rest).empty()) return fail("wait takes nothing after it");
+            break;
+        case StepKind::Dump:
+        case StepKind::Screen:
+            step.Text = std::string(Trim(rest));
+            if (step.Text.empty()) return fail("expected a file name");
+            break;
         }
         tape.Steps.push_back(std::move(step));
     }
@@ -197,4 +209,30 @@ const char* RunEndName(RunEnd end) {
         return "closed";
     }
     return "";
+}
+
+std::string StepLine(const TapeStep& step) {
+    std::string line = StepWord(step.Kind);
+    switch (step.Kind) {
+    case StepKind::Type:
+        line += " " + TypeStepText(step.Text);
+        break;
+    case StepKind::Frames:
+    case StepKind::Ms:
+        line += " " + std::to_string(step.N);
+        break;
+    case StepKind::Wait:
+        break;
+    case StepKind::Dump:
+    case StepKind::Screen:
+        line += " " + step.Text;
+        break;
+    }
+    return line + "\n";
+}
+
+std::string CommentLine(std::string_view text) {
+    std::string line = "# ";
+    for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
+    return line + "\n";
 }

@@ -34,11 +34,13 @@
 // When the backend looks and no step is left, the run stops ("tape"); it stops too after the
 // frame that reaches the frame limit ("limit") and when the program ends ("exit").
 enum class StepKind { Type, Frames, Wait, Ms, Dump, Screen };
+constexpr StepKind StepKinds[] = {StepKind::Type, StepKind::Frames, StepKind::Wait,
+                                  StepKind::Ms,   StepKind::Dump,   StepKind::Screen};
 
 struct TapeStep {
     StepKind Kind;
-    std::string Text; // type: the keys (escapes resolved); dump, screen: the file
-    int64_t N = 0;    // frames, ms
+    std::string Text{}; // type: the keys (escapes resolved); dump, screen: the file
+    int64_t N = 0;      // frames, ms
     int Line = 0;
 };
 
@@ -77,3 +79,10 @@ std::string KeyName(const std::string& key);
 // A type step's text for keys: printable characters as they are, the rest (a blank, a
 // backslash, control characters, the 0 of a key without a character) escaped.
 std::string TypeStepText(std::string_view keys);
+// A step as the tape line that reads back as it, LF included: its word, then a type step's
+// keys escaped, a frames or ms step's number, a dump or screen step's file (one without a line
+// end or blanks at its ends, which a tape line cannot hold).
+std::string StepLine(const TapeStep& step);
+// A comment line: "# ", the text with its line ends made blanks (so that no text can end the
+// comment and write a step), LF.
+std::string CommentLine(std::string_view text);

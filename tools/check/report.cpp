@@ -2,6 +2,7 @@
 #include <sstream>
 
 #include "check/internal.h"
+#include "platform/tape.h"
 #include "play/typed_words.h"
 
 namespace levelcheck {
@@ -131,8 +132,8 @@ bool ReportPasses(const Report& report) {
 std::string TapeSteps(const std::string& frames) {
     std::string out;
     for (char c : frames) {
-        if (c != RepeatFrame) out += std::string("type ") + c + "\n";
-        out += "frames 1\n";
+        if (c != RepeatFrame) out += StepLine({StepKind::Type, std::string(1, c)});
+        out += StepLine({StepKind::Frames, {}, 1});
     }
     return out;
 }
@@ -151,23 +152,22 @@ std::string SolutionTape(const Report& report, int onlyLevel, std::string& error
     int64_t frames = 0;
     std::string body;
     auto comment = [](const Level& level, const std::string& what) {
-        std::string title = LevelTitle(level);
-        for (char& c : title)
-            if (c == '\n' || c == '\r') c = ' ';
-        return "# " + title + ": " + what + "\n";
+        return CommentLine(LevelTitle(level) + ": " + what);
     };
+    const std::string wait = StepLine({StepKind::Wait});
     for (const Level& level : report.Levels) {
         if (onlyLevel && level.Number > onlyLevel) break;
         if (onlyLevel && level.Number < onlyLevel) {
             // The skip word, typed once the intro waits; its first letter ends the wait. A
             // level whose start is next to an exit ends by itself in its first frame.
             if (level.EndsAtOnce) {
-                body += comment(level, "ends at once") + "wait\ntype 5\nframes 1\n";
+                body += comment(level, "ends at once") + wait + StepLine({StepKind::Type, "5"}) +
+                        StepLine({StepKind::Frames, {}, 1});
                 frames += 1;
             } else {
                 std::string word = SkipLevelWord;
-                body += comment(level, "skipped") + "wait\ntype " + word + "\nframes " +
-                        std::to_string(word.size()) + "\n";
+                body += comment(level, "skipped") + wait + StepLine({StepKind::Type, word}) +
+                        StepLine({StepKind::Frames, {}, static_cast<int64_t>(word.size())});
                 frames += static_cast<int64_t>(word.size());
             }
             continue;
@@ -177,17 +177,16 @@ std::string SolutionTape(const Report& report, int onlyLevel, std::string& error
             error = LevelTitle(level) + " has no solution";
             return "";
         }
-        body += comment(level, Plural(s.Moves, "move", "moves")) + "wait\n" + TapeSteps(s.Frames);
+        body += comment(level, Plural(s.Moves, "move", "moves")) + wait + TapeSteps(s.Frames);
         frames += static_cast<int64_t>(s.Frames.size());
     }
-    std::string head = "# Written by lairs-check for " + report.Path + ": ";
-    head += onlyLevel ? "level " + std::to_string(onlyLevel) + " played, the ones before skipped"
-                      : "every level played in turn";
-    for (char& c : head)
-        if (c == '\n' || c == '\r') c = ' ';
-    head += "\n# frames: " + std::to_string(frames) + "\ntype 1\n";
+    std::string head = CommentLine(
+        "Written by lairs-check for " + report.Path + ": " +
+        (onlyLevel ? "level " + std::to_string(onlyLevel) + " played, the ones before skipped"
+                   : "every level played in turn"));
+    head += CommentLine("frames: " + std::to_string(frames)) + StepLine({StepKind::Type, "1"});
     bool last = onlyLevel == 0 || onlyLevel == count;
-    std::string tail = last ? "# the end screen\nwait\n" : "# the next level's intro\nwait\n";
+    std::string tail = CommentLine(last ? "the end screen" : "the next level's intro") + wait;
     return head + body + tail;
 }
 
