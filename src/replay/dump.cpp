@@ -1,5 +1,6 @@
 // The state dump, on its own so that every build of the game can write it (the web page has
 // no libpng for the screenshots beside it in run.cpp).
+#include <cstdint>
 #include <cstdio>
 
 #include "data/game_state.h"
@@ -36,7 +37,9 @@ void JsonText(std::string& out, const std::string& s) {
     JsonText(out, s.data(), s.size());
 }
 
-void Field(std::string& out, const char* name, long value) {
+// Every number is 64 bits wide, on every platform: the frames and the clock pass 2^31 in a
+// long run, and a long is 32 bits in WebAssembly.
+void Field(std::string& out, const char* name, int64_t value) {
     out += ", \"";
     out += name;
     out += "\": " + std::to_string(value);
@@ -52,8 +55,8 @@ std::string StateDump(const RunResult* run, int64_t frames, int64_t clockMs) {
         out += "null";
     out += ", \"ExitCode\": ";
     out += run && run->ExitCode ? std::to_string(*run->ExitCode) : "null";
-    Field(out, "Frames", static_cast<long>(frames));
-    Field(out, "ClockMs", static_cast<long>(clockMs));
+    Field(out, "Frames", frames);
+    Field(out, "ClockMs", clockMs);
     out += ", \"KeysWaiting\": ";
     JsonText(out, KeysWaiting());
     out += ",\n \"LevelName\": ";
