@@ -1,17 +1,17 @@
 // lairs: the game in a window. It runs in the working directory, which holds Chars/ and the
 // stroked fonts. Without options it just plays; the options record the game as a tape, play a
 // tape back in the window, and write the game's state at the end.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/headless_backend.h"
 #include "platform/recording_backend.h"
 #include "platform/sdl_backend.h"
@@ -87,16 +87,25 @@ double TestClockSpeed() {
 }
 
 bool ReadTape(const std::string& path, Tape& tape) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code notFile;
-    if (!in || !std::filesystem::is_regular_file(path, notFile)) {
-        std::fprintf(stderr, "lairs: cannot read tape %s\n", path.c_str());
+    OpenResult opened = OpenRegularFile(path.c_str());
+    if (opened.Problem != OpenProblem::None) {
+        std::fprintf(stderr, "lairs: cannot read tape %s: %s\n", path.c_str(),
+                     OpenProblemText(opened).c_str());
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
+    std::string text;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0) text.append(chunk, got);
+    bool readFailed = std::ferror(opened.File);
+    std::fclose(opened.File);
+    if (readFailed) {
+        std::fprintf(stderr, "lairs: cannot read tape %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
     std::string error;
-    if (!ParseTape(text.str(), tape, error)) {
+    if (!ParseTape(text, tape, error)) {
         std::fprintf(stderr, "lairs: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
@@ -106,22 +115,56 @@ bool ReadTape(const std::string& path, Tape& tape) {
 // Files named on the command line are made at the start, so that a name that cannot be
 // written is told before the window opens.
 FILE* Create(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::fprintf(stderr, "lairs: cannot write %s\n", path.c_str());
-    return f;
+    OpenResult created = CreateRegularFile(path.c_str());
+    if (created.Problem != OpenProblem::None)
+        std::fprintf(stderr, "lairs: cannot write %s: %s\n", path.c_str(),
+                     OpenProblemText(created).c_str());
+    return created.File;
+}
+
+// A file the game writes as it plays. Once a write fails it says why, once, and writes no
+// more (a tape with a gap would replay into another game); the game plays on, and ends with a
+// non-zero exit code.
+struct Output {
+    std::string Path;
+    bool Failed = false;
+    void Fail(int error, const char* after) {
+        if (Failed) return;
+        Failed = true;
+        std::fprintf(stderr, "lairs: cannot write %s: %s%s\n", Path.c_str(), std::strerror(error),
+                     after);
+    }
+};
+
+// The exit code of a game that ended with code: a file that could not be written makes a
+// game that ended well end with 2, as a file refused at the start does.
+int EndCode(int code, const Output& a, const Output& b) {
+    return code == 0 && (a.Failed || b.Failed) ? 2 : code;
 }
 
 struct Dumper {
-    std::string Path;
+    Output Out;
     bool Done = false;
     void Write(RunEnd end, std::optional<int> code, int64_t frames, int64_t ms) {
-        if (Path.empty() || Done) return;
+        if (Out.Path.empty() || Done) return;
         Done = true;
         RunResult run;
         run.End = end;
         run.ExitCode = code;
-        if (!WriteTextFile(Path, StateDump(&run, frames, ms)))
-            std::fprintf(stderr, "lairs: cannot write %s\n", Path.c_str());
+        std::string text = StateDump(&run, frames, ms);
+        FILE* f = Create(Out.Path);
+        if (!f) {
+            Out.Failed = true;
+            return;
+        }
+        errno = 0;
+        bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        int error = errno;
+        if (std::fclose(f) != 0 && written) {
+            written = false;
+            error = errno;
+        }
+        if (!written) Out.Fail(error ? error : EIO, "");
     }
 };
 } // namespace
@@ -138,19 +181,29 @@ int main(int argc, char** argv) {
         break;
     }
 
+    // One file for two would lose one of them: the tape under the dump, or a watched tape
+    // emptied before it is read.
+    const std::string& tapePath = options.Record.empty() ? options.Watch : options.Record;
+    if (!tapePath.empty() && !options.Dump.empty() && SameFile(tapePath, options.Dump)) {
+        std::fprintf(stderr, "lairs: %s and --dump name the same file, %s\n",
+                     options.Record.empty() ? "--watch" : "--record", options.Dump.c_str());
+        return 2;
+    }
+
     SdlBackend window;
     double testSpeed = TestClockSpeed();
     window.SetClockSpeed(testSpeed);
-    Dumper dump{options.Dump};
-    if (!dump.Path.empty()) {
-        FILE* f = Create(dump.Path);
+    Dumper dump{{options.Dump}};
+    Output record{options.Record};
+    Tape tape;
+    if (!options.Watch.empty() && !ReadTape(options.Watch, tape)) return 2;
+    if (!dump.Out.Path.empty()) {
+        FILE* f = Create(dump.Out.Path);
         if (!f) return 2;
         std::fclose(f);
     }
 
     if (!options.Watch.empty()) {
-        Tape tape;
-        if (!ReadTape(options.Watch, tape)) return 2;
         window.SetClockSpeed(testSpeed * options.Speed.value_or(1));
         window.SetWatching(true);
         WatchBackend* self = nullptr;
@@ -160,11 +213,12 @@ int main(int argc, char** argv) {
                        self->Frames(), self->ClockMs());
             // The last screen stays until the watcher closes the window or presses Escape.
             window.Hold();
-            return exit ? stop.ExitCode : 0;
+            return EndCode(exit ? stop.ExitCode : 0, dump.Out, record);
         });
         self = &watch;
         window.OnClose = [&] {
             dump.Write(RunEnd::Closed, std::nullopt, watch.Frames(), watch.ClockMs());
+            if (dump.Out.Failed) window.End(EndCode(0, dump.Out, record));
         };
         SetBackend(&watch);
         watch.Start();
@@ -183,18 +237,21 @@ int main(int argc, char** argv) {
         tapeFile = Create(options.Record);
         if (!tapeFile) return 2;
     }
-    bool writeFailed = false;
     RecordingBackend::Writer writer;
     if (tapeFile)
         writer = [&](std::string_view lines) {
+            if (record.Failed) return;
             // Each moment is on disk before the game goes on: a crash loses at most the last.
-            bool ok = std::fwrite(lines.data(), 1, lines.size(), tapeFile) == lines.size() &&
-                      std::fflush(tapeFile) == 0;
-            if (!ok && !writeFailed) {
-                writeFailed = true;
-                std::fprintf(stderr, "lairs: cannot write %s\n", options.Record.c_str());
-            }
+            errno = 0;
+            if (std::fwrite(lines.data(), 1, lines.size(), tapeFile) != lines.size() ||
+                std::fflush(tapeFile) != 0)
+                record.Fail(errno ? errno : EIO,
+                            "; the game goes on, but its tape ends before this moment");
         };
+    auto closeTape = [&] {
+        if (tapeFile && std::fclose(tapeFile) != 0) record.Fail(errno, "");
+        tapeFile = nullptr;
+    };
     RecordingBackend recorder(window, writer);
     if (tapeFile) {
         recorder.Comment(RecordingHeading(""));
@@ -202,15 +259,15 @@ int main(int argc, char** argv) {
                          "lairs --watch TAPE");
     }
     recorder.OnEnd = [&](int code) {
-        if (tapeFile) std::fclose(tapeFile);
-        tapeFile = nullptr;
+        closeTape();
         dump.Write(RunEnd::Exit, code, recorder.Frames(), recorder.ClockMs());
+        if (EndCode(code, dump.Out, record) != code) window.End(EndCode(code, dump.Out, record));
     };
     window.OnClose = [&] {
         recorder.StopHere();
-        if (tapeFile) std::fclose(tapeFile);
-        tapeFile = nullptr;
+        closeTape();
         dump.Write(RunEnd::Closed, std::nullopt, recorder.Frames(), recorder.ClockMs());
+        if (EndCode(0, dump.Out, record) != 0) window.End(EndCode(0, dump.Out, record));
     };
     SetBackend(&recorder);
     RunProgram();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game's command line, without a display: --help on standard output with exit code 0; a bad
 # command line, a tape that cannot be read and a file that cannot be written are told on
-# standard error with exit code 2, before any window would open.
+# standard error with exit code 2, before any window would open. Nothing waits on a FIFO: each
+# run has 10 seconds, and one that takes them fails.
 #
 # usage: options_test.sh LAIRS
 set -u
@@ -25,11 +26,14 @@ echo "PASS: --help"
 
 printf 'type 1\nwait\n' >good.tape
 printf 'type 1\nfly\n' >bad.tape
+mkfifo fifo || fail "mkfifo"
+ln -s good.tape link.tape
 # Each case: what it is, the message expected on standard error, then the arguments.
 while IFS='|' read -r what message args; do
     # shellcheck disable=SC2086
-    "$lairs" $args >out 2>err
+    timeout 10 "$lairs" $args >out 2>err
     code=$?
+    [ "$code" -eq 124 ] && fail "$what: still running after 10 s"
     [ "$code" -eq 2 ] || fail "$what: exit code $code, not 2 ($(cat out err))"
     [ -s out ] && fail "$what: wrote to standard output: $(cat out)"
     grep -q -- "$message" err || fail "$what: no '$message' on standard error: $(cat err)"
@@ -48,5 +52,24 @@ a folder for a tape|cannot read tape .|--watch .
 a malformed tape|bad.tape: tape line 2: unknown step|--watch bad.tape
 a tape that cannot be written|cannot write no/such/folder.tape|--record no/such/folder.tape
 a dump that cannot be written|cannot write no/such/folder.json|--dump no/such/folder.json
+a FIFO to watch|cannot read tape fifo: is not a regular file|--watch fifo
+a FIFO to record into|cannot write fifo: is not a regular file|--record fifo
+a FIFO for the dump|cannot write fifo: is not a regular file|--dump fifo
+a device to record into|cannot write /dev/full: is not a regular file|--record /dev/full
+a folder to record into|cannot write .: is a folder|--record .
+the dump over the recorded tape|--record and --dump name the same file, ./good.tape|--record good.tape --dump ./good.tape
+the dump over the watched tape|--watch and --dump name the same file, link.tape|--watch good.tape --dump link.tape
 CASES
+[ "$(cat good.tape)" = "$(printf 'type 1\nwait')" ] || fail "the tape was changed: $(cat good.tape)"
+[ -p fifo ] || fail "the FIFO was replaced"
+echo "PASS: the tape and the FIFO are as they were"
+
+# The levels file's CRC goes into a recording's first line: a FIFO there is no file to read,
+# and the game goes on (to a screen it cannot open, or to its report of the missing title).
+mkdir Chars && mkfifo Chars/levels.txt || fail "mkfifo"
+timeout 10 "$lairs" --record rec.tape >out 2>err
+code=$?
+[ "$code" -eq 124 ] && fail "a FIFO for the levels: still running after 10 s"
+grep -q 'Chars/levels.txt (not readable)$' rec.tape || fail "a FIFO for the levels: $(head -n1 rec.tape)"
+echo "PASS: a FIFO for the levels file is not read for the tape's first line"
 echo "PASS: options test"

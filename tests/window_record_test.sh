@@ -5,7 +5,9 @@
 # the very state the window's --dump wrote; --watch plays a lairs-check solution of the shipped
 # levels at 1000 times the speed to the screen and dump lairs-replay gives for it, and stays
 # there until Escape; Space pauses a watched tape and + speeds it up, and the game takes no key
-# from the keyboard meanwhile.
+# from the keyboard meanwhile. A recording and a dump that cannot be written (files held to no
+# bytes at all) are told with the reason, the game plays on to its end, and ends with exit
+# code 2.
 #
 # usage: window_record_test.sh LAIRS LAIRS_REPLAY LAIRS_CHECK GAME_DIR
 set -u
@@ -146,4 +148,32 @@ cmp -s "$tmp/watch.json" "$tmp/first.json" ||
 pass "Space paused the watched tape, + sped it up ($(($(now_ms) - started)) ms to the end), and the game's keys typed meanwhile changed nothing"
 xdotool key --window "$window" Escape 2>/dev/null
 expect_exit "watching: Escape after the pause"
+# A full disk, as the files see it: no file may grow past 0 bytes (and the signal that would
+# kill the game for trying is ignored, so that the write fails with EFBIG instead). What the
+# game says goes through a pipe to a writer the limit does not hold.
+printf 'type 2\nwait\n' >"$tmp/end.tape"
+(cd "$tmp/game" && "$replay" "$tmp/end.tape" --screen "$tmp/end.png") ||
+    fail "lairs-replay could not draw the end screen"
+(
+    trap '' XFSZ
+    ulimit -f 0
+    cd "$tmp/game" && exec "$lairs" --record "$tmp/full.tape" --dump "$tmp/full.json"
+) >"$tmp/lairs.out" 2> >(cat >"$tmp/lairs.err") &
+game_pid=$!
+find_window 10 "a full disk"
+xdotool type --window "$window" 2
+expect_screen "a full disk: the end screen" "$tmp/end.png" 20
+xdotool type --window "$window" x 2>/dev/null
+game_ended "a full disk" 10
+for _ in $(seq 50); do
+    [ "$(grep -c 'cannot write' "$tmp/lairs.err")" -ge 2 ] && break
+    sleep 0.1
+done
+[ "$code" -eq 2 ] || fail "a full disk: exit code $code, not 2 ($(cat "$tmp/lairs.err"))"
+grep -q "^lairs: cannot write $tmp/full.tape: File too large; the game goes on, but its tape ends before this moment$" "$tmp/lairs.err" ||
+    fail "a full disk: the tape's failure is not told so: $(cat "$tmp/lairs.err")"
+grep -q "^lairs: cannot write $tmp/full.json: File too large$" "$tmp/lairs.err" ||
+    fail "a full disk: the dump's failure is not told so: $(cat "$tmp/lairs.err")"
+[ "$(grep -c 'cannot write' "$tmp/lairs.err")" -eq 2 ] || fail "a full disk: told more than once: $(cat "$tmp/lairs.err")"
+pass "a tape and a dump that cannot be written are told with the reason, and the game played on to its end with exit code 2"
 echo "PASS: window record test"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,45 @@ OpenResult OpenRegularFile(const char* path, uint64_t maxSize) {
     }
     if (r.Problem != OpenProblem::None) close(fd);
     return r;
+}
+
+OpenResult CreateRegularFile(const char* path) {
+    OpenResult r;
+    // Without O_NONBLOCK, opening a FIFO that nobody reads waits for a reader forever; without
+    // O_TRUNC here, whatever is refused keeps its bytes.
+    int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        r.Problem = errno == EISDIR  ? OpenProblem::Folder
+                    : errno == ENXIO ? OpenProblem::NotRegular // a FIFO without a reader
+                                     : OpenProblem::System;
+        r.Error = errno;
+        return r;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        r.Problem = OpenProblem::System;
+        r.Error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        r.Problem = OpenProblem::NotRegular;
+    } else {
+        int flags = fcntl(fd, F_GETFL);
+        if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 ||
+            !(r.File = fdopen(fd, "wb"))) {
+            r.Problem = OpenProblem::System;
+            r.Error = errno;
+        }
+    }
+    if (r.Problem != OpenProblem::None) close(fd);
+    return r;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code ea, eb;
+    if (fs::equivalent(a, b, ea)) return true;
+    fs::path ca = fs::weakly_canonical(fs::absolute(a, ea), ea);
+    fs::path cb = fs::weakly_canonical(fs::absolute(b, eb), eb);
+    return !ea && !eb && ca == cb;
 }
 
 std::string OpenProblemText(const OpenResult& r) {

@@ -1,5 +1,5 @@
-// Opening files for reading without hanging on them: a FIFO with no writer, a device or a
-// folder is refused at once, before anything is read from it.
+// Opening files without hanging on them: a FIFO with no writer (or, to write, no reader), a
+// device or a folder is refused at once, before anything is read from it or written to it.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +23,14 @@ struct OpenResult {
 
 // Opens a regular file for reading ("rb"). maxSize refuses a larger file as TooLarge.
 OpenResult OpenRegularFile(const char* path, uint64_t maxSize = UINT64_MAX);
+
+// Creates a regular file for writing ("wb"), or empties the one that is there; a folder, a
+// FIFO or a device there is refused as for reading, and left as it was.
+OpenResult CreateRegularFile(const char* path);
+
+// Whether two paths name the same file, or would once created: the same path after links,
+// "." and ".." are resolved, or two links to one file.
+bool SameFile(const std::string& a, const std::string& b);
 
 // The problem in a few words, for a message: "no such file", "is a folder", "is not a
 // regular file (a FIFO or a device)", "is too large", or the system's own text.

@@ -5,25 +5,31 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 
+#include "platform/files.h"
 #include "platform/keyboard_feed.h"
 
 namespace {
-// CRC-32 (the one of zip and PNG) of a file's bytes, and its size; false when it cannot be read.
+// CRC-32 (the one of zip and PNG) of a file's bytes, and its size; false when it cannot be read
+// (a FIFO or a device among them: reading one might never end).
 bool FileCrc(const std::string& path, uint32_t& crc, uint64_t& size) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    OpenResult opened = OpenRegularFile(path.c_str());
+    if (opened.Problem != OpenProblem::None) return false;
     crc = 0xFFFFFFFFu;
     size = 0;
-    char c;
-    while (in.get(c)) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-        ++size;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            crc ^= chunk[i];
+            for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
+        size += got;
     }
+    bool ok = !std::ferror(opened.File);
+    std::fclose(opened.File);
     crc ^= 0xFFFFFFFFu;
-    return true;
+    return ok;
 }
 } // namespace
 
