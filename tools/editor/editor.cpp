@@ -95,7 +95,7 @@ levelcheck::Report Workspace::Check(const std::string& bytes,
     return levelcheck::CheckLevelFile(levels, options);
 }
 
-Opened Workspace::Open(const std::string& bytes) const {
+Opened Workspace::Open(const std::string& bytes, levelcheck::Report* checked) const {
     Opened opened;
     if (bytes.size() > MaxFileBytes) {
         opened.Why = "The file is " + Megabytes(bytes.size()) + ", far more than any level file (" +
@@ -109,7 +109,8 @@ Opened Workspace::Open(const std::string& bytes) const {
     }
     levelcheck::CheckOptions options;
     options.FindingsOnly = true;
-    levelcheck::Report report = Check(bytes, options);
+    levelcheck::Report own, &report = checked ? *checked : own;
+    report = Check(bytes, options);
     if (!report.Readable || report.Levels.empty()) {
         std::string why;
         if (bytes.empty())

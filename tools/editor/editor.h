@@ -56,8 +56,9 @@ class Workspace {
     const std::string& LevelsPath() const { return levels; }
 
     // Reads a level file's bytes as the game reads them. Refused: more than MaxFileBytes, zero
-    // bytes among the first 8000 (a binary file), no level before "End." or the end.
-    Opened Open(const std::string& bytes) const;
+    // bytes among the first 8000 (a binary file), no level before "End." or the end. The
+    // checker's report of the bytes, read to open them, goes to report when one is given.
+    Opened Open(const std::string& bytes, levelcheck::Report* report = nullptr) const;
     // The reader, the findings and (when options ask for it) the solver over these bytes.
     levelcheck::Report Check(const std::string& bytes,
                              const levelcheck::CheckOptions& options) const;

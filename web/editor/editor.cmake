@@ -20,7 +20,7 @@ target_link_options(lairs_editor_core PRIVATE
   -sEXPORT_NAME=LairsEditor
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web,worker
-  "-sEXPORTED_FUNCTIONS=['_malloc','_free','_ResultLength','_EditorOpen','_EditorSave','_EditorWhy','_EditorCheck','_EditorCheckFile','_EditorTiles','_EditorShipped','_EditorPictures','_EditorSavePictures']"
+  "-sEXPORTED_FUNCTIONS=['_malloc','_free','_ResultLength','_EditorOpen','_EditorSave','_EditorWhy','_EditorCheck','_EditorCheckFile','_EditorOpenChecked','_EditorCheckAll','_EditorSplice','_EditorRecheck','_EditorContext','_EditorCheckAfter','_EditorAdopt','_EditorTiles','_EditorShipped','_EditorPictures','_EditorSavePictures']"
   "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','HEAPU8']"
   "SHELL:--embed-file ${editor_chars}@/game/Chars"
 )
