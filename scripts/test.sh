@@ -116,6 +116,9 @@ step "fuzz build" "$top/scripts/fuzz.sh" build
 stage "fuzz corpus" "$top/scripts/fuzz.sh" replay
 stage "fuzz short run" "$top/scripts/fuzz.sh" short
 
+# The page's pure modules (the level editor's work model), in Node.
+stage "page unit tests" "$top/tests/unit/run.sh"
+
 # The web page, in Debian's Chromium, against lairs-replay of the plain build.
 step "site build" "$top/scripts/web.sh" --build
 stage "browser tests" env LAIRS_REPLAY="$top/build/lairs-replay" \

@@ -361,7 +361,7 @@ test("a failed open says why and leaves the work as it was", async () => {
         "end-only.txt": Buffer.from("End.\r\n"),
         "unix.txt": Buffer.from("Name\n" + "0".repeat(60) + "\nEnd.\n"),
     };
-    const says = { "binary.png": /binary file/, "end-only.txt": /holds no level/, "unix.txt": /line feeds alone/, "huge.txt": /100\.0 MB/ };
+    const says = { "binary.png": /binary file/, "end-only.txt": /holds no level/, "unix.txt": /line feeds alone/, "huge.txt": /104,857,600 bytes \(100 MB\)/ };
     for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(scratch, name), bytes);
     const huge = path.join(scratch, "huge.txt");
     fs.closeSync(fs.openSync(huge, "w"));
@@ -437,9 +437,11 @@ test("pictures: a pixel painted is saved where it was, and the sprites' last pix
 test("a paint stroke shows within a frame, and the checks after a change take under 50 ms", async () => {
     const page = await Open();
     await page.keyboard.press("0"); // Empty through the walls: every stroke is a change
+    const before = (await page.evaluate(() => window.editorState().stats)).changeMs.length;
     for (let k = 0; k < 5; ++k) await Drag(page, [3 + k, 15 + 2 * k], [40, 16 + 2 * k]);
+    await waitFor(page, () => !window.editorState().checksBusy, "the checks of the strokes");
     const stats = await page.evaluate(() => window.editorState().stats);
-    assert.equal(stats.changeMs.length, 5, "five strokes, five changes");
+    assert.equal(stats.changeMs.length - before, 5, "five strokes, five changes");
     const worst = (a) => Math.max(...a);
     const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];
     console.log(`# speed: paint step worst ${worst(stats.paintMs).toFixed(2)} ms over ${stats.paintMs.length}; ` +

@@ -18,6 +18,7 @@ set(editor_chars ${PROJECT_SOURCE_DIR}/game/Chars)
 target_link_options(lairs_editor_core PRIVATE
   -sMODULARIZE=1
   -sEXPORT_NAME=LairsEditor
+  -sEXPORT_ES6=1
   -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web,worker
   "-sEXPORTED_FUNCTIONS=['_malloc','_free','_ResultLength','_EditorOpen','_EditorSave','_EditorWhy','_EditorCheck','_EditorCheckFile','_EditorOpenChecked','_EditorCheckAll','_EditorSplice','_EditorRecheck','_EditorContext','_EditorCheckAfter','_EditorAdopt','_EditorTiles','_EditorShipped','_EditorPictures','_EditorSavePictures']"
@@ -27,7 +28,10 @@ target_link_options(lairs_editor_core PRIVATE
 file(GLOB editor_embedded ${editor_chars}/*)
 set_property(TARGET lairs_editor_core APPEND PROPERTY LINK_DEPENDS ${editor_embedded})
 
-foreach(file editor.html editor.css editor.js editor_core_glue.js editor_worker.js playtest.js)
+file(GLOB editor_pages RELATIVE ${PROJECT_SOURCE_DIR}/web/editor
+  ${PROJECT_SOURCE_DIR}/web/editor/*.js ${PROJECT_SOURCE_DIR}/web/editor/*.html ${PROJECT_SOURCE_DIR}/web/editor/*.css)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/editor)
+foreach(file ${editor_pages})
   configure_file(${PROJECT_SOURCE_DIR}/web/editor/${file} ${site}/${file} COPYONLY)
 endforeach()
 

@@ -1,0 +1,408 @@
+// The map: all 60 x 40 cells of the current level with the game's tiles, the page borders, the
+// start, the lairs in the game's order, the unwritten and carried-over cells, the solver's path;
+// painting and rectangles with the mouse or a finger, and the line that names the cell under it.
+import { At, CellIndex, Columns, InFirstPage, MaxZombies, PageColumns, PageRows, Rows, StartChar } from "./levels.js";
+
+export const Cell = 20, Gutter = 2;
+const CellX = (col) => (col - 1) * Cell + Math.floor((col - 1) / PageColumns) * Gutter;
+const CellY = (row) => (row - 1) * Cell + Math.floor((row - 1) / PageRows) * Gutter;
+
+function CellAtPixel(x, y) {
+    const pageW = PageColumns * Cell + Gutter, pageH = PageRows * Cell + Gutter;
+    const px = Math.floor(x / pageW), py = Math.floor(y / pageH);
+    const col = px * PageColumns + Math.min(PageColumns - 1, Math.floor((x - px * pageW) / Cell)) + 1;
+    const row = py * PageRows + Math.min(PageRows - 1, Math.floor((y - py * pageH) / Cell)) + 1;
+    return { col: Math.max(1, Math.min(Columns, col)), row: Math.max(1, Math.min(Rows, row)) };
+}
+
+export class MapView {
+    // art: { tiles, kinds, pagePicture, writes(c) }; say(text, bad) for the status line.
+    constructor(canvas, hover, work, checks, art, say) {
+        this.map = canvas;
+        this.ctx = canvas.getContext("2d");
+        this.hover = hover;
+        this.work = work;
+        this.checks = checks;
+        this.art = art;
+        this.say = say;
+        this.kind = "1";
+        this.rectMode = false;
+        this.stroke = null; // { cells: array, changed, last }
+        this.rect = null;   // { from, to }
+        this.path = null;   // { steps, at, startCol, startRow, id } of the solver's way
+        this.pathShown = true;
+        this.highlight = null;
+        this.hoverAt = null;
+        this.stats = { paintMs: [] };
+        this.hatch = null;
+        this.#Listen();
+    }
+
+    Cells() {
+        return this.work.Level;
+    }
+    Kept(col, row) {
+        const c = this.checks.Of(this.work.Level);
+        return c && c.report && c.report.kept ? c.report.kept[CellIndex(col, row)] : "0";
+    }
+
+    #Hatch() {
+        if (this.hatch) return this.hatch;
+        const c = document.createElement("canvas");
+        c.width = c.height = 8;
+        const g = c.getContext("2d");
+        g.fillStyle = "rgba(48,48,48,.6)";
+        g.fillRect(0, 0, 8, 8);
+        g.strokeStyle = "#ff55ff";
+        g.beginPath();
+        g.moveTo(0, 8);
+        g.lineTo(8, 0);
+        g.stroke();
+        this.hatch = this.ctx.createPattern(c, "repeat");
+        return this.hatch;
+    }
+
+    DrawCell(level, col, row, c) {
+        const ctx = this.ctx, x = CellX(col), y = CellY(row);
+        ctx.fillStyle = "#000";
+        ctx.fillRect(x, y, Cell, Cell);
+        const borrowed = level.borrowed && level.borrowed[CellIndex(col, row)] === "1";
+        if (c === StartChar) {
+            ctx.fillStyle = "#ffffff";
+            ctx.fillRect(x + 3, y + 3, Cell - 6, Cell - 6);
+            ctx.fillStyle = "#0000aa";
+            ctx.font = "bold 12px sans-serif";
+            ctx.textAlign = "center";
+            ctx.textBaseline = "middle";
+            ctx.fillText("S", x + Cell / 2, y + Cell / 2 + 1);
+        } else if (this.art.writes(c)) {
+            const t = this.art.pagePicture[c];
+            if (t) ctx.drawImage(this.art.tiles[t], x, y);
+            else {
+                ctx.fillStyle = "#1a1a1a";
+                ctx.fillRect(x, y, 1, 1);
+            }
+        } else {
+            // Unwritten: what the levels before leave there, under a hatch.
+            const t = this.art.pagePicture[this.Kept(col, row)];
+            if (t) ctx.drawImage(this.art.tiles[t], x, y);
+            ctx.fillStyle = this.#Hatch();
+            ctx.fillRect(x, y, Cell, Cell);
+        }
+        if (borrowed) {
+            ctx.strokeStyle = "#ffbb55";
+            ctx.setLineDash([2, 2]);
+            ctx.strokeRect(x + 0.5, y + 0.5, Cell - 1, Cell - 1);
+            ctx.setLineDash([]);
+        }
+    }
+
+    #LairNumbers(level) {
+        const ctx = this.ctx;
+        let n = 0;
+        ctx.font = "bold 10px sans-serif";
+        ctx.textAlign = "center";
+        ctx.textBaseline = "middle";
+        for (let row = 1; row <= Rows; ++row)
+            for (let col = 1; col <= Columns; ++col) {
+                if (At(level, col, row) !== "3") continue;
+                ++n;
+                const x = CellX(col) + Cell / 2, y = CellY(row) + Cell / 2;
+                ctx.fillStyle = "rgba(0,0,0,.6)";
+                ctx.fillRect(x - 8, y - 6, 16, 12);
+                ctx.fillStyle = n > MaxZombies ? "#ff5555" : "#ffff55";
+                ctx.fillText(String(n), x, y + 1);
+                if (n > MaxZombies) { // no zombie lives here
+                    ctx.strokeStyle = "#ff5555";
+                    ctx.beginPath();
+                    ctx.moveTo(x - 9, y - 9);
+                    ctx.lineTo(x + 9, y + 9);
+                    ctx.moveTo(x + 9, y - 9);
+                    ctx.lineTo(x - 9, y + 9);
+                    ctx.stroke();
+                }
+            }
+    }
+
+    #Pages() {
+        const ctx = this.ctx;
+        ctx.fillStyle = "#888888";
+        for (let p = 1; p < 4; ++p) {
+            ctx.fillRect(p * (PageColumns * Cell + Gutter) - Gutter, 0, Gutter, this.map.height);
+            ctx.fillRect(0, p * (PageRows * Cell + Gutter) - Gutter, this.map.width, Gutter);
+        }
+        // The first page, shown when the level begins.
+        ctx.strokeStyle = "#ffff55";
+        ctx.lineWidth = 2;
+        ctx.strokeRect(1, 1, PageColumns * Cell - 2, PageRows * Cell - 2);
+        ctx.lineWidth = 1;
+    }
+
+    #PathHere() {
+        return this.path && this.path.id === this.work.Level.id ? this.path : null;
+    }
+
+    // The cells with the path's pushes played up to its step.
+    #Shown() {
+        const level = this.work.Level, path = this.#PathHere();
+        if (!path || path.at === 0) return level;
+        const cells = level.cells.split("");
+        const start = cells.indexOf(StartChar);
+        for (let k = 0; k < path.at; ++k) {
+            const s = path.steps[k];
+            if (s[3]) {
+                cells[CellIndex(s[3], s[4])] = "0";
+                cells[CellIndex(s[5], s[6])] = "5";
+            }
+        }
+        if (start >= 0) cells[start] = "0";
+        return { ...level, cells: cells.join("") };
+    }
+
+    #Path() {
+        const path = this.#PathHere();
+        if (!path || !this.pathShown) return;
+        const ctx = this.ctx, steps = path.steps;
+        const centre = (col, row) => [CellX(col) + Cell / 2, CellY(row) + Cell / 2];
+        ctx.strokeStyle = "rgba(85,255,85,.85)";
+        ctx.lineWidth = 2;
+        ctx.beginPath();
+        let [x, y] = centre(path.startCol, path.startRow);
+        ctx.moveTo(x, y);
+        for (const s of steps) {
+            [x, y] = centre(s[0], s[1]);
+            ctx.lineTo(x, y);
+        }
+        ctx.stroke();
+        ctx.lineWidth = 1;
+        for (const s of steps)
+            if (s[2]) { // a page flip
+                [x, y] = centre(s[0], s[1]);
+                ctx.fillStyle = "#55ffff";
+                ctx.beginPath();
+                ctx.arc(x, y, 4, 0, 7);
+                ctx.fill();
+            }
+        // The player where the step puts him.
+        const at = path.at ? steps[path.at - 1] : [path.startCol, path.startRow];
+        [x, y] = centre(at[0], at[1]);
+        ctx.fillStyle = "#ffffff";
+        ctx.strokeStyle = "#000";
+        ctx.beginPath();
+        ctx.arc(x, y, 7, 0, 7);
+        ctx.fill();
+        ctx.stroke();
+    }
+
+    #Highlight() {
+        if (!this.highlight) return;
+        const ctx = this.ctx, [c0, c1] = this.highlight.cols, [r0, r1] = this.highlight.rows;
+        ctx.strokeStyle = "#ff55ff";
+        ctx.lineWidth = 3;
+        const x0 = CellX(c0), y0 = CellY(r0);
+        ctx.strokeRect(x0 - 2, y0 - 2, CellX(c1) + Cell - x0 + 4, CellY(r1) + Cell - y0 + 4);
+        ctx.lineWidth = 1;
+    }
+
+    #Rect() {
+        const ctx = this.ctx, r = this.rect;
+        const c0 = Math.min(r.from.col, r.to.col), c1 = Math.max(r.from.col, r.to.col);
+        const r0 = Math.min(r.from.row, r.to.row), r1 = Math.max(r.from.row, r.to.row);
+        ctx.strokeStyle = "#55ffff";
+        ctx.setLineDash([4, 3]);
+        ctx.lineWidth = 2;
+        ctx.strokeRect(CellX(c0), CellY(r0), CellX(c1) + Cell - CellX(c0), CellY(r1) + Cell - CellY(r0));
+        ctx.setLineDash([]);
+        ctx.lineWidth = 1;
+    }
+
+    Draw() {
+        if (!this.work.Level) return;
+        const ctx = this.ctx, level = this.#Shown();
+        ctx.fillStyle = "#000";
+        ctx.fillRect(0, 0, this.map.width, this.map.height);
+        this.#Pages();
+        for (let row = 1; row <= Rows; ++row)
+            for (let col = 1; col <= Columns; ++col) this.DrawCell(level, col, row, At(level, col, row));
+        this.#Pages();
+        this.#LairNumbers(level);
+        this.#Path();
+        this.#Highlight();
+        if (this.rect) this.#Rect();
+        this.ShowHover();
+    }
+
+    ShowFinding(f) {
+        const rows = f.row ? [f.row, Math.min(Rows, f.rowTo || f.row)] : [1, Rows];
+        const cols = f.col ? [Math.min(Columns, f.col), Math.min(Columns, f.colTo || f.col)] : [1, Columns];
+        this.highlight = { rows, cols };
+        this.Draw();
+        this.map.scrollIntoView({ block: "nearest", inline: "nearest" });
+        clearTimeout(this.highlightTimer);
+        this.highlightTimer = setTimeout(() => {
+            this.highlight = null;
+            this.Draw();
+        }, 2500);
+    }
+
+    // The line under the map: the cell under the pointer as the work now has it.
+    ShowHover() {
+        const at = this.hoverAt;
+        if (!at) {
+            this.hover.textContent = "";
+            return;
+        }
+        const level = this.stroke ? { ...this.work.Level, cells: this.stroke.cells.join("") } : this.work.Level;
+        const k = this.art.kinds.find((x) => x.key === At(level, at.col, at.row));
+        const borrowed = level.borrowed && level.borrowed[CellIndex(at.col, at.row)] === "1";
+        const kept = this.art.kinds.find((x) => x.key === this.Kept(at.col, at.row));
+        this.hover.textContent = "column " + at.col + ", row " + at.row + ": " +
+            (k ? k.name : "unwritten (the cell stays as the levels before leave it" + (kept ? ": " + kept.name : "") + ")") +
+            (borrowed ? "; the file's row ends before this cell" : "") +
+            (InFirstPage(at.col, at.row) ? "; first page" : "");
+    }
+
+    #EventCell(e) {
+        const box = this.map.getBoundingClientRect();
+        return CellAtPixel((e.clientX - box.left) * this.map.width / box.width,
+                           (e.clientY - box.top) * this.map.height / box.height);
+    }
+
+    #PaintAt(col, row) {
+        const i = CellIndex(col, row), s = this.stroke, level = this.work.Level;
+        if (this.kind === StartChar) {
+            if (!InFirstPage(col, row)) {
+                this.say("The start must lie in the first page (columns 1..16, rows 1..10): the game opens " +
+                         "every level on that page. Column " + col + ", row " + row + " is outside it.", true);
+                return;
+            }
+            for (let k = 0; k < s.cells.length; ++k)
+                if (s.cells[k] === StartChar && k !== i) {
+                    s.cells[k] = "0";
+                    this.DrawCell(level, (k % Columns) + 1, Math.floor(k / Columns) + 1, "0");
+                    s.changed = true;
+                }
+        }
+        // The start is moved with the start, never painted over.
+        if (s.cells[i] === this.kind || (s.cells[i] === StartChar && this.kind !== StartChar)) return;
+        s.cells[i] = this.kind;
+        s.changed = true;
+        this.DrawCell(level, col, row, this.kind);
+    }
+
+    #PaintLine(a, b) {
+        // Every cell between two pointer positions, so that a fast stroke leaves no gaps.
+        let { col: x0, row: y0 } = a;
+        const { col: x1, row: y1 } = b;
+        const dx = Math.abs(x1 - x0), dy = -Math.abs(y1 - y0);
+        const sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        let err = dx + dy;
+        for (;;) {
+            this.#PaintAt(x0, y0);
+            if (x0 === x1 && y0 === y1) break;
+            const e2 = 2 * err;
+            if (e2 >= dy) { err += dy; x0 += sx; }
+            if (e2 <= dx) { err += dx; y0 += sy; }
+        }
+    }
+
+    #KindName() {
+        return this.art.kinds.find((k) => k.key === this.kind).name;
+    }
+
+    #EndStroke() {
+        if (this.rect) {
+            const r = this.rect;
+            this.rect = null;
+            this.FillRect(r.from, r.to);
+            return;
+        }
+        if (!this.stroke) return;
+        const s = this.stroke, level = this.work.Level;
+        this.stroke = null;
+        if (!s.changed) {
+            this.Draw();
+            return;
+        }
+        this.work.SetLevel(this.work.current, this.work.WithCells(level, s.cells.join("")), "painting " + this.#KindName());
+    }
+
+    FillRect(a, b) {
+        const c0 = Math.min(a.col, b.col), c1 = Math.max(a.col, b.col);
+        const r0 = Math.min(a.row, b.row), r1 = Math.max(a.row, b.row);
+        if (this.kind === StartChar && (c0 !== c1 || r0 !== r1)) {
+            this.say("A level has one start: place it with a click, not a rectangle.", true);
+            this.Draw();
+            return;
+        }
+        const level = this.work.Level;
+        this.stroke = { cells: level.cells.split(""), changed: false };
+        for (let row = r0; row <= r1; ++row)
+            for (let col = c0; col <= c1; ++col) this.#PaintAt(col, row);
+        const s = this.stroke;
+        this.stroke = null;
+        if (!s.changed) {
+            this.Draw();
+            return;
+        }
+        this.work.SetLevel(this.work.current, this.work.WithCells(level, s.cells.join("")),
+                           "filling " + (c1 - c0 + 1) + " × " + (r1 - r0 + 1) + " cells with " + this.#KindName());
+    }
+
+    FillUnwritten() {
+        const level = this.work.Level;
+        const fill = this.kind === StartChar ? "0" : this.kind;
+        const cells = level.cells.split("").map((c) => (this.art.writes(c) || c === StartChar ? c : fill));
+        const joined = cells.join("");
+        if (joined === level.cells && !level.borrowed) {
+            this.say("This level writes every cell itself.");
+            return;
+        }
+        this.work.SetLevel(this.work.current, this.work.Make({ name: level.name, cells: joined }), "filling the unwritten cells");
+    }
+
+    #Listen() {
+        const map = this.map;
+        map.addEventListener("pointerdown", (e) => {
+            if (e.button !== 0) return;
+            e.preventDefault();
+            const at = this.#EventCell(e);
+            if (this.rectMode || e.shiftKey) {
+                this.rect = { from: at, to: at };
+                this.Draw();
+                return;
+            }
+            this.path = null;
+            this.stroke = { cells: this.work.Level.cells.split(""), changed: false, last: at };
+            const t0 = performance.now();
+            this.#PaintAt(at.col, at.row);
+            this.stats.paintMs.push(performance.now() - t0);
+            this.hoverAt = at;
+            this.ShowHover();
+        });
+        map.addEventListener("pointermove", (e) => {
+            this.hoverAt = this.#EventCell(e);
+            this.ShowHover();
+        });
+        map.addEventListener("pointerleave", () => {
+            this.hoverAt = null;
+            this.ShowHover();
+        });
+        window.addEventListener("pointermove", (e) => {
+            if (this.rect) {
+                this.rect.to = this.#EventCell(e);
+                this.Draw();
+                return;
+            }
+            if (!this.stroke) return;
+            const t0 = performance.now();
+            const at = this.#EventCell(e);
+            this.#PaintLine(this.stroke.last, at);
+            this.stroke.last = at;
+            this.stats.paintMs.push(performance.now() - t0);
+            this.ShowHover();
+        });
+        // A stroke ends when the button or the finger is lifted (or the browser takes the touch).
+        for (const type of ["pointerup", "pointercancel"]) window.addEventListener(type, () => this.#EndStroke());
+    }
+}
