@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "json.h"
+#include "platform/json.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_feed.h"
 #include "platform/present.h"
@@ -427,5 +429,36 @@ TEST(TapeWriter, EveryStepAndCommentReadsBackAsWritten) {
         EXPECT_EQ(tape.Steps[i].N, steps[i].N) << i;
         EXPECT_EQ(tape.Steps[i].Line, static_cast<int>(2 * i + 2)) << i;
     }
+}
+
+TEST(JsonWriter, EveryByteIsOneCharacterAndNoControlCharacterStaysRaw) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    std::string text = JsonText(bytes);
+    // Nothing raw that a reader may take for a control character or a line end: no byte
+    // below 0x20, no DEL, no C1 control in UTF-8 (0xC2 0x80..0x9F).
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        EXPECT_FALSE(b < 0x20 || b == 0x7F) << "raw byte " << int(b) << " at " << i;
+        if (b == 0xC2 && i + 1 < text.size()) {
+            EXPECT_FALSE(static_cast<unsigned char>(text[i + 1]) < 0xA0) << "raw C1 at " << i;
+        }
+    }
+    JsonValue v;
+    std::string error;
+    ASSERT_TRUE(ParseJson(text, v, error)) << error << "\n" << text;
+    // Read back, the string's characters are the bytes, one each.
+    std::string read;
+    for (size_t i = 0; i < v.Str.size(); ++i) {
+        unsigned char b = static_cast<unsigned char>(v.Str[i]);
+        if (b < 0x80) {
+            read += static_cast<char>(b);
+        } else {
+            ASSERT_TRUE((b == 0xC2 || b == 0xC3) && i + 1 < v.Str.size()) << i;
+            read += static_cast<char>(((b & 0x03) << 6) | (v.Str[++i] & 0x3F));
+        }
+    }
+    EXPECT_EQ(read, bytes);
+    EXPECT_EQ(JsonText("say \"\\\n\""), "\"say \\\"\\\\\\u000a\\\"\"");
 }
 } // namespace

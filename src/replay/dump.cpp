@@ -4,37 +4,16 @@
 #include <cstdio>
 
 #include "data/game_state.h"
+#include "platform/json.h"
 #include "platform/keyboard_feed.h"
 #include "replay/run.h"
 
 namespace {
-// Texts are byte strings: byte b is the character U+00bb, escaped where JSON needs it.
-void JsonText(std::string& out, const char* chars, size_t n) {
-    out += '"';
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char b = static_cast<unsigned char>(chars[i]);
-        if (b == '"' || b == '\\') {
-            out += '\\';
-            out += static_cast<char>(b);
-        } else if (b < 0x20 || b == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", b);
-            out += buf;
-        } else if (b < 0x80) {
-            out += static_cast<char>(b);
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    out += '"';
-}
-
 void JsonText(std::string& out, const LineText& t) {
-    JsonText(out, t.Chars, t.Length);
+    AppendJsonText(out, std::string_view(t.Chars, t.Length));
 }
-void JsonText(std::string& out, const std::string& s) {
-    JsonText(out, s.data(), s.size());
+void JsonText(std::string& out, std::string_view s) {
+    AppendJsonText(out, s);
 }
 
 // Every number is 64 bits wide, on every platform: the frames and the clock pass 2^31 in a
@@ -50,7 +29,7 @@ std::string StateDump(const RunResult* run, int64_t frames, int64_t clockMs) {
     const GameState& g = Game;
     std::string out = "{\"End\": ";
     if (run)
-        JsonText(out, std::string(RunEndName(run->End)));
+        JsonText(out, RunEndName(run->End));
     else
         out += "null";
     out += ", \"ExitCode\": ";
@@ -93,7 +72,7 @@ std::string StateDump(const RunResult* run, int64_t frames, int64_t clockMs) {
         out += "}";
     }
     out += "],\n \"FrameKey\": ";
-    JsonText(out, &g.FrameKey, 1);
+    JsonText(out, std::string_view(&g.FrameKey, 1));
     out += ", \"TypedWindow5\": ";
     JsonText(out, g.TypedWindow5);
     out += ", \"TypedWindow7\": ";

@@ -10,6 +10,7 @@
 #include "data/cell_kinds.h"
 #include "data/game_state.h"
 #include "data/pictures.h"
+#include "platform/json.h"
 #include "play/moves.h"
 
 namespace fs = std::filesystem;
@@ -30,26 +31,6 @@ std::string Megabytes(size_t bytes) {
 }
 
 // Flags are written 0 and 1.
-// JSON text of a string: control characters and bytes above 126 as \u escapes of the byte, so
-// that any name survives whatever its encoding.
-std::string Js(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        unsigned char b = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (b < 32 || b >= 127) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", b);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 const char* OutcomeName(levelcheck::Outcome o) {
     switch (o) {
     case levelcheck::Outcome::NotTried:
@@ -68,8 +49,8 @@ std::string FindingJson(const levelcheck::Level* level, const levelcheck::Findin
     return "{\"error\":" + std::string(f.Error ? "1" : "0") +
            ",\"line\":" + std::to_string(f.Line) + ",\"row\":" + std::to_string(f.Row) +
            ",\"rowTo\":" + std::to_string(f.RowTo) + ",\"col\":" + std::to_string(f.Col) +
-           ",\"colTo\":" + std::to_string(f.ColTo) + ",\"text\":" + Js(f.Text) +
-           ",\"words\":" + Js(levelcheck::FormatFinding(level, f)) + "}";
+           ",\"colTo\":" + std::to_string(f.ColTo) + ",\"text\":" + JsonText(f.Text) +
+           ",\"words\":" + JsonText(levelcheck::FormatFinding(level, f)) + "}";
 }
 
 } // namespace
@@ -237,16 +218,17 @@ std::string SavePictures(const std::vector<DigitPicture>& pictures) {
 
 std::string PicturesJson(const OpenedPictures& opened) {
     std::string out =
-        "{\"ok\":" + std::string(opened.Ok ? "1" : "0") + ",\"why\":" + Js(opened.Why);
+        "{\"ok\":" + std::string(opened.Ok ? "1" : "0") + ",\"why\":" + JsonText(opened.Why);
     std::string pixels;
     for (const DigitPicture& p : opened.Pictures)
         for (int row = 1; row <= 20; ++row)
             for (int col = 1; col <= 20; ++col)
                 pixels += static_cast<char>('0' + p.At(col, row) % 10);
-    out += ",\"count\":" + std::to_string(opened.Pictures.size()) + ",\"pixels\":" + Js(pixels);
+    out +=
+        ",\"count\":" + std::to_string(opened.Pictures.size()) + ",\"pixels\":" + JsonText(pixels);
     out += ",\"warnings\":[";
     for (size_t k = 0; k < opened.Warnings.size(); ++k)
-        out += (k ? "," : "") + Js(opened.Warnings[k]);
+        out += (k ? "," : "") + JsonText(opened.Warnings[k]);
     return out + "]}";
 }
 
@@ -298,7 +280,7 @@ std::string ReportJson(const levelcheck::Report& report, bool withPaths) {
         const levelcheck::Solution& s = level.Result;
         out += n ? "," : "";
         out += "{\"number\":" + std::to_string(level.Number) +
-               ",\"line\":" + std::to_string(level.Line) + ",\"name\":" + Js(level.Name);
+               ",\"line\":" + std::to_string(level.Line) + ",\"name\":" + JsonText(level.Name);
         // Where the level writes no cell, the cell the levels before leave: row by row, as
         // digits (only for a level with such cells).
         std::string kept;
@@ -312,16 +294,16 @@ std::string ReportJson(const levelcheck::Report& report, bool withPaths) {
                     if (!WritesCell(level.Taken[j][i]) && level.Taken[j][i] != StartChar)
                         kept[static_cast<size_t>(j * Columns + i)] =
                             static_cast<char>('0' + level.Loaded.At(i + 1, j + 1) % 10);
-        if (!kept.empty()) out += ",\"kept\":" + Js(kept);
+        if (!kept.empty()) out += ",\"kept\":" + JsonText(kept);
         out += ",\"start\":[" + std::to_string(level.Start.Col) + "," +
                std::to_string(level.Start.Row) + "]";
         out += ",\"findings\":[";
         for (size_t k = 0; k < level.Findings.size(); ++k)
             out += (k ? "," : "") + FindingJson(&level, level.Findings[k]);
-        out += "],\"result\":" + Js(OutcomeName(s.Result)) +
-               ",\"moves\":" + std::to_string(s.Moves) + ",\"frames\":" + Js(s.Frames) +
+        out += "],\"result\":" + JsonText(OutcomeName(s.Result)) +
+               ",\"moves\":" + std::to_string(s.Moves) + ",\"frames\":" + JsonText(s.Frames) +
                ",\"fewest\":" + (s.ProvedFewest ? "1" : "0") +
-               ",\"states\":" + std::to_string(s.States) + ",\"why\":" + Js(s.Why);
+               ",\"states\":" + std::to_string(s.States) + ",\"why\":" + JsonText(s.Why);
         if (withPaths && s.Result == levelcheck::Outcome::Solved) {
             out += ",\"path\":[";
             std::vector<PathStep> path = SolutionPath(level);
@@ -336,13 +318,13 @@ std::string ReportJson(const levelcheck::Report& report, bool withPaths) {
         }
         out += "}";
     }
-    out += "],\"text\":" + Js(levelcheck::FormatReport(report)) + "}";
+    out += "],\"text\":" + JsonText(levelcheck::FormatReport(report)) + "}";
     return out;
 }
 
 std::string OpenedJson(const Opened& opened) {
     std::string out = "{\"ok\":" + std::string(opened.Ok ? "1" : "0") +
-                      ",\"why\":" + Js(opened.Why) + ",\"levels\":[";
+                      ",\"why\":" + JsonText(opened.Why) + ",\"levels\":[";
     for (size_t n = 0; n < opened.Levels.size(); ++n) {
         const EditLevel& level = opened.Levels[n];
         std::string cells, borrowed;
@@ -351,8 +333,8 @@ std::string OpenedJson(const Opened& opened) {
                 cells += level.Cells[j][i];
                 borrowed += level.Borrowed[j][i] ? '1' : '0';
             }
-        out += (n ? "," : "") + std::string("{\"name\":") + Js(level.Name) +
-               ",\"cells\":" + Js(cells) + ",\"borrowed\":" + Js(borrowed) + "}";
+        out += (n ? "," : "") + std::string("{\"name\":") + JsonText(level.Name) +
+               ",\"cells\":" + JsonText(cells) + ",\"borrowed\":" + JsonText(borrowed) + "}";
     }
     return out + "]}";
 }

@@ -3,6 +3,8 @@
 import LairsEditor from "./editor_core.js";
 import { ByteString, BytesOf, PackLevels } from "./levels.js";
 
+const utf8 = new TextDecoder();
+
 export async function LoadCore() {
     const module = await LairsEditor();
     const call = (name, bytes, ...rest) => {
@@ -17,8 +19,9 @@ export async function LoadCore() {
         module.HEAPU8.set(BytesOf(value + "\0"), p);
         return p;
     };
-    // JSON answers carry bytes above 126 as \u00XX: each becomes one character of a byte string.
-    const json = (bytes) => JSON.parse(ByteString(bytes));
+    // JSON answers are UTF-8, and each character of their texts is one byte (U+0000..U+00FF):
+    // each becomes one character of a byte string.
+    const json = (bytes) => JSON.parse(utf8.decode(bytes));
     return {
         open: (bytes) => json(call("EditorOpen", bytes)),
         // The file opened and checked as it stands, in one reading: { opened, report }.
@@ -39,7 +42,7 @@ export async function LoadCore() {
         // The levels that set the scene for level index: { skip, levels (packed), context }.
         context: (index) => {
             const r = module._EditorContext(index);
-            return JSON.parse(ByteString(module.HEAPU8.slice(r, r + module._ResultLength())));
+            return json(module.HEAPU8.slice(r, r + module._ResultLength()));
         },
         adopt: () => module._EditorAdopt(),
         // The checks and solver over packed levels whose first skip levels set the scene.
@@ -60,7 +63,7 @@ export async function LoadCore() {
             const r = module._EditorPictures(n, p, bytes.length);
             module._free(p);
             module._free(n);
-            return JSON.parse(ByteString(module.HEAPU8.slice(r, r + module._ResultLength())));
+            return json(module.HEAPU8.slice(r, r + module._ResultLength()));
         },
         savePictures: (digits) => call("EditorSavePictures", BytesOf(digits)),
     };

@@ -14,6 +14,7 @@
 #include "data/game_state.h"
 #include "data/pictures.h"
 #include "editor/editor.h"
+#include "platform/json.h"
 #include "platform/surface.h"
 
 namespace {
@@ -118,15 +119,6 @@ bool CheckPacked(const std::string& packed, size_t skip, size_t first, int solve
     return true;
 }
 
-std::string Quote(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 } // namespace
 
 extern "C" {
@@ -166,7 +158,7 @@ const char* EditorCheck(const char* packed, int length, int solve, double maxSta
     std::string bytes, why;
     if (!leveledit::Unpack(std::string(packed, static_cast<size_t>(length)), levels))
         return Answer("{\"why\":\"The levels handed over do not divide into levels.\"}");
-    if (!leveledit::Save(levels, bytes, why)) return Answer("{\"why\":" + Quote(why) + "}");
+    if (!leveledit::Save(levels, bytes, why)) return Answer("{\"why\":" + JsonText(why) + "}");
     levelcheck::CheckOptions options;
     options.FindingsOnly = solve < 0;
     options.OnlyLevel = solve < 0 ? 0 : solve;
@@ -196,7 +188,7 @@ const char* EditorCheckAll(const char* packed, int length) {
     levelcheck::Report report;
     std::string why;
     if (!CheckPacked(std::string(packed, static_cast<size_t>(length)), 0, 0, -1, 0, 0, report, why))
-        return Answer("{\"why\":" + Quote(why) + "}");
+        return Answer("{\"why\":" + JsonText(why) + "}");
     contexts.clear();
     KeepContexts(report.Levels, 0, 0);
     std::string names;
@@ -231,7 +223,7 @@ const char* EditorRecheck(const char* packed, int length, int first) {
     std::string why;
     if (!CheckPacked(prefix + std::string(packed, static_cast<size_t>(length)), skip, at, -1, 0, 0,
                      report, why))
-        return Answer("{\"why\":" + Quote(why) + "}");
+        return Answer("{\"why\":" + JsonText(why) + "}");
     std::string names;
     for (size_t k = 0; k < report.Levels.size(); ++k) names += (k ? "," : "") + ContextName(at + k);
     size_t last = at + report.Levels.size() - 1;
@@ -249,9 +241,8 @@ const char* EditorRecheck(const char* packed, int length, int first) {
 const char* EditorContext(int index) {
     size_t at = static_cast<size_t>(std::max(index, 0));
     std::string levels = ContextLevels(at);
-    std::string out = "{\"skip\":" + std::to_string(levels.empty() ? 0 : 2) + ",\"levels\":\"";
-    for (char c : levels) out += c == '\r' ? std::string("\\r") : std::string(1, c);
-    return Answer(out + "\",\"context\":" + ContextName(at) + "}");
+    return Answer("{\"skip\":" + std::to_string(levels.empty() ? 0 : 2) +
+                  ",\"levels\":" + JsonText(levels) + ",\"context\":" + ContextName(at) + "}");
 }
 
 // The checks and the solver over packed levels of which the first skip only set the scene
@@ -264,7 +255,7 @@ const char* EditorCheckAfter(const char* packed, int length, int skip, int first
                      static_cast<size_t>(std::max(skip, 0)),
                      static_cast<size_t>(std::max(first, 0)), solve, maxStates, seconds, report,
                      why))
-        return Answer("{\"why\":" + Quote(why) + "}");
+        return Answer("{\"why\":" + JsonText(why) + "}");
     return Answer(leveledit::ReportJson(report, solve >= 0));
 }
 
@@ -324,7 +315,7 @@ const char* EditorTiles() {
     out += "],\"kinds\":[";
     for (const CellKind& k : CellKinds) {
         out += out.back() == '[' ? "{" : ",{";
-        out += "\"char\":\"" + std::string(1, k.LevelChar) + "\",\"name\":" + Quote(k.Name) +
+        out += "\"char\":\"" + std::string(1, k.LevelChar) + "\",\"name\":" + JsonText(k.Name) +
                ",\"picture\":" + std::to_string(k.PagePicture) + "}";
     }
     return Answer(out + "],\"start\":\"" + std::string(1, StartChar) + "\"}");
