@@ -3,13 +3,18 @@
 // microseconds, or NAME VALUE for CPU shares.
 //
 // usage: lairs_window_bench GAME_DIR present N | key N | play SECONDS KEYS_PER_SECOND |
-//                           wait SECONDS
+//                           level KEYS_PER_SECOND | wait SECONDS
 //   present: a step (the player's cell erased, the next drawn) then the window shown, N times
-//   key:     keys typed into SDL's queue from a thread; the time from each to the present of
+//   key:     keys typed into the window from a thread; the time from each to the present of
 //            the frame that moved the player, while the play loop runs as in the game
-//   play:    the play loop for SECONDS, keys typed at that rate (0: standing still): the CPU
-//            share and the time between frames
-//   wait:    the title's wait for a key, for SECONDS: the CPU share
+//   play:    frame after frame for SECONDS, as the play loop runs them but with nothing said
+//            of the frames ahead (the pacing alone), keys typed at that rate (0: standing
+//            still): the CPU share and the time between frames
+//   level:   the game's own play loop on the level until the process is ended, keys typed at
+//            that rate (0: standing still)
+//   wait:    the title's wait for a key, for SECONDS (or, with a wait that sleeps until a
+//            key comes, until the process is ended): the CPU share
+// scripts/bench-window.sh reads the CPU share from /proc; the modes that end print their own.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -87,7 +92,7 @@ void Play(double seconds, std::vector<double>* frameGaps) {
 int main(int argc, char** argv) {
     if (argc < 4 || chdir(argv[1]) != 0) {
         std::fprintf(stderr, "usage: lairs_window_bench GAME_DIR present N | key N | play "
-                             "SECONDS KEYS_PER_SECOND | wait SECONDS\n");
+                             "SECONDS KEYS_PER_SECOND | level KEYS_PER_SECOND | wait SECONDS\n");
         return 2;
     }
     std::string mode = argv[2];
@@ -109,7 +114,7 @@ int main(int argc, char** argv) {
         }
         bench::Report("present_step", us);
     } else if (mode == "key") {
-        bench::KeyPusher keys(100, static_cast<int>(n));
+        bench::KeyPusher keys(100, static_cast<int>(n), bench::FirstWindow());
         // The push that the next move answers: the latest, keys being 100 ms apart.
         double end = bench::NowUs() + (n * 0.12 + 1) * 1e6;
         while (bench::NowUs() < end && keys.Count < n) {
@@ -127,7 +132,8 @@ int main(int argc, char** argv) {
         double rate = argc > 4 ? std::atof(argv[4]) : 0;
         std::unique_ptr<bench::KeyPusher> keys;
         if (rate > 0)
-            keys = std::make_unique<bench::KeyPusher>(static_cast<int>(1000 / rate), 1 << 30);
+            keys = std::make_unique<bench::KeyPusher>(static_cast<int>(1000 / rate), 1 << 30,
+                                                      bench::FirstWindow());
         Play(1, nullptr);
         std::vector<double> gaps;
         double cpu0 = bench::CpuUs(), wall0 = bench::NowUs();
@@ -137,6 +143,14 @@ int main(int argc, char** argv) {
         std::printf("cpu_percent %.3f\npresents_per_second %.1f\n", 100 * cpu / wall,
                     (presents - presents0) * 1e6 / wall);
         bench::Report("frame_gap", gaps);
+    } else if (mode == "level") {
+        std::unique_ptr<bench::KeyPusher> keys;
+        if (n > 0)
+            keys = std::make_unique<bench::KeyPusher>(static_cast<int>(1000 / n), 1 << 30,
+                                                      bench::FirstWindow());
+        // The countdown at its longest, as "more+" sets it: it does not run out meanwhile.
+        Game.Minutes = 299;
+        PlayLoop();
     } else if (mode == "wait") {
         double cpu0 = bench::CpuUs(), wall0 = bench::NowUs(), end = wall0 + n * 1e6;
         while (bench::NowUs() < end) CurrentBackend().KeyboardEmpty(true);

@@ -1,7 +1,11 @@
-// What the window benchmark and its bare peer share: the clock, the figures, the keys pushed
+// What the window benchmark and its bare peer share: the clock, the figures, the keys typed
 // from a thread and the CPU time used.
 #pragma once
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -28,6 +32,13 @@ inline double CpuUs() {
            u.ru_stime.tv_usec;
 }
 
+// The first window SDL has open.
+inline SDL_Window* FirstWindow() {
+    for (Uint32 id = 1; id < 64; ++id)
+        if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+    return nullptr;
+}
+
 inline double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -41,36 +52,65 @@ inline void Report(const char* name, const std::vector<double>& us) {
     std::fflush(stdout);
 }
 
-// Types keys into SDL's queue from a thread, as the X server's keys arrive: "6" and "4" in
-// turn, every period ms give or take a fifth. Pushed holds when the last one went in.
+// Types keys into the window from a thread, as a keyboard does: "6" and "4" in turn, every
+// period ms give or take a fifth, pressed and released through the X server's XTEST extension
+// (libXtst, loaded when there) on a connection of its own, the window given the focus first;
+// without XTEST, straight into SDL's queue. Pushed holds when the last one went in.
 class KeyPusher {
   public:
     std::atomic<double> Pushed{0};
     std::atomic<int> Count{0};
-    KeyPusher(int periodMs, int keys) : periodMs(periodMs), keys(keys) {
+    KeyPusher(int periodMs, int keys, SDL_Window* window = nullptr)
+        : periodMs(periodMs), keys(keys) {
+        OpenXTest(window);
         thread = std::thread([this] { Run(); });
     }
     ~KeyPusher() {
         stop = true;
         thread.join();
+        if (display) XCloseDisplay(display);
     }
 
   private:
+    using FakeKey = int (*)(Display*, unsigned, Bool, unsigned long);
+    void OpenXTest(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+            return;
+        void* xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        fakeKey = xtst ? reinterpret_cast<FakeKey>(dlsym(xtst, "XTestFakeKeyEvent")) : nullptr;
+        if (!fakeKey || !(display = XOpenDisplay(nullptr))) return;
+        XSetInputFocus(display, info.info.x11.window, RevertToParent, CurrentTime);
+        codes[0] = XKeysymToKeycode(display, XK_6);
+        codes[1] = XKeysymToKeycode(display, XK_4);
+        XSync(display, False);
+    }
     void Run() {
         std::mt19937 random(8);
         std::uniform_int_distribution<int> jitter(-periodMs * 200, periodMs * 200);
         for (int i = 0; i < keys && !stop; ++i) {
             std::this_thread::sleep_for(
                 std::chrono::microseconds(periodMs * 1000 + jitter(random)));
-            SDL_Event e{};
-            e.type = SDL_TEXTINPUT;
-            e.text.text[0] = i % 2 ? '4' : '6';
-            Pushed = NowUs();
-            SDL_PushEvent(&e);
+            if (display) {
+                fakeKey(display, codes[i % 2], True, 0);
+                fakeKey(display, codes[i % 2], False, 0);
+                Pushed = NowUs();
+                XFlush(display);
+            } else {
+                SDL_Event e{};
+                e.type = SDL_TEXTINPUT;
+                e.text.text[0] = i % 2 ? '4' : '6';
+                Pushed = NowUs();
+                SDL_PushEvent(&e);
+            }
             ++Count;
         }
     }
     int periodMs, keys;
+    Display* display = nullptr;
+    FakeKey fakeKey = nullptr;
+    unsigned codes[2] = {};
     std::atomic<bool> stop{false};
     std::thread thread;
 };

@@ -1,16 +1,23 @@
 // The bare SDL peer of lairs_window_bench: the same work done the plainest way SDL allows, in
 // a window of the same size, so that each figure has its floor from the same run.
 //
-// usage: lairs_window_peer present N | key N | play SECONDS KEYS_PER_SECOND | wait SECONDS |
-//                          title
+// usage: lairs_window_peer present N | key N | play SECONDS KEYS_PER_SECOND |
+//                          timer SECONDS KEYS_PER_SECOND | wait SECONDS | idle | title
 //   present: two cells' rectangle (80 x 40) converted into the window's framebuffer and only
 //            that rectangle sent, N times
-//   key:     keys typed into SDL's queue from a thread, each drawn and presented at once
-//   play:    a loop paced to 101 frames a second like the game's, one present a second; keys
-//            typed at that rate are drawn and presented when they come
+//   key:     keys typed into the window from a thread, each drawn and presented at once
+//   play:    a loop paced to 101 frames a second by SDL's event wait in whole milliseconds,
+//            one present a second; keys typed at that rate are drawn and presented when they
+//            come
+//   timer:   the same loop, each frame one absolute timer to its end and the events taken
+//            once when it wakes
 //   wait:    SDL's event wait, 10 ms at a time
+//   idle:    SDL's event wait with no time limit, as a program waiting for a key
 //   title:   a window at the game's size with one picture presented, then a second's wait
+// The CPU share is measured from outside (scripts/bench-window.sh reads /proc); the modes that
+// last SECONDS print their own too.
 #include <SDL.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -107,7 +114,7 @@ int main(int argc, char** argv) {
         }
         bench::Report("present_step", us);
     } else if (mode == "key") {
-        bench::KeyPusher keys(100, static_cast<int>(n));
+        bench::KeyPusher keys(100, static_cast<int>(n), p.Window);
         std::vector<double> us;
         double end = bench::NowUs() + (n * 0.12 + 1) * 1e6;
         int i = 0;
@@ -117,11 +124,13 @@ int main(int argc, char** argv) {
                 us.push_back(bench::NowUs() - keys.Pushed);
             }
         bench::Report("key_to_screen", us);
-    } else if (mode == "play") {
+    } else if (mode == "play" || mode == "timer") {
+        bool timer = mode == "timer";
         double rate = argc > 3 ? std::atof(argv[3]) : 0;
         std::unique_ptr<bench::KeyPusher> keys;
         if (rate > 0)
-            keys = std::make_unique<bench::KeyPusher>(static_cast<int>(1000 / rate), 1 << 30);
+            keys = std::make_unique<bench::KeyPusher>(static_cast<int>(1000 / rate), 1 << 30,
+                                                      p.Window);
         std::vector<double> gaps;
         double start = bench::NowUs(), cpu0 = bench::CpuUs(), last = start, shown = start;
         int presents = 0, i = 0;
@@ -129,6 +138,15 @@ int main(int argc, char** argv) {
             // The frame's deadline, waited for in SDL's event wait like the game's.
             double deadline = start + f * frame;
             bool key = false;
+            if (timer) {
+                // bench::NowUs is the steady clock, CLOCK_MONOTONIC.
+                auto ns = static_cast<long long>(deadline * 1000);
+                timespec at{static_cast<time_t>(ns / 1000000000),
+                            static_cast<long>(ns % 1000000000)};
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0) {
+                }
+                key = p.Events(0);
+            }
             for (double now = bench::NowUs(); now < deadline; now = bench::NowUs())
                 key |= p.Events(std::clamp(static_cast<int>((deadline - now + 999) / 1000), 1, 10));
             double now = bench::NowUs();
@@ -149,6 +167,10 @@ int main(int argc, char** argv) {
         double cpu0 = bench::CpuUs(), wall0 = bench::NowUs(), end = wall0 + n * 1e6;
         while (bench::NowUs() < end) p.Events(10);
         std::printf("cpu_percent %.3f\n", 100 * (bench::CpuUs() - cpu0) / (bench::NowUs() - wall0));
+    } else if (mode == "idle") {
+        SDL_Event e;
+        while (SDL_WaitEvent(&e))
+            if (e.type == SDL_QUIT) break;
     } else if (mode == "title") {
         double end = bench::NowUs() + 1e6;
         while (bench::NowUs() < end) p.Events(10);

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Measures the game's window under Xvfb, each figure beside a bare SDL peer doing the same
 # work in the same run (bench/window_peer.cpp): the present of a step at scale 1 and 2, key to
-# screen, CPU standing still / walking / waiting at the title, time between frames, exec to
-# the title and resident memory. Each figure is run RUNS times (default 3); min / median / max
-# of the runs are printed, and the ratio of the medians.
+# screen (an X key event to the present that shows the move), the CPU share of the frame
+# pacing alone beside a loop of many short waits and beside one of one timer a frame, with
+# the time between frames; the CPU share of the game's play loop standing still and walking,
+# of the game at its title and in a level's intro beside an idle SDL program; exec to the
+# title and resident memory. Each figure is run RUNS times (default 3); min / median / max of
+# the runs are printed, and the ratio of the medians. CPU shares are read from /proc (every
+# thread of the process, to the nanosecond) over SECONDS_EACH seconds (default 10).
 #
 # usage: scripts/bench-window.sh [BUILD_DIR] [OTHER_BUILD_DIR]
 #   BUILD_DIR (default build/) holds lairs and bench/lairs_window_bench, lairs_window_peer,
@@ -106,33 +110,106 @@ row "key to screen, p99" us "$(measure "$bench" "$G" key 40 key_to_screen 4)" \
     "$(measure "$peer" key 40 key_to_screen 4)" \
     "${otherBench:+$(measure "$otherBench" "$G" key 40 key_to_screen 4)}"
 
-# The play loop standing still also gives the time between frames.
+# The CPU time of every thread of process pid so far, in nanoseconds.
+cpu_ns() {
+    local total=0 t
+    for t in /proc/"$1"/task/*/schedstat; do
+        read -r t _ <"$t" 2>/dev/null && total=$((total + t))
+    done
+    echo "$total"
+}
+
+# cpu_share [--intro] PROGRAM...: starts it (in the game folder), lets it settle, and prints
+# its CPU share in % of a core over the next SECONDS_EACH seconds, then ends it (or lets it
+# end: what it printed is in $tmp/out). --intro first types 1 into the window (the game's
+# menu), so that the level's intro is measured.
+cpu_share() {
+    local intro=0 pid c0 c1 t0 t1 window
+    [ "$1" = --intro ] && intro=1 && shift
+    (cd "$G" && exec "$@" >"$tmp/out" 2>/dev/null) &
+    pid=$!
+    sleep 1.5
+    if ((intro)); then
+        window=$(timeout 5 xdotool search --sync --name '^Lairs$' 2>/dev/null | head -n1)
+        xdotool type --window "$window" 1 2>/dev/null
+        sleep 1
+    fi
+    c0=$(cpu_ns "$pid") t0=$(date +%s%N)
+    sleep "$seconds"
+    c1=$(cpu_ns "$pid") t1=$(date +%s%N)
+    for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null || true
+    awk -v c="$((c1 - c0))" -v t="$((t1 - t0))" 'BEGIN { printf "%.4f", 100 * c / t }'
+}
+
+# shares PROGRAM...: cpu_share of RUNS runs, space-separated.
+shares() {
+    local out=() i
+    for ((i = 0; i < runs; i++)); do out+=("$(cpu_share "$@")"); done
+    echo "${out[*]}"
+}
+
+# The frame pacing alone (frame after frame with nothing said of the frames ahead) also gives
+# the time between frames; its peers: the many short waits, and one timer a frame. The other
+# build's play loop, before the game said anything of the frames ahead, is the same loop.
+play=$((seconds + 2))
 declare -A out
-for who in lairs peer other; do
+for who in lairs peer timer other; do
     case $who in
-    lairs) cmd=("$bench" "$G") ;;
-    peer) cmd=("$peer") ;;
-    other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G") ;;
+    lairs) cmd=("$bench" "$G" play "$play" 0) ;;
+    peer) cmd=("$peer" play "$play" 0) ;;
+    timer) cmd=("$peer" timer "$play" 0) ;;
+    other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G" play "$play" 0) ;;
     esac
-    cpu=() p50=() p99=()
+    cpu=() p50=() p99=() low=()
     for ((i = 0; i < runs; i++)); do
-        o=$("${cmd[@]}" play "$seconds" 0 2>/dev/null)
-        cpu+=("$(field cpu_percent 2 <<<"$o")")
-        p50+=("$(field frame_gap 3 <<<"$o")")
-        p99+=("$(field frame_gap 4 <<<"$o")")
+        cpu+=("$(cpu_share "${cmd[@]}")")
+        p50+=("$(field frame_gap 3 <"$tmp/out")")
+        p99+=("$(field frame_gap 4 <"$tmp/out")")
+        low+=("$(field frame_gap 2 <"$tmp/out")")
     done
     out[$who-cpu]="${cpu[*]}" out[$who-p50]="${p50[*]}" out[$who-p99]="${p99[*]}"
+    out[$who-min]="${low[*]}"
 done
-row "CPU standing still in play" "% of a core" "${out[lairs-cpu]}" "${out[peer-cpu]}" "${out[other-cpu]:-}"
+header "frame pacing (peer: many waits)"
+row "CPU, frames standing still" "% of a core" "${out[lairs-cpu]}" "${out[peer-cpu]}" "${out[other-cpu]:-}"
+row "time between frames, min" us "${out[lairs-min]}" "${out[peer-min]}" "${out[other-min]:-}"
 row "time between frames, median" us "${out[lairs-p50]}" "${out[peer-p50]}" "${out[other-p50]:-}"
 row "time between frames, p99" us "${out[lairs-p99]}" "${out[peer-p99]}" "${out[other-p99]:-}"
-row "CPU walking, 10 steps a second" "% of a core" \
-    "$(measure "$bench" "$G" play "$seconds" 10 cpu_percent 2)" \
-    "$(measure "$peer" play "$seconds" 10 cpu_percent 2)" \
-    "${otherBench:+$(measure "$otherBench" "$G" play "$seconds" 10 cpu_percent 2)}"
-row "CPU waiting for a key" "% of a core" "$(measure "$bench" "$G" wait "$seconds" cpu_percent 2)" \
-    "$(measure "$peer" wait "$seconds" cpu_percent 2)" \
-    "${otherBench:+$(measure "$otherBench" "$G" wait "$seconds" cpu_percent 2)}"
+header "frame pacing (peer: one timer a frame)"
+row "CPU, frames standing still" "% of a core" "${out[lairs-cpu]}" "${out[timer-cpu]}" "${out[other-cpu]:-}"
+row "time between frames, min" us "${out[lairs-min]}" "${out[timer-min]}" "${out[other-min]:-}"
+row "time between frames, median" us "${out[lairs-p50]}" "${out[timer-p50]}" "${out[other-p50]:-}"
+row "time between frames, p99" us "${out[lairs-p99]}" "${out[timer-p99]}" "${out[other-p99]:-}"
+
+# The game's own play loop; an older build's bench without it runs frame after frame, which
+# is what its play loop did.
+otherLevel() {
+    if "$otherBench" "$G" level 0 >/dev/null 2>&1 </dev/null & sleep 0.5; kill -0 $! 2>/dev/null; then
+        kill $! 2>/dev/null; wait $! 2>/dev/null
+        echo level
+    else
+        echo play
+    fi
+}
+header "play (peer: one timer a frame)"
+if [ -n "$other" ]; then
+    otherMode=$(otherLevel)
+    otherArgs() { if [ "$otherMode" = level ]; then echo "level $1"; else echo "play $play $1"; fi; }
+fi
+row "CPU standing still in play" "% of a core" "$(shares "$bench" "$G" level 0)" \
+    "$(shares "$peer" timer "$play" 0)" \
+    "${otherBench:+$(shares "$otherBench" "$G" $(otherArgs 0))}"
+row "CPU walking, 10 steps a second" "% of a core" "$(shares "$bench" "$G" level 10)" \
+    "$(shares "$peer" timer "$play" 10)" \
+    "${otherBench:+$(shares "$otherBench" "$G" $(otherArgs 10))}"
+
+header "waiting (peer: an idle SDL program)"
+row "CPU at the title" "% of a core" "$(shares "$build/lairs")" "$(shares "$peer" idle)" \
+    "${other:+$(shares "$other/lairs")}"
+row "CPU in a level's intro" "% of a core" "$(shares --intro "$build/lairs")" \
+    "$(shares "$peer" idle)" "${other:+$(shares --intro "$other/lairs")}"
 
 # exec to the first picture shown (the title) and resident memory a second later, of the game
 # itself and of the peer's window at the same size.
