@@ -1,0 +1,110 @@
+#include "platform/pacer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/clock.h"
+
+namespace {
+constexpr int64_t NsPerSecond = 1'000'000'000;
+constexpr int64_t NsPerMs = 1'000'000;
+} // namespace
+
+// The game's clock starts at the real clock's reading.
+Pacer::Pacer(Clock realNs) : real(std::move(realNs)) {
+    realBase = clockBase = real();
+}
+
+int64_t Pacer::Now() const {
+    if (paused) return clockBase;
+    int64_t passed = real() - realBase;
+    if (speed == 1) return clockBase + passed;
+    return clockBase + static_cast<int64_t>(static_cast<double>(passed) * speed);
+}
+
+void Pacer::SetClock(double newSpeed, bool newPaused) {
+    clockBase = Now();
+    realBase = real();
+    speed = std::isfinite(newSpeed) && newSpeed >= 0 ? newSpeed : 1;
+    paused = newPaused;
+}
+
+int64_t Pacer::RealUntil(int64_t t) const {
+    int64_t now = Now();
+    if (t <= now) return 0;
+    if (paused || speed <= 0) return Never;
+    if (speed == 1) return t - now;
+    double left = std::ceil(static_cast<double>(t - now) / speed);
+    return left >= static_cast<double>(Never) ? Never : static_cast<int64_t>(left);
+}
+
+int64_t Pacer::RealAt(int64_t t) const {
+    int64_t left = RealUntil(t);
+    return left == Never ? Never : real() + left;
+}
+
+void Pacer::QuietAhead(int64_t n) {
+    quietAhead = std::clamp<int64_t>(n, 0, MaxQuietFrames);
+}
+
+int64_t Pacer::Deadline(int64_t frame) const {
+    return anchorTime + (frame - anchorFrame) * NsPerSecond / FramesPerSecond;
+}
+
+int64_t Pacer::Behind() const {
+    return static_cast<int64_t>(static_cast<double>(NsPerSecond / 4) * speed);
+}
+
+Pacer::FrameWait Pacer::FrameEnds(bool mayRest) {
+    ++frames;
+    int64_t quiet = quietAhead;
+    quietAhead = 0;
+    // Play resumed: its first frame began when the delay or key wait before it returned.
+    if (last != Call::Frame) {
+        anchorTime = returned;
+        anchorFrame = frames - 1;
+        quietUntil = frames - 1;
+        slept = false;
+    }
+    FrameWait wait;
+    wait.Deadline = wait.SleepUntil = Deadline(frames);
+    if (slept && frames <= quietUntil && wait.Deadline <= wokeAt) {
+        wait.Late = true;
+        quietUntil = std::max(quietUntil, frames + quiet);
+        return wait;
+    }
+    slept = false;
+    int64_t now = Now();
+    if (now > wait.Deadline && now - wait.Deadline > Behind()) {
+        // Too far behind to catch up: the frames count on from now.
+        anchorTime = wait.Deadline = wait.SleepUntil = now;
+        anchorFrame = frames;
+    }
+    bool promised = frames <= quietUntil;
+    quietUntil = frames + quiet;
+    if (promised && quiet > 0 && mayRest) wait.SleepUntil = Deadline(frames + quiet);
+    return wait;
+}
+
+void Pacer::WokeAhead() {
+    slept = true;
+    wokeAt = Now();
+}
+
+bool Pacer::RunningLate() const {
+    return last == Call::Frame && slept && frames + 1 <= quietUntil &&
+           Deadline(frames + 1) <= wokeAt;
+}
+
+int64_t Pacer::DelayEnds(int ms) {
+    int64_t now = Now(), start = now;
+    // The delay before this one ended at delayEnd; the drawing since then is part of this one.
+    if (last == Call::Delay && now - delayEnd <= Behind()) start = delayEnd;
+    delayEnd = start + static_cast<int64_t>(std::max(ms, 0)) * NsPerMs;
+    return delayEnd;
+}
+
+void Pacer::Returned(Call call) {
+    last = call;
+    returned = Now();
+}

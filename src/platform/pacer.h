@@ -1,0 +1,100 @@
+// The pacing of play and of delays for the backends on a real clock (the window, the page):
+// where each frame and each delay ends on the game's clock, when a backend may sleep through
+// frames that change nothing, and which frames then run at once. It reads time only from the
+// clock it is given (real nanoseconds, never going back), so a test drives it with its own.
+//
+// The game's clock is the real one, Speed times as fast, standing still while paused. Frames
+// end at anchor + n / 101 s: play that resumes after a delay or a key wait starts a new anchor
+// where that call returned, and so does play that has fallen more than a quarter of a real
+// second behind (the frames count on from now rather than racing to catch up). Delays in a
+// row count from where the one before ended, so they add up to the clock's time, unless the
+// one before ended that far behind.
+//
+// Sleeping through quiet frames: a frame that ran to its end may say how many frames after it
+// change nothing on the screen unless a key comes (QuietAhead). The frame end after such a
+// promise may then sleep until the end of the last quiet frame instead of its own, waking
+// early for a key; the frames whose ends the sleep passed are then late: they end at once, in
+// order, taking no events and showing nothing, and the first frame end the sleep did not pass
+// takes the events as it always does. So a key typed during the sleep enters at the very
+// frame end it would have entered at without it, and the first frame that changes the screen
+// runs when it would have run. The first frame end after a promise never sleeps through:
+// whatever it holds back to show at the next frame's look (the player's dot is put out before
+// every move and lit again at the next look) is shown first.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+class Pacer {
+  public:
+    // Real time in nanoseconds.
+    using Clock = std::function<int64_t()>;
+    static constexpr int64_t Never = INT64_MAX;
+    // The most quiet frames a promise counts: about three hours.
+    static constexpr int64_t MaxQuietFrames = int64_t{1} << 20;
+
+    explicit Pacer(Clock realNs);
+
+    // The game's clock in nanoseconds.
+    int64_t Now() const;
+    double Speed() const { return speed; }
+    bool Paused() const { return paused; }
+    // From now on the clock runs speed times as fast as the real one (0: it stands still), or
+    // stands still while paused.
+    void SetClock(double speed, bool paused);
+    // The real time in nanoseconds until the game's clock reads t: 0 once it has, Never while
+    // the clock stands still.
+    int64_t RealUntil(int64_t t) const;
+    // The real clock's reading when the game's clock will read t: Never while it stands still.
+    int64_t RealAt(int64_t t) const;
+
+    // Before a frame ends: the next frames frames change nothing on the screen unless a key
+    // comes. Holds for the next FrameEnds only; none said is 0.
+    void QuietAhead(int64_t frames);
+
+    struct FrameWait {
+        // The frame's own end on the game's clock.
+        int64_t Deadline = 0;
+        // Deadline, or later when the backend may sleep through the quiet frames: until then
+        // or until a key (or anything else) comes, whichever is first.
+        int64_t SleepUntil = 0;
+        // A frame whose end a sleep passed: it ends at once, takes no events, shows nothing.
+        bool Late = false;
+    };
+    // A frame has ended. mayRest: the backend holds nothing back that must be shown before
+    // a sleep (no key waiting, the frame's look shown, nothing redrawn whole).
+    FrameWait FrameEnds(bool mayRest);
+    // A sleep through quiet frames ended now, at or past the frame's own end (a key came,
+    // something else did, or it ran out): the quiet frames whose ends lie before now are late.
+    void WokeAhead();
+    // The frame now running is a late one (its look shows nothing).
+    bool RunningLate() const;
+
+    // A delay of ms begins: its end on the game's clock.
+    int64_t DelayEnds(int ms);
+
+    enum class Call { Other, Frame, Delay };
+    // A blocking call returns now: a frame end, a delay, or anything else (a key wait).
+    void Returned(Call call);
+
+  private:
+    int64_t Deadline(int64_t frame) const;
+    // A quarter of a real second on the game's clock.
+    int64_t Behind() const;
+
+    Clock real;
+    double speed = 1;
+    bool paused = false;
+    int64_t clockBase = 0, realBase = 0;
+
+    Call last = Call::Other;
+    int64_t returned = 0, delayEnd = 0;
+    // Frames are counted from 1 since the pacer began; frame anchorFrame + n ends at
+    // anchorTime + n / 101 s.
+    int64_t frames = 0, anchorFrame = 0, anchorTime = 0;
+    // Said before the frame end to come; the last frame promised to change nothing.
+    int64_t quietAhead = 0, quietUntil = 0;
+    // After a sleep through quiet frames: it ended at wokeAt, and the frames up to quietUntil
+    // that end by then are late.
+    bool slept = false;
+    int64_t wokeAt = 0;
+};

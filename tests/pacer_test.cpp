@@ -1,0 +1,227 @@
+// The pacer on a clock of the test's own: frame ends, delays, falling behind, speed, and the
+// sleep through quiet frames with the frames it passes and a key that ends it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/pacer.h"
+
+namespace {
+constexpr int64_t Ms = 1'000'000, Second = 1'000'000'000;
+// The end of frame n of play that began at t0.
+int64_t FrameEnd(int64_t t0, int64_t n) {
+    return t0 + n * Second / 101;
+}
+
+struct PacerTest : ::testing::Test {
+    int64_t t = 1000 * Second;
+    Pacer pacer{[this] { return t; }};
+    // Play begins now, after a key wait.
+    int64_t BeginPlay() {
+        pacer.Returned(Pacer::Call::Other);
+        return t;
+    }
+    // A frame end waited for as a backend waits: until its deadline, or at once when past it.
+    Pacer::FrameWait EndFrame(int64_t quiet = 0, bool mayRest = true) {
+        pacer.QuietAhead(quiet);
+        Pacer::FrameWait w = pacer.FrameEnds(mayRest);
+        if (!w.Late) t += pacer.RealUntil(w.Deadline);
+        pacer.Returned(Pacer::Call::Frame);
+        return w;
+    }
+};
+
+TEST_F(PacerTest, FramesEndOnTheirOwnDeadlinesWhateverTheirWorkCost) {
+    int64_t t0 = BeginPlay();
+    for (int n = 1; n <= 303; ++n) {
+        t += (n % 7) * Ms / 3; // the frame's own work, up to 2 ms
+        Pacer::FrameWait w = EndFrame();
+        ASSERT_EQ(w.Deadline, FrameEnd(t0, n)) << "frame " << n;
+        EXPECT_EQ(w.SleepUntil, w.Deadline);
+        EXPECT_FALSE(w.Late);
+    }
+    // Three seconds to the nanosecond: no drift, no whole-millisecond steps.
+    EXPECT_EQ(t, t0 + 3 * Second);
+}
+
+TEST_F(PacerTest, ALateFrameIsCaughtUpButAQuarterSecondBehindCountsOnFromNow) {
+    int64_t t0 = BeginPlay();
+    EndFrame();
+    t += 200 * Ms; // a slow frame: 20 frames behind, caught up back to back
+    Pacer::FrameWait w = EndFrame();
+    EXPECT_EQ(w.Deadline, FrameEnd(t0, 2));
+    EXPECT_EQ(EndFrame().Deadline, FrameEnd(t0, 3));
+    t += 300 * Ms; // too far behind
+    int64_t late = t;
+    w = EndFrame();
+    EXPECT_EQ(w.Deadline, late);
+    EXPECT_EQ(EndFrame().Deadline, FrameEnd(late, 1));
+}
+
+TEST_F(PacerTest, PlayAfterADelayOrAKeyWaitStartsWhereThatCallReturned) {
+    BeginPlay();
+    EndFrame();
+    EndFrame();
+    t += 5 * Second;
+    pacer.Returned(Pacer::Call::Delay);
+    int64_t t0 = t;
+    t += 3 * Ms; // the frame's work
+    EXPECT_EQ(EndFrame().Deadline, FrameEnd(t0, 1));
+}
+
+TEST_F(PacerTest, DelaysInARowAddUpUnlessTheOneBeforeEndedFarBehind) {
+    int64_t start = t;
+    int64_t end = pacer.DelayEnds(200);
+    EXPECT_EQ(end, start + 200 * Ms);
+    t = end + 3 * Ms; // woke late, then drew
+    pacer.Returned(Pacer::Call::Delay);
+    EXPECT_EQ(pacer.DelayEnds(200), start + 400 * Ms);
+    t = start + 400 * Ms + Second;
+    pacer.Returned(Pacer::Call::Delay);
+    EXPECT_EQ(pacer.DelayEnds(200), t + 200 * Ms);
+    // After anything else a delay counts from now.
+    pacer.Returned(Pacer::Call::Frame);
+    EXPECT_EQ(pacer.DelayEnds(0), t);
+}
+
+TEST_F(PacerTest, TheClockRunsAtItsSpeedAndTheQuarterSecondIsARealOne) {
+    int64_t start = pacer.Now();
+    pacer.SetClock(10, false);
+    t += Second;
+    EXPECT_EQ(pacer.Now(), start + 10 * Second);
+    EXPECT_EQ(pacer.RealUntil(pacer.Now() + Second), 100 * Ms);
+    EXPECT_EQ(pacer.RealAt(pacer.Now() + Second), t + 100 * Ms);
+    // At ten times the speed, 2 s of the game's clock behind is less than a real quarter
+    // second: still caught up.
+    int64_t t0 = pacer.Now();
+    pacer.Returned(Pacer::Call::Other);
+    EndFrame();
+    t += 200 * Ms;
+    EXPECT_EQ(EndFrame().Deadline, FrameEnd(t0, 2));
+    t += 300 * Ms; // 3 s of its clock
+    EXPECT_EQ(EndFrame().Deadline, pacer.Now());
+
+    pacer.SetClock(10, true);
+    int64_t held = pacer.Now();
+    t += Second;
+    EXPECT_EQ(pacer.Now(), held);
+    EXPECT_EQ(pacer.RealUntil(held + 1), Pacer::Never);
+    EXPECT_EQ(pacer.RealAt(held + 1), Pacer::Never);
+    EXPECT_EQ(pacer.RealUntil(held), 0);
+    pacer.SetClock(0, false);
+    EXPECT_EQ(pacer.RealUntil(held + 1), Pacer::Never);
+    pacer.SetClock(0.5, false);
+    t += Second;
+    EXPECT_EQ(pacer.Now(), held + Second / 2);
+}
+
+// Standing still: the countdown's next second is 100 frames away.
+TEST_F(PacerTest, QuietFramesAreSleptThroughFromTheFrameEndAfterThePromise) {
+    int64_t t0 = BeginPlay();
+    // Frame 1 promises frames 2..100; its own end shows what it held back first.
+    Pacer::FrameWait w = EndFrame(99);
+    EXPECT_EQ(w.SleepUntil, w.Deadline);
+    pacer.QuietAhead(98);
+    w = pacer.FrameEnds(true);
+    EXPECT_EQ(w.Deadline, FrameEnd(t0, 2));
+    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 100));
+    t = w.SleepUntil; // no key came
+    pacer.WokeAhead();
+    pacer.Returned(Pacer::Call::Frame);
+    for (int n = 3; n <= 100; ++n) {
+        ASSERT_TRUE(pacer.RunningLate()) << "frame " << n;
+        pacer.QuietAhead(100 - n);
+        w = pacer.FrameEnds(true);
+        ASSERT_TRUE(w.Late) << "frame " << n;
+        ASSERT_EQ(w.Deadline, FrameEnd(t0, n));
+        pacer.Returned(Pacer::Call::Frame);
+    }
+    // Frame 101 draws the new second when it always did, and ends on its own deadline.
+    EXPECT_FALSE(pacer.RunningLate());
+    t += Ms / 2; // the late frames' work
+    w = EndFrame(100);
+    EXPECT_FALSE(w.Late);
+    EXPECT_EQ(w.Deadline, FrameEnd(t0, 101));
+    EXPECT_EQ(w.SleepUntil, w.Deadline);
+    // The frames count on from the same anchor: the sleep made nobody fall behind.
+    w = EndFrame(99);
+    EXPECT_EQ(w.Deadline, FrameEnd(t0, 102));
+    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 201));
+}
+
+TEST_F(PacerTest, AKeyDuringTheSleepEntersAtTheFrameEndWhoseTimeItCameIn) {
+    int64_t t0 = BeginPlay();
+    EndFrame(499);
+    pacer.QuietAhead(498);
+    Pacer::FrameWait w = pacer.FrameEnds(true);
+    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 500));
+    // The key comes 3 ms into frame 41: frames 3..40 have ended by then, frame 41 not.
+    t = FrameEnd(t0, 40) + 3 * Ms;
+    pacer.WokeAhead();
+    pacer.Returned(Pacer::Call::Frame);
+    int n = 3;
+    for (;; ++n) {
+        pacer.QuietAhead(500 - n);
+        w = pacer.FrameEnds(true);
+        if (!w.Late) break;
+        pacer.Returned(Pacer::Call::Frame);
+    }
+    EXPECT_EQ(n, 41);
+    EXPECT_EQ(w.Deadline, FrameEnd(t0, 41));
+    EXPECT_GT(w.Deadline, t);
+}
+
+TEST_F(PacerTest, NoSleepWithoutAPromiseForThisFrameOrWhenTheBackendHoldsSomething) {
+    BeginPlay();
+    // No promise made by the frame before.
+    Pacer::FrameWait w = EndFrame(50);
+    EXPECT_EQ(w.SleepUntil, w.Deadline);
+    // Promised, but a key waits (or the look was not shown).
+    w = EndFrame(49, false);
+    EXPECT_EQ(w.SleepUntil, w.Deadline);
+    // Promised, and nothing is promised after it.
+    w = EndFrame(0);
+    EXPECT_EQ(w.SleepUntil, w.Deadline);
+    w = EndFrame(10);
+    EXPECT_EQ(w.SleepUntil, w.Deadline);
+    // A promise does not outlive play: after a delay the first frame end never sleeps.
+    pacer.Returned(Pacer::Call::Delay);
+    w = EndFrame(10);
+    EXPECT_EQ(w.SleepUntil, w.Deadline);
+    w = EndFrame(9);
+    EXPECT_GT(w.SleepUntil, w.Deadline);
+}
+
+TEST_F(PacerTest, ASleepThatEndsFarTooLatePassesOnlyThePromisedFrames) {
+    int64_t t0 = BeginPlay();
+    EndFrame(10);
+    pacer.QuietAhead(9);
+    Pacer::FrameWait w = pacer.FrameEnds(true);
+    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 11));
+    t += 3600 * Second; // the machine slept
+    pacer.WokeAhead();
+    pacer.Returned(Pacer::Call::Frame);
+    for (int n = 3; n <= 11; ++n) {
+        pacer.QuietAhead(11 - n);
+        ASSERT_TRUE(pacer.FrameEnds(true).Late) << "frame " << n;
+        pacer.Returned(Pacer::Call::Frame);
+    }
+    // Frame 12 changes the screen: far behind, it counts on from now.
+    int64_t now = t;
+    w = EndFrame(0);
+    EXPECT_FALSE(w.Late);
+    EXPECT_EQ(w.Deadline, now);
+    EXPECT_EQ(EndFrame().Deadline, FrameEnd(now, 1));
+}
+
+TEST_F(PacerTest, ASpeedChangeDuringTheSleepShortensItsRealTime) {
+    BeginPlay();
+    EndFrame(200);
+    pacer.QuietAhead(199);
+    Pacer::FrameWait w = pacer.FrameEnds(true);
+    int64_t left = pacer.RealUntil(w.SleepUntil);
+    EXPECT_NEAR(static_cast<double>(left), 200.0 * Second / 101, Ms);
+    pacer.SetClock(1000, false);
+    EXPECT_NEAR(static_cast<double>(pacer.RealUntil(w.SleepUntil)), left / 1000.0, 1000);
+}
+} // namespace
