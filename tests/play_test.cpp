@@ -2,7 +2,15 @@
 // frame ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/headless_backend.h"
+#include "platform/keyboard_feed.h"
+#include "platform/present.h"
+#include "platform/screen.h"
+#include "platform/textfile.h"
 #include "play_helpers.h"
+#include "shell/startup.h"
 
 namespace {
 struct Put {
@@ -266,3 +274,76 @@ TEST(Frame, EachFrameEndsBeforeTheScreenItLeadsTo) {
     }
 }
 } // namespace
+
+namespace {
+// The headless backend, noting at every frame end whether the frames promised quiet before
+// it changed anything on the screen, and whether the frame after a promise changes something.
+class QuietWatch : public HeadlessBackend {
+  public:
+    using HeadlessBackend::HeadlessBackend;
+    void QuietFrames(int frames) override { said = frames; }
+    void FrameDone() override {
+        const ScreenPixels& now = ScreenSurface().Pixels;
+        ++Seen;
+        if (Seen <= promisedUntil) {
+            ++Quiet;
+            if (now != promised) {
+                ++Broken;
+                BrokenAt = Seen;
+            }
+        } else if (Seen == promisedUntil + 1 && promisedUntil > 0) {
+            ++Ends;
+            if (now == promised) ++Wasted;
+        }
+        int frames = said;
+        said = 0;
+        if (frames > 0 && Seen > promisedUntil) promised = now;
+        if (frames > 0) promisedUntil = std::max(promisedUntil, Seen + frames);
+        HeadlessBackend::FrameDone();
+        // A key typed at this frame end is read by the next frame: the promise is off.
+        if (!KeysWaiting().empty()) promisedUntil = 0;
+    }
+    int Seen = 0, Quiet = 0, Broken = 0, BrokenAt = 0, Ends = 0, Wasted = 0;
+
+  private:
+    ScreenPixels promised{};
+    int said = 0, promisedUntil = 0;
+};
+} // namespace
+
+TEST(Frame, TheFramesForeseenQuietDrawNothingNewAndTheNextOneDoes) {
+    // Two zombies out after a rush on the countdown, hunting for four steps; the player
+    // pushes a block and turns a page on the way, and stops them with the word at the end.
+    LevelMap map = Level({{5, 5, '2'}, {7, 5, '5'}, {12, 9, '3'}, {14, 3, '3'}});
+    GameDir dir;
+    dir.Write("Chars/levels.txt", LevelFile({map.Block("One")}));
+    Tape tape;
+    std::string error;
+    ASSERT_TRUE(ParseTape(Start("rush on") + Frames(300) + Type("6") + Frames(1000) +
+                              Type("2222222") + Frames(1500) + Type("hold!") + Frames(1000),
+                          tape, error))
+        << error;
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    ResetRun();
+    QuietWatch watch(tape, DefaultMaxFrames, [](StepKind, const std::string&) { return true; });
+    SetBackend(&watch);
+    try {
+        watch.Start();
+        RunProgram();
+    } catch (const HeadlessStop& stop) {
+        EXPECT_EQ(stop.End, RunEnd::Tape);
+    }
+    CloseAllTextFiles();
+    SetBackend(nullptr);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(Game.ZombiesOut, 1);
+    EXPECT_EQ(Game.PageOriginRow, 10) << "the page turned";
+    EXPECT_EQ(watch.Broken, 0) << "frames promised quiet that changed the screen, the last "
+                               << watch.BrokenAt;
+    // Nearly every frame is foreseen: all but the one after each second, each dot and step.
+    EXPECT_GT(watch.Quiet, watch.Seen * 9 / 10) << watch.Seen << " frames";
+    // Each promise ends where something changes (the stopped zombies' steps change nothing).
+    EXPECT_GE(watch.Ends, 10);
+    EXPECT_LE(watch.Wasted, 2) << watch.Ends;
+}

@@ -15,6 +15,9 @@ class Backend {
     virtual void Delay(int ms) = 0;
     // A play frame has ended.
     virtual void FrameDone() = 0;
+    // Before the FrameDone to come: the frames after this one that change nothing on the
+    // screen unless a key comes (ForeseeQuietFrames in clock.h). Ignored unless overridden.
+    virtual void QuietFrames(int frames) { (void)frames; }
     // Ends the program with code. Never returns.
     [[noreturn]] virtual void End(int code) = 0;
     // Standard output, flushed at once.

@@ -12,3 +12,7 @@ void FrameDone() {
     KeyboardActivity();
     CurrentBackend().FrameDone();
 }
+
+void ForeseeQuietFrames(int frames) {
+    CurrentBackend().QuietFrames(frames);
+}

@@ -10,3 +10,10 @@ void Delay(int ms);
 // One frame of play has ended (normally or early): the platform waits out the rest of the
 // frame period and shows the screen.
 void FrameDone();
+// Said by a frame that ran to its end, before its FrameDone: the next frames frames change
+// nothing on the screen unless a key is typed (each draws only what is there already). A
+// backend on a real clock may sleep through them, waking for a key, and run them back to back
+// when the first frame that changes something is due: every frame still ends in order, and
+// a key still enters at the frame end it would have entered at. The headless backend ignores
+// it. It holds for the next FrameDone only.
+void ForeseeQuietFrames(int frames);

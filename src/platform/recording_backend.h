@@ -39,6 +39,8 @@ class RecordingBackend : public Backend {
     void KeyboardEmpty(bool waiting) override;
     void Delay(int ms) override;
     void FrameDone() override;
+    // Passed on: the keys still come at the frame ends the backend below passes.
+    void QuietFrames(int frames) override { inner.QuietFrames(frames); }
     // The game ends itself: the tape lets a replay run on to the same end.
     [[noreturn]] void End(int code) override;
 

@@ -33,6 +33,13 @@ FrameEnd AdvanceCountdown() {
     return FrameEnd::Continue;
 }
 
+int FramesBeforeNextSecond() {
+    // Every frame draws the clock's text over itself; the bar goes black only for a second.
+    if (Game.FrameCount >= FramesPerSecond) return 0;
+    if (Game.Running != 1) return QuietForever;
+    return FramesPerSecond - 1 - Game.FrameCount;
+}
+
 void ReleaseZombies() {
     for (int k = 1; k <= Game.ZombieCount; ++k) {
         ZombieEntry& z = Zombie(k);

@@ -11,6 +11,9 @@ constexpr int CountdownFrames = (CountdownMinutes * 60 + CountdownSeconds + 1) *
 // Counts the frame; every 101st counted frame is a second. When the countdown runs out the
 // zombies are released and the frame ends with PageRedraw; otherwise the clock is drawn.
 FrameEnd AdvanceCountdown();
+// How many frames after this one leave the clock as it is drawn now: all but the one that
+// counts the next second (QuietForever while the countdown stands still).
+int FramesBeforeNextSecond();
 // Every lair opens and its zombie takes the first Empty cell round it.
 void ReleaseZombies();
 // The clock text at (1, 469): minutes, a colon, two-digit seconds; nothing cleared first.

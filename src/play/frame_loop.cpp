@@ -1,5 +1,7 @@
 #include "play/frame_loop.h"
 
+#include <algorithm>
+
 #include "data/game_state.h"
 #include "display/cells.h"
 #include "display/play_screen.h"
@@ -13,7 +15,12 @@
 FrameEnd PlayLoop() {
     DrawPlayScreen();
     for (;;) {
+        int col = PlayerMapCol(), row = PlayerMapRow();
         FrameEnd end = RunFrame();
+        // The frame after a step lights the player's dot on a cell of the minimap that may
+        // have shown something else.
+        bool stepped = PlayerMapCol() != col || PlayerMapRow() != row;
+        if (end == FrameEnd::Continue && !stepped) ForeseeQuietFrames(CountQuietFrames());
         // Every frame ends here, early or not, before the redraw or the screen it leads to.
         FrameDone();
         if (end == FrameEnd::PageRedraw)
@@ -21,6 +28,12 @@ FrameEnd PlayLoop() {
         else if (end != FrameEnd::Continue)
             return end;
     }
+}
+
+int CountQuietFrames() {
+    // The typed words matched nothing (or were put back to a blank), and the frame key is a
+    // blank again: without a new key the words and the moves do nothing.
+    return std::min(FramesBeforeNextSecond(), FramesBeforeZombiesMove());
 }
 
 FrameEnd RunFrame() {

@@ -55,6 +55,15 @@ FrameEnd AdvanceZombies() {
     return FrameEnd::Continue;
 }
 
+int FramesBeforeZombiesMove() {
+    if (Game.ZombiesOut != 1) return QuietForever;
+    // The frame whose tick is 1 lights the dots, the one whose tick is 500 steps; between
+    // them the last zombie is drawn where it stands, over itself.
+    if (Game.ZombieTick < 1) return -Game.ZombieTick;
+    if (Game.ZombieTick < 500) return 499 - Game.ZombieTick;
+    return 0;
+}
+
 bool StepZombie(int k) {
     ZombieEntry& z = Zombie(k);
     if (CellOrOutside(z.Col, z.Row) == Block) z.Stopped = 1;

@@ -12,5 +12,8 @@ int ZombieSprite(StepDirection d);
 StepDirection TurnClockwise(StepDirection d);
 // Once a frame while the zombies are out; EndScreen when one catches the player.
 FrameEnd AdvanceZombies();
+// How many frames after this one draw no zombie anew: all but the one that lights their
+// minimap dots after a step and the one that steps them (QuietForever while they are in).
+int FramesBeforeZombiesMove();
 // One step of zombie k; true when it has caught the player.
 bool StepZombie(int k);
