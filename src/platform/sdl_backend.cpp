@@ -1,27 +1,48 @@
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 #include "platform/clock.h"
 #include "platform/keyboard_feed.h"
+#include "platform/pacer.h"
 #include "platform/present.h"
 #include "platform/screen.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_x11.h"
 
 namespace {
-uint64_t RealNow() {
-    return SDL_GetPerformanceCounter();
+constexpr int64_t NsPerMs = 1'000'000;
+
+// The real clock in nanoseconds: the steady clock, which is CLOCK_MONOTONIC on Linux.
+int64_t RealNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Sleeps until the real clock reads at: one absolute timer, woken once.
+void SleepUntilReal(int64_t at) {
+#ifdef __linux__
+    timespec t{static_cast<time_t>(at / 1'000'000'000), static_cast<long>(at % 1'000'000'000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) != 0) {
+    }
+#else
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::nanoseconds(at))));
+#endif
 }
 
 [[noreturn]] void Quit(int code) {
@@ -87,40 +108,28 @@ struct SdlBackend::Window {
     // right after it for the same key is not typed again.
     bool DropText = false;
 
-    uint64_t Frequency = 1;
-    // When the events were last taken from the system.
-    uint64_t EventsTaken = 0;
+    // When the events were last taken from the system (real nanoseconds).
+    int64_t EventsTaken = 0;
+    // An event the wait for one took out of SDL's queue, handled before the rest.
+    SDL_Event Stashed{};
+    bool HasStashed = false;
 
-    // The window's clock: real time, Speed times as fast, standing still while Paused. It
-    // read ClockBase when the real clock read RealBase.
-    double Speed = 1;
-    bool Paused = false;
-    uint64_t ClockBase = 0, RealBase = 0;
-    uint64_t Now() const {
-        if (Paused) return ClockBase;
-        return ClockBase + static_cast<uint64_t>(static_cast<double>(RealNow() - RealBase) * Speed);
-    }
-    // A quarter of a real second on the window's clock.
-    uint64_t QuarterSecond() const {
-        return static_cast<uint64_t>(static_cast<double>(Frequency / 4) * Speed);
-    }
-    void SetClock(double speed, bool paused) {
-        ClockBase = Now();
-        RealBase = RealNow();
-        Speed = speed;
-        Paused = paused;
-    }
+    // The window's clock (real time, as fast as the speed asks, standing still while paused)
+    // and where frames and delays end on it.
+    Pacer Pacing{RealNs};
     // A clock faster than the real one shows the screen at most 100 times a real second: the
     // frames between would only cost time.
-    uint64_t LastShown = 0;
+    int64_t LastShown = 0;
     bool ShowDue() {
-        uint64_t now = RealNow();
-        if (Speed <= 1 || now - LastShown >= Frequency / 100) {
+        int64_t now = RealNs();
+        if (Pacing.Speed() <= 1 || now - LastShown >= 10 * NsPerMs) {
             LastShown = now;
             return true;
         }
         return false;
     }
+    // The frame now running has shown its look (the player's dot lit).
+    bool LookShown = false;
 
     // Watching a tape: the keys belong to the watcher, not to the game.
     bool Watching = false;
@@ -128,20 +137,13 @@ struct SdlBackend::Window {
     bool Holding = false, HoldDone = false;
     std::function<void()>* OnClose = nullptr;
 
-    // Pacing. Each blocking call says what it was and when it returned.
-    enum class Call { Other, Frame, Delay };
-    Call Last = Call::Other;
-    uint64_t Returned = 0;
-    uint64_t FrameAnchor = 0;
-    uint64_t FrameNumber = 0;
-    uint64_t DelayEnd = 0;
-
     void Show(bool frameEnd);
     bool ShowAll();
     bool ShowBoxes(const ChangedBoxes& boxes);
     void RenderTexture();
-    void HandleEvents(int timeoutMs);
-    void HandleRecentEvents();
+    void TakeEvents();
+    void TakeRecentEvents();
+    bool WaitForEvent(int64_t until);
     void HandleEvent(const SDL_Event& event);
     void Close();
     void WatcherKey(const SDL_KeyboardEvent& key);
@@ -150,11 +152,8 @@ struct SdlBackend::Window {
     void KeyDown(const SDL_KeyboardEvent& key);
     void TypeText(const char* text);
     void ToggleFullscreen();
-    void WaitUntil(uint64_t deadline, bool frameEnd);
-    void Ended(Call call) {
-        Last = call;
-        Returned = Now();
-    }
+    void WaitUntil(int64_t deadline, bool frameEnd);
+    bool SleepAhead(const Pacer::FrameWait& frame);
 };
 
 namespace {
@@ -309,21 +308,41 @@ bool SdlBackend::Window::ShowBoxes(const ChangedBoxes& boxes) {
     return true;
 }
 
-// Waits up to timeoutMs for an event (0: not at all), then handles every event waiting.
-void SdlBackend::Window::HandleEvents(int timeoutMs) {
-    SDL_Event event;
-    if (timeoutMs > 0 ? SDL_WaitEventTimeout(&event, timeoutMs) : SDL_PollEvent(&event)) {
-        do HandleEvent(event);
-        while (SDL_PollEvent(&event));
+// Handles every event waiting: SDL asks the system once for all of them.
+void SdlBackend::Window::TakeEvents() {
+    if (HasStashed) {
+        HasStashed = false;
+        HandleEvent(Stashed);
     }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
     EndIfWindowLost(OnClose);
-    EventsTaken = RealNow();
+    EventsTaken = RealNs();
 }
 
 // The events waiting, unless they were taken less than a real millisecond ago (a late frame
 // right after its wait): asking the system costs more than anything that can have come since.
-void SdlBackend::Window::HandleRecentEvents() {
-    if (RealNow() - EventsTaken >= Frequency / 1000) HandleEvents(0);
+void SdlBackend::Window::TakeRecentEvents() {
+    if (RealNs() - EventsTaken >= NsPerMs) TakeEvents();
+}
+
+// Waits until an event comes or the window's clock reads until (Pacer::Never: no limit); true
+// when one came. It is kept for TakeEvents. SDL's wait counts whole milliseconds: the last
+// part of the wait is one precise timer.
+bool SdlBackend::Window::WaitForEvent(int64_t until) {
+    while (!HasStashed) {
+        int64_t left = until == Pacer::Never ? Pacer::Never : Pacing.RealUntil(until);
+        if (left == 0) return false;
+        if (left < NsPerMs) {
+            SleepUntilReal(Pacing.RealAt(until));
+            return false;
+        }
+        int ms = left == Pacer::Never
+                     ? -1
+                     : static_cast<int>(std::min<int64_t>(left / NsPerMs, 1 << 30));
+        HasStashed = SDL_WaitEventTimeout(&Stashed, ms) == 1;
+    }
+    return true;
 }
 
 void SdlBackend::Window::HandleEvent(const SDL_Event& event) {
@@ -387,7 +406,7 @@ void SdlBackend::Window::WatcherKey(const SDL_KeyboardEvent& key) {
     if (key.keysym.sym == SDLK_ESCAPE) {
         Close();
     } else if (key.keysym.sym == SDLK_SPACE && !key.repeat) {
-        SetClock(Speed, !Paused);
+        Pacing.SetClock(Pacing.Speed(), !Pacing.Paused());
     } else if (TranslateKeyDown(key.keysym, false).Fullscreen && !key.repeat) {
         ToggleFullscreen();
     }
@@ -397,16 +416,17 @@ void SdlBackend::Window::WatcherKey(const SDL_KeyboardEvent& key) {
 void SdlBackend::Window::WatcherText(const char* text) {
     for (const char* c = text; *c; ++c) {
         if (*c == '+' || *c == '=')
-            SetClock(std::min(Speed * 2, 65536.0), Paused);
+            Pacing.SetClock(std::min(Pacing.Speed() * 2, 65536.0), Pacing.Paused());
         else if (*c == '-')
-            SetClock(std::max(Speed / 2, 1.0 / 64), Paused);
+            Pacing.SetClock(std::max(Pacing.Speed() / 2, 1.0 / 64), Pacing.Paused());
     }
 }
 
 void SdlBackend::Window::WhilePaused() {
-    while (Paused) {
+    while (Pacing.Paused()) {
         Show(false);
-        HandleEvents(10);
+        WaitForEvent(Pacer::Never);
+        TakeEvents();
     }
 }
 
@@ -432,26 +452,42 @@ void SdlBackend::Window::ToggleFullscreen() {
     Stale = true;
 }
 
-// Until the clock reaches deadline: shows the screen when it needs it and handles events,
-// sleeping in SDL's event wait, never longer than 10 ms at a time. frameEnd: the wait ends a
-// play frame.
-void SdlBackend::Window::WaitUntil(uint64_t deadline, bool frameEnd) {
+// Until the clock reaches deadline, with one timer; then the events that came meanwhile are
+// taken, and the picture is drawn again if the window lost it. A frame already past its end
+// takes the events only if they were not just taken. While the clock stands still (a watched
+// tape paused) the wait is for events only. frameEnd: the wait ends a play frame.
+void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
     for (;;) {
-        if (ShowDue()) Show(frameEnd);
-        uint64_t now = Now();
-        if (now >= deadline) {
-            // A frame that ran late still takes the events waiting, a closed window among them.
-            HandleRecentEvents();
-            return;
+        if (Pacing.Paused()) {
+            Show(false);
+            WaitForEvent(Pacer::Never);
+            TakeEvents();
+            continue;
         }
-        // Whole milliseconds of real time, rounded up: the wait ends on or just after the
-        // deadline. A paused clock never gets there; the waits go on until it runs again.
-        double left = static_cast<double>(deadline - now) / Speed;
-        uint64_t ms =
-            Paused || left >= static_cast<double>(Frequency)
-                ? 10
-                : static_cast<uint64_t>(std::ceil(left * 1000 / static_cast<double>(Frequency)));
-        HandleEvents(static_cast<int>(std::clamp<uint64_t>(ms, 1, 10)));
+        if (Pacing.Now() < deadline) {
+            SleepUntilReal(Pacing.RealAt(deadline));
+            TakeEvents();
+        } else {
+            TakeRecentEvents();
+        }
+        if (Stale && ShowDue()) Show(frameEnd);
+        if (!Pacing.Paused()) return;
+    }
+}
+
+// The sleep through quiet frames: until they are over or an event comes. True when it ended
+// at or past the frame's own end: the frames whose ends it passed then run at once, and the
+// event waits for the first frame end it did not pass. An event within the frame's own time
+// is taken at once, as at any frame end; a key (or a picture to draw again) ends the sleep.
+bool SdlBackend::Window::SleepAhead(const Pacer::FrameWait& frame) {
+    for (;;) {
+        WaitForEvent(frame.SleepUntil);
+        if (Pacing.Now() >= frame.Deadline) {
+            Pacing.WokeAhead();
+            return true;
+        }
+        TakeEvents();
+        if (Stale || Pacing.Paused() || !KeysWaiting().empty()) return false;
     }
 }
 
@@ -538,13 +574,10 @@ bool SdlBackend::Open() {
         if (f) w.Colours = ColoursIn(f);
         SDL_FreeFormat(f);
     }
-    w.Frequency = SDL_GetPerformanceFrequency();
-    w.Speed = clockSpeed;
-    w.RealBase = RealNow();
-    w.ClockBase = w.RealBase;
+    w.Pacing.SetClock(clockSpeed, false);
     w.Watching = watching;
     w.OnClose = &OnClose;
-    w.Ended(Window::Call::Other);
+    w.Pacing.Returned(Pacer::Call::Other);
     return true;
 }
 
@@ -554,48 +587,57 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
     w.WhilePaused();
     if (!waiting) {
         // A single look, a play frame's: the window shows the frame as it is when it reads the
-        // keyboard (the player's dot lit on the minimap). It takes no events: keys enter the
-        // buffer only where a tape can type them, at a frame's end, a delay's end and while
-        // the game waits for a key.
-        if (w.ShowDue()) w.Show(false);
+        // keyboard (the player's dot lit on the minimap), unless the frame is one a sleep
+        // passed, which draws nothing new. It takes no events: keys enter the buffer only
+        // where a tape can type them, at a frame's end, a delay's end and while the game waits
+        // for a key.
+        if (!w.Pacing.RunningLate() && w.ShowDue()) {
+            w.Show(false);
+            w.LookShown = true;
+        }
         return;
     }
+    // Waiting for a key: asleep until an event comes.
     w.Show(false);
-    w.HandleEvents(10);
+    w.WaitForEvent(Pacer::Never);
+    w.TakeEvents();
     w.Show(false);
-    w.Ended(Window::Call::Other);
+    w.Pacing.Returned(Pacer::Call::Other);
 }
 
 void SdlBackend::Delay(int ms) {
     if (!window) return;
     Window& w = *window;
-    uint64_t now = w.Now(), start = now;
-    // The delay before this one ended at DelayEnd; the drawing since then is part of this one.
-    if (w.Last == Window::Call::Delay && now - w.DelayEnd <= w.QuarterSecond()) start = w.DelayEnd;
-    uint64_t deadline = start + static_cast<uint64_t>(std::max(ms, 0)) * w.Frequency / 1000;
+    int64_t deadline = w.Pacing.DelayEnds(ms);
+    if (w.ShowDue()) w.Show(false);
     w.WaitUntil(deadline, false);
-    w.DelayEnd = deadline;
-    w.Ended(Window::Call::Delay);
+    w.Pacing.Returned(Pacer::Call::Delay);
+}
+
+void SdlBackend::QuietFrames(int frames) {
+    if (window) window->Pacing.QuietAhead(frames);
 }
 
 void SdlBackend::FrameDone() {
     if (!window) return;
     Window& w = *window;
-    // Play resumed: its first frame began when the delay or key wait before it returned.
-    if (w.Last != Window::Call::Frame) {
-        w.FrameAnchor = w.Returned;
-        w.FrameNumber = 0;
+    // A sleep may begin here when nothing waits to be shown but the player's dot put out for
+    // the frame's move, which the next look lights again: the frame's look was shown, no key
+    // waits and the picture is not to be drawn whole.
+    bool mayRest = w.LookShown && KeysWaiting().empty() && !w.Stale;
+    w.LookShown = false;
+    Pacer::FrameWait frame = w.Pacing.FrameEnds(mayRest);
+    if (frame.Late) {
+        w.Pacing.Returned(Pacer::Call::Frame);
+        return;
     }
-    ++w.FrameNumber;
-    uint64_t deadline = w.FrameAnchor + w.FrameNumber * w.Frequency / FramesPerSecond;
-    uint64_t now = w.Now();
-    if (now > deadline && now - deadline > w.QuarterSecond()) {
-        // Too far behind to catch up: the frames count on from now.
-        w.FrameAnchor = deadline = now;
-        w.FrameNumber = 0;
+    if (w.ShowDue()) w.Show(true);
+    if (frame.SleepUntil > frame.Deadline && w.SleepAhead(frame)) {
+        w.Pacing.Returned(Pacer::Call::Frame);
+        return;
     }
-    w.WaitUntil(deadline, true);
-    w.Ended(Window::Call::Frame);
+    w.WaitUntil(frame.Deadline, true);
+    w.Pacing.Returned(Pacer::Call::Frame);
 }
 
 void SdlBackend::End(int code) {
@@ -604,7 +646,7 @@ void SdlBackend::End(int code) {
 
 void SdlBackend::SetClockSpeed(double speed) {
     clockSpeed = speed;
-    if (window) window->SetClock(speed, window->Paused);
+    if (window) window->Pacing.SetClock(speed, window->Pacing.Paused());
 }
 
 void SdlBackend::SetWatching(bool on) {
@@ -619,7 +661,8 @@ void SdlBackend::Hold() {
     w.HoldDone = false;
     while (!w.HoldDone) {
         w.Show(false);
-        w.HandleEvents(10);
+        w.WaitForEvent(Pacer::Never);
+        w.TakeEvents();
     }
     w.Holding = false;
 }

@@ -14,16 +14,18 @@ class SdlBackend : public Backend {
     // Opens the window "Lairs" at the largest whole multiple of 640 x 480 the desktop holds;
     // false when SDL gives no window or no renderer.
     bool Open() override;
-    // Shows the screen if it changed (a play frame's look: the frame as it is when it reads the
-    // keyboard) and handles the events already waiting (not again within a millisecond of
-    // the last time); when waiting, first sleeps up to 10 ms for one.
+    // A play frame's look: shows the screen if it changed (the frame as it is when it reads
+    // the keyboard). Waiting: sleeps until an event comes, then handles every event waiting.
     void KeyboardEmpty(bool waiting) override;
-    // Waits ms on the real clock, handling events and showing the screen meanwhile. Delays in a
-    // row count from where the one before ended, so they add up to real time.
+    // Waits ms on the window's clock with one timer, then handles the events that came.
+    // Delays in a row count from where the one before ended (platform/pacer.h).
     void Delay(int ms) override;
-    // Shows the frame (a box where only a few pixels changed waits for the next look) and waits for
-    // its deadline, anchor + n / 101 s. Play that resumes after
-    // a delay or a key wait, or that has fallen a quarter second behind, starts a new anchor.
+    // Before FrameDone: the frames ahead that change nothing unless a key comes.
+    void QuietFrames(int frames) override;
+    // Shows the frame (a box where only a few pixels changed waits for the next look) and waits
+    // with one timer for its end, anchor + n / 101 s (platform/pacer.h), then handles the
+    // events that came. After frames said quiet it may sleep through them until the first
+    // that changes the screen or an event; the frames it passed then end at once.
     void FrameDone() override;
     // Closes the window and ends the process with code.
     [[noreturn]] void End(int code) override;
