@@ -95,13 +95,6 @@ void CheckRules(const PlayerPlace& levelStart, int64_t frame) {
                    KeysWaiting().size());
 }
 
-// Frames from now until the countdown runs out and the zombies come out; -1 when it is not
-// running.
-int64_t FramesToRelease() {
-    if (Game.Running != 1) return -1;
-    return (101 - Game.FrameCount) + (int64_t{Game.Minutes} * 60 + Game.Seconds) * 101;
-}
-
 class CheckedBackend : public HeadlessBackend {
   public:
     CheckedBackend(const Tape& tape, int64_t maxFrames, Writer writer)
@@ -114,24 +107,10 @@ class CheckedBackend : public HeadlessBackend {
     void FrameDone() override {
         CheckRules(levelStart, Frames() + 1);
         HeadlessBackend::FrameDone();
-        if (OnlyIdleFramesAhead()) throw HeadlessStop{RunEnd::Limit, 0};
+        if (fuzz::OnlyIdleFramesAhead(*this, tape, maxFrames)) throw HeadlessStop{RunEnd::Limit, 0};
     }
 
   private:
-    // True when every frame left to the limit would be the same as this one but for the
-    // clock: no key waits or repeats, none is typed before the limit, the zombies are not out
-    // and the countdown does not run out in time. Such frames hold nothing new, so the run
-    // stops here instead of playing them (the game's own rules are untouched).
-    bool OnlyIdleFramesAhead() const {
-        if (Game.FrameKey != ' ' || !KeysWaiting().empty() || Game.ZombiesOut) return false;
-        const TapeStep* step = CurrentStep();
-        if (!step) return false;
-        for (size_t i = static_cast<size_t>(step - tape.Steps.data()); i < tape.Steps.size(); ++i)
-            if (tape.Steps[i].Kind == StepKind::Type && !tape.Steps[i].Text.empty()) return false;
-        int64_t release = FramesToRelease();
-        return release < 0 || release > maxFrames - Frames();
-    }
-
     const Tape& tape;
     int64_t maxFrames;
     PlayerPlace levelStart{};

@@ -10,6 +10,9 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "data/game_state.h"
+#include "platform/keyboard_feed.h"
+
 namespace fs = std::filesystem;
 
 namespace fuzz {
@@ -119,6 +122,18 @@ void QuietOutput() {
         dup2(null, STDOUT_FILENO);
         close(null);
     }
+}
+
+bool OnlyIdleFramesAhead(const HeadlessBackend& backend, const Tape& tape, int64_t maxFrames) {
+    if (Game.FrameKey != ' ' || !KeysWaiting().empty() || Game.ZombiesOut) return false;
+    const TapeStep* step = backend.CurrentStep();
+    if (!step) return false;
+    for (size_t i = static_cast<size_t>(step - tape.Steps.data()); i < tape.Steps.size(); ++i)
+        if (tape.Steps[i].Kind == StepKind::Type && !tape.Steps[i].Text.empty()) return false;
+    // Frames from now until the countdown runs out and the zombies come out.
+    if (Game.Running != 1) return true;
+    int64_t release = (101 - Game.FrameCount) + (int64_t{Game.Minutes} * 60 + Game.Seconds) * 101;
+    return release > maxFrames - backend.Frames();
 }
 
 } // namespace fuzz

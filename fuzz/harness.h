@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/headless_backend.h"
+
 namespace fuzz {
 
 // Once per process, from LLVMFuzzerInitialize: makes a scratch folder below $TMPDIR (or /tmp)
@@ -41,5 +43,11 @@ std::vector<std::string_view> SplitParts(std::string_view data, size_t maxParts)
 // Sends the game's console (stdout) nowhere for the process, unless LAIRS_FUZZ_VERBOSE is set;
 // libFuzzer and the sanitizers report on stderr, which stays.
 void QuietOutput();
+
+// True when every frame left to maxFrames would be the same as the one just ended but for the
+// clock: no key waits or repeats, none is typed before the limit, the zombies are not out and
+// the countdown does not run out in time. Such frames hold nothing new, so a target may stop
+// its run there instead of playing them (the game's own rules are untouched).
+bool OnlyIdleFramesAhead(const HeadlessBackend& backend, const Tape& tape, int64_t maxFrames);
 
 } // namespace fuzz
