@@ -17,12 +17,12 @@
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$top/build-fuzz"
-targets=(game tape lines check art record editor keys)
+targets=(game tape lines check art record editor keys render)
 # The longest input each target is given: a level file of two levels, a PNG of a few
 # pictures.
-declare -A maxLen=([game]=6000 [tape]=4096 [lines]=4000 [check]=6000 [art]=8192 [record]=6000 [editor]=16000 [keys]=64)
+declare -A maxLen=([game]=6000 [tape]=4096 [lines]=4000 [check]=6000 [art]=8192 [record]=6000 [editor]=16000 [keys]=64 [render]=16000)
 # The new inputs of a short run: lairs-check solves a level in every one.
-declare -A shortRuns=([game]=3000 [tape]=20000 [lines]=3000 [check]=200 [art]=5000 [record]=1500 [editor]=2000 [keys]=20000)
+declare -A shortRuns=([game]=3000 [tape]=20000 [lines]=3000 [check]=200 [art]=5000 [record]=1500 [editor]=2000 [keys]=20000 [render]=300)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
