@@ -6,10 +6,12 @@
 #   scripts/fuzz.sh replay                every file of fuzz/corpus/NAME once through its target
 #   scripts/fuzz.sh short                 each target for a short fixed number of new inputs
 #                                         (seed 1), a few seconds each
-#   scripts/fuzz.sh campaign RUNS [JOBS] [TARGET...]
-#                                         a long run: RUNS inputs per target, spread over JOBS
-#                                         workers (default: every core); corpus and findings
-#                                         in $LAIRS_FUZZ_DIR (default build-fuzz/campaign)
+#   scripts/fuzz.sh campaign LENGTH [JOBS] [TARGET...]
+#                                         a long run of every target (or those named) at
+#                                         once, each on its share of JOBS cores (default: all
+#                                         of them) for LENGTH: a time (90s, 30m, 2h) or, as a
+#                                         plain number, inputs per target; corpus, findings and
+#                                         logs in $LAIRS_FUZZ_DIR (default build-fuzz/campaign)
 #   scripts/fuzz.sh coverage [DIR]        line coverage of src/ and tools/ over the tree's corpus
 #                                         and, if given, the corpus folders below DIR
 #
@@ -19,10 +21,13 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$top/build-fuzz"
 targets=(game tape lines check art record editor keys render)
 # The longest input each target is given: a level file of two levels, a PNG of a few
-# pictures.
-declare -A maxLen=([game]=6000 [tape]=4096 [lines]=4000 [check]=6000 [art]=8192 [record]=6000 [editor]=16000 [keys]=64 [render]=16000)
-# The new inputs of a short run: lairs-check solves a level in every one.
-declare -A shortRuns=([game]=3000 [tape]=20000 [lines]=3000 [check]=200 [art]=5000 [record]=1500 [editor]=2000 [keys]=20000 [render]=300)
+# pictures, the picture files with a level or two.
+declare -A maxLen=([game]=6000 [tape]=4096 [lines]=4000 [check]=6000 [art]=8192 [record]=6000
+    [editor]=16000 [keys]=64 [render]=16000)
+# The new inputs of a short run: lairs-check solves a level in every one; lairs-art draws a
+# map of a million pixels in every one.
+declare -A shortRuns=([game]=3000 [tape]=20000 [lines]=3000 [check]=200 [art]=5000 [record]=1500
+    [editor]=2000 [keys]=20000 [render]=300)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -40,7 +45,7 @@ do_build() {
     cxx=$(compiler) || return 1
     CXX=$cxx cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLAIRS_FUZZ=ON \
         -DLAIRS_WINDOW=OFF -DLAIRS_TESTS=OFF >/dev/null &&
-        cmake --build "$build" -j "$(nproc)" --target fuzz_all
+        cmake --build "$build" -j "${LAIRS_JOBS:-$(nproc)}" --target fuzz_all
 }
 
 binary() { echo "$build/fuzz/fuzz_$1"; }
@@ -88,35 +93,94 @@ do_short() {
     ((failed == 0))
 }
 
+# One worker of a campaign: target $1, worker $2, its log $3, then libFuzzer's limit (-runs or
+# -max_total_time). A finding stops a libFuzzer run: the worker starts again for the time left,
+# three times at most, so that one fault found early leaves the rest of the search going.
+campaign_worker() {
+    local t=$1 w=$2 log=$3 limit=$4 until=${5:-0} round
+    for round in 0 1 2 3; do
+        if ((until > 0)); then
+            local left=$((until - $(date +%s)))
+            ((left > 10)) || return 0
+            limit=-max_total_time=$left
+        fi
+        "${pin[@]}" "$dir/bin/fuzz_$t" "$limit" -seed=$((1000 * w + 100 * round + 7)) \
+            -max_len="${maxLen[$t]}" -dict="$top/fuzz/$t.dict" -reload=30 -rss_limit_mb=1536 \
+            -artifact_prefix="$dir/findings/$t/" -print_final_stats=1 \
+            "$dir/$t" "$top/fuzz/corpus/$t" >>"$log" 2>&1 && return 0
+        # A run limited by inputs is not started again.
+        ((until > 0)) || return 1
+    done
+    return 1
+}
+
 do_campaign() {
-    local runs=${1:?campaign RUNS [JOBS] [TARGET...]} jobs=${2:-$(nproc)}
+    local length=${1:?campaign LENGTH [JOBS] [TARGET...]} jobs=${2:-$(nproc)}
     shift 2 2>/dev/null || shift $#
     local chosen=("$@")
     ((${#chosen[@]})) || chosen=("${targets[@]}")
-    local dir=${LAIRS_FUZZ_DIR:-$build/campaign} t w
-    # The campaign runs copies, so that the build may go on meanwhile.
-    mkdir -p "$dir/bin"
-    for t in "${chosen[@]}"; do cp "$(binary "$t")" "$dir/bin/"; done
+    dir=${LAIRS_FUZZ_DIR:-$build/campaign}
+    local t w seconds=0 runs=0
+    case $length in
+    *[0-9]s) seconds=${length%s} ;;
+    *[0-9]m) seconds=$((${length%m} * 60)) ;;
+    *[0-9]h) seconds=$((${length%h} * 3600)) ;;
+    *) runs=$length ;;
+    esac
+    if ! [[ $seconds$runs =~ ^[0-9]+$ ]] || ((seconds + runs == 0)) || ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+        echo "scripts/fuzz.sh: campaign LENGTH [JOBS] [TARGET...]: LENGTH is a time (90s, 30m, 2h)" \
+            "or a number of inputs, JOBS a number of cores, not \"$length\" \"$jobs\"" >&2
+        return 2
+    fi
     for t in "${chosen[@]}"; do
-        mkdir -p "$dir/$t" "$dir/findings/$t" "$dir/logs"
-        local began=$SECONDS pids=() stamp
-        stamp=$(date +%s)
-        for ((w = 0; w < jobs; w++)); do
-            "$dir/bin/fuzz_$t" -runs=$((runs / jobs)) -seed=$((1000 * w + 7)) \
-                -max_len="${maxLen[$t]}" -dict="$top/fuzz/$t.dict" -reload=30 \
-                -artifact_prefix="$dir/findings/$t/" -print_final_stats=1 \
-                "$dir/$t" "$top/fuzz/corpus/$t" >"$dir/logs/$t-$stamp-$w.log" 2>&1 &
-            pids+=($!)
-        done
-        local bad=0
-        for w in "${pids[@]}"; do wait "$w" || bad=$((bad + 1)); done
-        local done_runs
+        [[ -n ${maxLen[$t]:-} ]] || { echo "scripts/fuzz.sh: no target $t" >&2; return 2; }
+    done
+    # The workers: JOBS of them, at least one a target. With fewer cores than workers they all
+    # share the last JOBS cores of the machine (so that the others stay free for builds).
+    local workers=$((jobs > ${#chosen[@]} ? jobs : ${#chosen[@]}))
+    pin=()
+    local cores
+    cores=$(nproc)
+    if ((jobs < cores)) && command -v taskset >/dev/null; then
+        pin=(taskset -c "$((cores - jobs))-$((cores - 1))")
+    fi
+    # The campaign runs copies, so that the build may go on meanwhile; ASan keeps a smaller
+    # quarantine, since many workers share the machine's memory.
+    export ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=64"
+    mkdir -p "$dir/bin" "$dir/logs"
+    for t in "${chosen[@]}"; do
+        cp "$(binary "$t")" "$dir/bin/"
+        mkdir -p "$dir/$t" "$dir/findings/$t"
+    done
+    local stamp began=$SECONDS until=0 pids=() of=()
+    stamp=$(date +%s)
+    ((seconds > 0)) && until=$((stamp + seconds))
+    declare -A share=()
+    for ((w = 0; w < workers; w++)); do
+        t=${chosen[w % ${#chosen[@]}]}
+        share[$t]=$((${share[$t]:-0} + 1))
+    done
+    echo "campaign: ${#chosen[@]} targets, $workers workers on $jobs cores," \
+        "$( ((seconds > 0)) && echo "for $seconds s" || echo "$runs inputs a target")"
+    for ((w = 0; w < workers; w++)); do
+        t=${chosen[w % ${#chosen[@]}]}
+        local limit=-runs=$((runs / ${share[$t]}))
+        ((seconds > 0)) && limit=-max_total_time=$seconds
+        campaign_worker "$t" "$w" "$dir/logs/$t-$stamp-$w.log" "$limit" "$until" &
+        pids+=($!)
+        of+=("$t")
+    done
+    declare -A bad=()
+    for ((w = 0; w < workers; w++)); do
+        wait "${pids[w]}" || bad[${of[w]}]=$((${bad[${of[w]}]:-0} + 1))
+    done
+    local secs=$((SECONDS - began)) done_runs
+    for t in "${chosen[@]}"; do
         done_runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+)/\1/p' \
             "$dir/logs/$t-$stamp"-*.log | awk '{s += $1} END {print s + 0}')
-        local secs=$((SECONDS - began))
-        echo "fuzz_$t: $done_runs runs in ${secs} s on $jobs workers" \
-            "($((done_runs / (secs > 0 ? secs : 1))) a second), $bad workers stopped by a finding," \
-            "corpus $(ls "$dir/$t" | wc -l) files, findings: $(ls "$dir/findings/$t" | wc -l)"
+        echo "fuzz_$t: $done_runs runs in ${secs} s on ${share[$t]} workers" \
+            "($((done_runs / (secs > 0 ? secs : 1))) a second), ${bad[$t]:-0} workers ended on a" \
+            "finding, corpus $(ls "$dir/$t" | wc -l) files, findings: $(ls "$dir/findings/$t" | wc -l)"
     done
 }
 
@@ -149,7 +213,7 @@ short) do_short ;;
 campaign) shift && do_campaign "$@" ;;
 coverage) do_coverage "${2:-}" ;;
 *)
-    sed -n '2,17p' "$0" >&2
+    sed -n '2,19p' "$0" >&2
     exit 2
     ;;
 esac
