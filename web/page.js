@@ -1,6 +1,6 @@
-// The page around the game: the canvas at the largest whole scale that fits, the keys handed
-// to the game, full screen, and what the page says when the program ends. lairs.js (the game,
-// built with emscripten) calls back into Module.lairsPage.
+// The page around the game: the keys handed to the game, full screen, and what the page says
+// when the program ends (view.js sizes and places the picture). lairs.js (the game, built with
+// emscripten) calls back into Module.lairsPage.
 "use strict";
 
 (function () {
@@ -19,18 +19,6 @@
     const text = new URLSearchParams(location.search).get("speed");
     const speed = text === null ? 1 : Number(text);
     return Number.isFinite(speed) && speed >= 0 ? speed : 1;
-  }
-
-  // The canvas at the largest whole multiple of 640 x 480 that its area holds (the window, less
-  // the keys on the screen when they are shown), counted in the screen's own pixels so that
-  // every game pixel is a square of whole screen pixels.
-  const area = document.getElementById("picture");
-  function Layout() {
-    const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(area.clientWidth * ratio / Width,
-                                                  area.clientHeight * ratio / Height)));
-    canvas.style.width = (Width * scale / ratio) + "px";
-    canvas.style.height = (Height * scale / ratio) + "px";
   }
 
   // Test hooks and the program's state: "loading", "running", "ended".
@@ -190,7 +178,6 @@
     if (document.body.classList.contains("touch")) return;
     document.body.classList.add("touch");
     for (const element of document.querySelectorAll(".touch")) element.hidden = false;
-    Layout();
   }
   for (const button of document.querySelectorAll(".touch button")) {
     let timer = null;
@@ -246,7 +233,5 @@
   document.getElementById("again").addEventListener("click", () => location.reload());
   keys.classList.add("title");
 
-  window.addEventListener("resize", Layout);
-  Layout();
   canvas.focus();
 })();

@@ -57,37 +57,41 @@ export async function waitFor(page, fn, what, timeout = 15000, arg) {
   }
 }
 
-// An 8-bit palette PNG (what lairs-replay writes) as { width, height, palette, pixels }.
-export function decodePng(bytes) {
+// The chunks of an 8-bit PNG without interlacing, its rows unfiltered: { width, height, type
+// (3 palette, 2 RGB, 6 RGBA), palette, bytes (bpp bytes a pixel, row after row) }.
+function readPng(bytes) {
   const signature = "89504e470d0a1a0a";
   if (bytes.subarray(0, 8).toString("hex") !== signature) throw new Error("not a PNG");
-  let width = 0, height = 0, palette = [];
+  let width = 0, height = 0, type = 0, palette = [];
   const data = [];
   for (let at = 8; at < bytes.length;) {
     const length = bytes.readUInt32BE(at);
-    const type = bytes.toString("latin1", at + 4, at + 8);
+    const kind = bytes.toString("latin1", at + 4, at + 8);
     const body = bytes.subarray(at + 8, at + 8 + length);
-    if (type === "IHDR") {
+    if (kind === "IHDR") {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[9] !== 3 || body[12] !== 0)
-        throw new Error("not an 8-bit palette PNG without interlacing");
-    } else if (type === "PLTE") {
+      type = body[9];
+      if (body[8] !== 8 || ![2, 3, 6].includes(type) || body[12] !== 0)
+        throw new Error("not an 8-bit PNG of a palette, RGB or RGBA without interlacing");
+    } else if (kind === "PLTE") {
       for (let i = 0; i < length; i += 3) palette.push(body[i] << 16 | body[i + 1] << 8 | body[i + 2]);
-    } else if (type === "IDAT") {
+    } else if (kind === "IDAT") {
       data.push(body);
     }
     at += 12 + length;
   }
+  const bpp = type === 3 ? 1 : type === 2 ? 3 : 4;
+  const line = width * bpp;
   const raw = inflateSync(Buffer.concat(data));
-  const pixels = new Uint8Array(width * height);
+  const out = new Uint8Array(line * height);
   for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (width + 1)];
-    for (let x = 0; x < width; ++x) {
-      const at = y * (width + 1) + 1 + x;
-      const a = x > 0 ? pixels[y * width + x - 1] : 0;
-      const b = y > 0 ? pixels[(y - 1) * width + x] : 0;
-      const c = x > 0 && y > 0 ? pixels[(y - 1) * width + x - 1] : 0;
+    const filter = raw[y * (line + 1)];
+    for (let x = 0; x < line; ++x) {
+      const at = y * (line + 1) + 1 + x;
+      const a = x >= bpp ? out[y * line + x - bpp] : 0;
+      const b = y > 0 ? out[(y - 1) * line + x] : 0;
+      const c = x >= bpp && y > 0 ? out[(y - 1) * line + x - bpp] : 0;
       let p = raw[at];
       if (filter === 1) p += a;
       else if (filter === 2) p += b;
@@ -96,10 +100,28 @@ export function decodePng(bytes) {
         const e = a + b - c, pa = Math.abs(e - a), pb = Math.abs(e - b), pc = Math.abs(e - c);
         p += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       } else if (filter !== 0) throw new Error("bad PNG filter " + filter);
-      pixels[y * width + x] = p & 255;
+      out[y * line + x] = p & 255;
     }
   }
-  return { width, height, palette, pixels };
+  return { width, height, type, palette, bytes: out };
+}
+
+// An 8-bit palette PNG (what lairs-replay writes) as { width, height, palette, pixels }.
+export function decodePng(bytes) {
+  const png = readPng(bytes);
+  if (png.type !== 3) throw new Error("not an 8-bit palette PNG without interlacing");
+  return { width: png.width, height: png.height, palette: png.palette, pixels: png.bytes };
+}
+
+// An RGB or RGBA PNG (a browser's screenshot) as { width, height, rgb: 0xRRGGBB numbers }.
+export function decodeRgbPng(bytes) {
+  const png = readPng(bytes);
+  if (png.type === 3) throw new Error("a palette PNG");
+  const bpp = png.type === 2 ? 3 : 4;
+  const rgb = new Uint32Array(png.width * png.height);
+  for (let i = 0, j = 0; i < rgb.length; ++i, j += bpp)
+    rgb[i] = png.bytes[j] << 16 | png.bytes[j + 1] << 8 | png.bytes[j + 2];
+  return { width: png.width, height: png.height, rgb };
 }
 
 // Plays tape through lairs-replay in a scratch copy of the game folder (without the files
