@@ -150,7 +150,8 @@ function KeptState(detail = {}) {
         const f = keeper.failed;
         el.textContent = "Not kept: the browser would not keep this work (" + f.error + "). " +
             (f.count === 1 ? "The last change" : "The last " + f.count + " changes") + " since " + Clock(f.since) +
-            " are only on this page" + (work.Saved ? ", and saved to a file." : ": save them to a file.");
+            (f.count === 1 ? " is" : " are") + " only on this page" +
+            (work.Saved ? ", and saved to a file." : f.count === 1 ? ": save it to a file." : ": save them to a file.");
         el.className = work.Saved ? "" : "bad";
         return;
     }

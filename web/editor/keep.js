@@ -88,9 +88,9 @@ export class Keeper extends EventTarget {
     // After every change: keeps the work (one keep at a time; changes meanwhile go in the next).
     Keep(what = "") {
         if (what) this.lastWhat = what;
-        if (this.failed) {
+        if (this.failed && what) {
             this.failed.count++;
-            this.failed.last = what || this.failed.last;
+            this.failed.last = what;
         }
         if (this.running) {
             this.again = true;

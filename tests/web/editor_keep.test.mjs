@@ -1,0 +1,223 @@
+// The level editor never loses an author's work without a word: two tabs, a full storage, a
+// file of 5,000 levels and a reload, each with what the page says; and an edit on that file
+// answers at once (the time is printed, the bound is loose).
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { start, top, waitFor } from "./support.mjs";
+
+const shipped = fs.readFileSync(path.join(top, "game", "Chars", "levels.txt"), "latin1");
+const Cell = 20, Gutter = 2;
+let session, browser, url, scratch, big;
+
+before(async () => {
+    session = await start();
+    browser = session.browser;
+    url = session.url + "editor.html";
+    scratch = fs.mkdtempSync(path.join(os.tmpdir(), "lairs-keep-"));
+    // 5,000 levels: the shipped ones over and over, each with a name of its own.
+    const lines = shipped.split("\r\n");
+    const blocks = [];
+    for (let i = 0; lines[i] !== "End."; i += 41) blocks.push(lines.slice(i, i + 41));
+    const out = [];
+    for (let k = 0; k < 5000; ++k) out.push(blocks[k % blocks.length][0] + " " + (k + 1), ...blocks[k % blocks.length].slice(1));
+    big = path.join(scratch, "5000.txt");
+    fs.writeFileSync(big, out.concat("End.", "").join("\r\n"), "latin1");
+});
+after(async () => {
+    await session?.stop();
+    if (scratch) fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+const Context = () => browser.newContext({ viewport: { width: 1800, height: 1000 }, acceptDownloads: true });
+async function Open(context) {
+    const page = await context.newPage();
+    page.log = [];
+    page.errors = [];
+    page.on("console", (m) => page.log.push(m.text()));
+    page.on("pageerror", (e) => { page.errors.push(e.message); page.log.push(String(e)); });
+    await page.goto(url);
+    await waitFor(page, () => window.editorReady, "the editor", 30000);
+    return page;
+}
+const State = (page) => page.evaluate(() => window.editorState());
+const Names = async (page) => (await State(page)).levels.map((l) => l.name);
+const Text = (page, id) => page.textContent("#" + id);
+// Every change made so far kept (or given up).
+const Kept = (page) => waitFor(page, () => { const s = window.editorState(); return s.kept || s.keeping.failed; }, "the keep", 30000);
+
+async function Paint(page, kind, col, row) {
+    await page.keyboard.press(kind);
+    const box = await page.locator("#map").boundingBox();
+    await page.mouse.click(box.x + (col - 1) * Cell + Math.floor((col - 1) / 16) * Gutter + Cell / 2,
+                           box.y + (row - 1) * Cell + Math.floor((row - 1) / 10) * Gutter + Cell / 2);
+}
+async function Rename(page, name) {
+    await page.click("#rename");
+    await page.fill("#dialog-input", name);
+    await page.click("#dialog-buttons button:text('Rename')");
+}
+async function OpenFile(page, file) {
+    await page.evaluate(() => { document.getElementById("status").textContent = ""; });
+    await page.setInputFiles("#file", file);
+    await waitFor(page, () => /Opened|Could not/.test(document.getElementById("status").textContent) ||
+                              !document.getElementById("dialog").hidden, "the file opened", 60000);
+}
+
+test("two tabs: the older tab's change goes beside the newer work, told, and comes back from the copy", async () => {
+    const context = await Context();
+    const b = await Open(context);
+    const a = await Open(context);
+    await a.click("#add");
+    await Rename(a, "From tab A");
+    await Kept(a);
+    // B is told at once, before it changes anything.
+    await waitFor(b, () => /Another tab/.test(document.getElementById("kept").textContent), "tab B told");
+    await Paint(b, "5", 6, 6);
+    await Kept(b);
+    const fromB = (await State(b)).levels;
+    assert.ok(!fromB.some((l) => l.name === "From tab A"));
+    await a.close(); // as the warning suggested once
+    const c = await Open(context);
+    assert.ok((await Names(c)).includes("From tab A"), "A's work is the kept one");
+    assert.match(await Text(c, "status"), /1 copy of another tab's work/);
+    // B's work, painted cell and all, comes back from its copy as one change.
+    await c.click("#copies");
+    await c.click("#dialog-buttons button:text('Open')");
+    await waitFor(c, () => window.editorState().levels.every((l) => l.name !== "From tab A"), "the copy opened");
+    assert.deepEqual((await State(c)).levels, fromB);
+    await c.keyboard.press("Control+z");
+    assert.ok((await Names(c)).includes("From tab A"));
+    // B may take its work back as the kept one: A's then goes to the copies.
+    await b.click("#make-mine");
+    await Kept(b);
+    const d = await Open(context);
+    assert.deepEqual((await State(d)).levels, fromB);
+    assert.match(await Text(d, "status"), /copies of another tab's work|copy of another tab's work/);
+    for (const p of [b, c, d]) assert.deepEqual(p.errors, []);
+    await context.close();
+});
+
+test("a full storage is said until the work is saved, and after a reload what was lost", async () => {
+    const context = await Context();
+    // The browser's storage full, as the page meets it: once the test says so, every write to
+    // IndexedDB is refused with a QuotaExceededError (Chromium's own quota cannot be made to
+    // refuse writes to a database that exists already).
+    await context.addInitScript(() => {
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (...args) {
+            if (sessionStorage.getItem("full"))
+                throw new DOMException("The storage is full", "QuotaExceededError");
+            return put.apply(this, args);
+        };
+    });
+    const page = await Open(context);
+    await Paint(page, "5", 6, 6);
+    await Kept(page);
+    const keptLevels = (await State(page)).levels;
+    await page.evaluate(() => sessionStorage.setItem("full", "1"));
+    await OpenFile(page, big);
+    await page.click("#dialog-buttons button:text('Open')");
+    await waitFor(page, () => window.editorState().levels.length === 5000, "the file opened");
+    await Kept(page);
+    assert.match(await Text(page, "kept"),
+                 /^Not kept: the browser would not keep this work \(QuotaExceededError\)\. The last change since \d\d:\d\d:\d\d is only on this page, and saved to a file\.$/);
+    assert.doesNotMatch(await page.getAttribute("#kept", "class"), /bad/, "the file just opened is on disk");
+    // Another change, another message on the status line: the warning stays.
+    await Paint(page, "4", 7, 7);
+    await Kept(page);
+    assert.match(await Text(page, "status"), /^Painting Exit/);
+    assert.match(await Text(page, "kept"), /The last 2 changes since .* are only on this page: save them to a file\./);
+    assert.match(await page.getAttribute("#kept", "class"), /bad/);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
+    await download.path();
+    assert.doesNotMatch(await page.getAttribute("#kept", "class"), /bad/);
+    assert.match(await Text(page, "kept"), /only on this page, and saved to a file\./);
+    // A reload brings back what was kept, and says what was not.
+    await page.reload();
+    await waitFor(page, () => window.editorReady, "the editor again", 30000);
+    assert.deepEqual((await State(page)).levels, keptLevels);
+    assert.match(await Text(page, "status"),
+                 /could not keep the 2 changes made after \d\d:\d\d:\d\d \(from “opening 5000\.txt” to “painting Exit”\) \(QuotaExceededError\): they are lost, unless they were saved to a file\./);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+});
+
+test("a reload keeps the undo history", async () => {
+    const context = await Context();
+    let page = await Open(context);
+    const shippedLevels = (await State(page)).levels;
+    await Paint(page, "5", 6, 6);
+    await Rename(page, "Renamed");
+    await Kept(page);
+    await page.reload();
+    await waitFor(page, () => window.editorReady, "the editor again", 30000);
+    assert.match(await Text(page, "status"), /back, with changes not saved to a file; Ctrl\+Z undoes the last 2 changes of last time\./);
+    assert.equal((await State(page)).levels[0].name, "Renamed");
+    await page.keyboard.press("Control+z");
+    await page.keyboard.press("Control+z");
+    const s = await State(page);
+    assert.deepEqual(s.levels, shippedLevels);
+    assert.equal(s.saved, true, "back at the shipped file");
+    await page.keyboard.press("Control+Shift+z");
+    assert.notDeepEqual((await State(page)).levels, shippedLevels);
+    await context.close();
+});
+
+test("5,000 levels: opened, kept, back after a reload, and an edit answers at once", async () => {
+    const context = await Context();
+    let page = await Open(context);
+    const t0 = Date.now();
+    await OpenFile(page, big);
+    const openMs = Date.now() - t0;
+    assert.match(await Text(page, "status"), /^Opened 5000\.txt: 5000 levels\./);
+    await waitFor(page, () => !window.editorState().checksBusy, "the checks");
+    assert.match(await Text(page, "total"), /^5000 levels: 0 errors, 0 warnings$/);
+    await Kept(page);
+    assert.equal((await State(page)).keeping.failed, null);
+    // Paint clicks, each timed from the button's press to the page's next frame.
+    await page.keyboard.press("5");
+    await page.click("#levels li[data-index='2']");
+    const times = await page.evaluate(async () => {
+        const map = document.getElementById("map"), box = map.getBoundingClientRect(), out = [];
+        for (let k = 0; k < 8; ++k) {
+            const x = box.left + (3 + k) * 20 + 10, y = box.top + 14 * 20 + 2 + 10;
+            const t0 = performance.now();
+            map.dispatchEvent(new PointerEvent("pointerdown", { clientX: x, clientY: y, button: 0, bubbles: true }));
+            window.dispatchEvent(new PointerEvent("pointerup", { clientX: x, clientY: y, button: 0, bubbles: true }));
+            const handled = performance.now() - t0;
+            const frame = await new Promise((r) => requestAnimationFrame(() => r(performance.now() - t0)));
+            out.push({ handled, frame });
+            await new Promise((r) => setTimeout(r, 100));
+        }
+        return out;
+    });
+    await waitFor(page, () => !window.editorState().checksBusy, "the checks of the edits");
+    const s = await State(page);
+    const median = (a) => a.slice().sort((x, y) => x - y)[a.length >> 1];
+    const handled = times.map((t) => t.handled), frame = times.map((t) => t.frame);
+    console.log(`# speed: 5,000 levels opened in ${openMs} ms; an edit handled in median ${median(handled).toFixed(1)} ms ` +
+                `(worst ${Math.max(...handled).toFixed(1)}), the next frame after median ${median(frame).toFixed(1)} ms ` +
+                `(worst ${Math.max(...frame).toFixed(1)}); its checks in the worker median ${median(s.stats.checkMs).toFixed(1)} ms`);
+    assert.ok(median(frame) < 100, "an edit answers within a few frames");
+    for (let k = 0; k < 8; ++k) assert.equal(s.levels[2].cells[14 * 60 + 3 + k], "5", "row 15, column " + (4 + k));
+    // The list counts what the checks found in the level changed.
+    const shown = await page.textContent("#levels li[data-index='2'] .counts");
+    const findings = s.checks.levels[2].findings;
+    assert.match(shown, new RegExp("^" + findings.filter((f) => f.error).length + " errors?, "));
+    // A reload brings the 5,000 levels back, edits and all, and undo with them.
+    await Kept(page);
+    await page.reload();
+    await waitFor(page, () => window.editorReady, "the editor again", 60000);
+    const back = await State(page);
+    assert.equal(back.levels.length, 5000);
+    assert.deepEqual(back.levels[2], s.levels[2]);
+    assert.match(await Text(page, "status"), /back, with changes not saved to a file; Ctrl\+Z undoes the last 9 changes/);
+    for (let k = 0; k < 8; ++k) await page.keyboard.press("Control+z");
+    assert.equal((await State(page)).saved, true, "back at the file as opened");
+    assert.deepEqual(page.errors, []);
+    await context.close();
+});
