@@ -2,12 +2,14 @@
 // and that its solution tapes play the real game to the end.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
 
 #include "check/check.h"
 #include "data/game_state.h"
+#include "generated_levels.h"
 #include "support.h"
 
 namespace lc = levelcheck;
@@ -512,6 +514,47 @@ TEST(Solver, BothBoundsHoldForTheWholeSearchAndTheReportNamesTheOneThatStoppedIt
                           "--max-states bound)"),
               std::string::npos)
         << report;
+}
+
+// The solver's ways on levels made from seeds stay what they were: the same keys, the same
+// proof, and where a bound stops it, the same way found so far (which hangs on the order the
+// search takes its states in). LAIRS_UPDATE_SOLUTIONS=1 writes what it finds now instead.
+TEST(Solver, FindsTheSameWaysOnGeneratedLevels) {
+    const int blocks[] = {0, 3, 10, 25, 60, 123};
+    std::vector<std::pair<generated::Recipe, int64_t>> recipes;
+    for (uint64_t seed = 1; seed <= 48; ++seed)
+        recipes.push_back({{seed, static_cast<int>(150 + 37 * (seed % 17)), blocks[seed % 6],
+                            static_cast<int>(seed % 3 * 12)},
+                           20000});
+    // A whole search of 123 blocks, to its proof (about 190,000 states).
+    recipes.push_back({{1, 600, 123, 0}, 5'000'000});
+    std::string found;
+    for (const auto& [recipe, bound] : recipes) {
+        generated::Level level = generated::Make(recipe);
+        lc::Solution s = lc::Solve(level.Map, level.Start, {bound, 1e9});
+        char head[96];
+        std::snprintf(head, sizeof head, "seed %llu, %d walls, %d blocks, %d zombie cells, %lld: ",
+                      static_cast<unsigned long long>(recipe.Seed), recipe.Walls, recipe.Blocks,
+                      recipe.ZombieCells, static_cast<long long>(bound));
+        found += head;
+        found += s.Result == lc::Outcome::Solved ? (s.ProvedFewest ? "fewest " : "found ")
+                                                 : "none: " + s.Why + " ";
+        found += s.Frames + "\n";
+    }
+    std::string path = SourceDir() + "/tests/solutions/generated.txt";
+    if (std::getenv("LAIRS_UPDATE_SOLUTIONS")) {
+        std::ofstream(path, std::ios::binary) << found;
+        GTEST_SKIP() << "written " << path;
+    }
+    auto lines = [](const std::string& text) {
+        std::vector<std::string> all;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) all.push_back(line);
+        return all;
+    };
+    std::vector<std::string> want = lines(ReadAll(path)), got = lines(found);
+    ASSERT_EQ(got.size(), want.size()) << path;
+    for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
 }
 
 struct ToolRun {

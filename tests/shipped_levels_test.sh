@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The shipped levels: lairs-check finds every one well-formed and solved, and the tape of its
 # solutions, played from the title menu by lairs-replay, reaches the end screen with the
-# completion line in exactly the frames the solver counted.
+# completion line in exactly the frames the solver counted. The tape is the one kept in
+# tests/solutions/shipped.tape (all but its first line, which names the file read): the
+# solver's ways stay what they were.
 #
 # usage: shipped_levels_test.sh LAIRS_CHECK LAIRS_REPLAY GAME_DIR
 set -u
@@ -19,6 +21,9 @@ tmp=$(mktemp -d) || fail "no temporary folder"
 trap 'rm -rf "$tmp"' EXIT
 
 "$check" "$game/Chars/levels.txt" --solution "$tmp/tape" || fail "lairs-check found faults"
+expected=$(dirname "$(realpath "$0")")/solutions/shipped.tape
+tail -n +2 "$tmp/tape" | cmp -s - "$expected" ||
+    fail "the tape differs from $expected: $(tail -n +2 "$tmp/tape" | diff "$expected" - | head -n 6)"
 frames=$(sed -n 's/^# frames: //p' "$tmp/tape")
 [ -n "$frames" ] || fail "the tape has no frame count"
 
