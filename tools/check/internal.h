@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "check/check.h"
 #include "data/game_state.h"
@@ -23,6 +24,12 @@ std::string Range(const char* one, const char* many, int from, int to);
 inline bool SamePage(Position a, Position b) {
     return ::SamePage(a.Col, a.Row, b.Col, b.Row);
 }
+
+// Solve, also handing back the states of each pass of the search: the key of every state it
+// reached and looked up in its table, in order, those it had met before too (the start, put
+// in first, is not among them). Nothing for a level settled before any search.
+Solution SolveKeepingStates(const Map& map, Position start, const SolveLimits& limits,
+                            std::vector<std::vector<uint64_t>>* states);
 
 // PlayFrames, also counting the frames that ended early at a page flip.
 int PlayFramesCounting(Map& map, Position& player, const std::string& frames, int& flips);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "check/id_table.h"
 #include "check/internal.h"
 #include "data/cell_kinds.h"
 #include "data/game_state.h"
@@ -17,65 +18,22 @@ namespace levelcheck {
 namespace {
 
 constexpr int CellCount = Columns * Rows;
-constexpr uint32_t NoNode = std::numeric_limits<uint32_t>::max();
 constexpr size_t MaxBlockBytes = size_t{512} << 20;
 
 int Index(int col, int row) {
     return (row - 1) * Columns + (col - 1);
 }
 
-uint64_t Mix(uint64_t x) {
-    x += 0x9E3779B97F4A7C15ull;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-}
-
-// Open addressing over ids; the caller keeps the keys and says when two are the same.
-class IdTable {
-  public:
-    // Small at first: most searches hold few states, and the table doubles as they grow.
-    IdTable() : slots(1 << 10) {}
-    template <class Same> uint32_t Find(uint64_t hash, Same same) const {
-        size_t mask = slots.size() - 1;
-        for (size_t k = hash & mask;; k = (k + 1) & mask) {
-            const Slot& s = slots[k];
-            if (s.Id == NoNode) return NoNode;
-            if (s.Hash == static_cast<uint32_t>(hash) && same(s.Id)) return s.Id;
-        }
-    }
-    void Insert(uint64_t hash, uint32_t id) {
-        if (2 * (count + 1) > slots.size()) Grow();
-        Put({id, static_cast<uint32_t>(hash)});
-        ++count;
-    }
-
-  private:
-    struct Slot {
-        uint32_t Id = NoNode;
-        uint32_t Hash = 0;
-    };
-    void Put(Slot s) {
-        size_t mask = slots.size() - 1;
-        size_t k = s.Hash & mask;
-        while (slots[k].Id != NoNode) k = (k + 1) & mask;
-        slots[k] = s;
-    }
-    void Grow() {
-        std::vector<Slot> old(slots.size() * 2);
-        old.swap(slots);
-        for (const Slot& s : old)
-            if (s.Id != NoNode) Put(s);
-    }
-    std::vector<Slot> slots;
-    size_t count = 0;
-};
-
 // The rules of a frame over a compact state: the position, the blocks that can move (a sorted
 // list of cells, kept once per distinct set) and the key a page flip left in FrameKey.
 class Search {
   public:
-    Search(const Map& map, Position start) : map(map), start(start) { Prepare(); }
+    // With states, each pass's states go there: every state it looked up in its table, in
+    // order, those it had already met again too.
+    Search(const Map& map, Position start, std::vector<std::vector<uint64_t>>* states)
+        : map(map), start(start), states(states) {
+        Prepare();
+    }
 
     // How a pass of the search ended.
     enum class End { Found, Exhausted, Stopped };
@@ -127,6 +85,7 @@ class Search {
 
     const Map& map;
     Position start;
+    std::vector<std::vector<uint64_t>>* states;
     int startNode = 0;
     // The player walks here, a block goes here, where no block is. A block's own cell counts as
     // the Empty it leaves when it moves on; a block that can never move is a wall.
@@ -341,6 +300,8 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
     std::vector<Node> nodes;
     std::vector<char> actions;
     IdTable nodeIndex;
+    std::vector<uint64_t>* looked = nullptr;
+    if (states) looked = &states->emplace_back();
     auto addNode = [&](uint64_t key, uint32_t parent, uint32_t dist, char action) {
         nodes.push_back({key, parent, dist});
         actions.push_back(action);
@@ -438,6 +399,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             uint64_t nextKey = static_cast<uint64_t>(nextConfig) << 15 |
                                static_cast<uint64_t>(m.Pos) << 3 |
                                static_cast<uint64_t>(pendingNext);
+            if (looked) looked->push_back(nextKey);
             uint32_t v =
                 nodeIndex.Find(Mix(nextKey), [&](uint32_t id) { return nodes[id].Key == nextKey; });
             if (v == NoNode) {
@@ -524,6 +486,11 @@ int PlayFrames(Map& map, Position& player, const std::string& frames) {
 }
 
 Solution Solve(const Map& map, Position start, const SolveLimits& limits) {
+    return SolveKeepingStates(map, start, limits, nullptr);
+}
+
+Solution SolveKeepingStates(const Map& map, Position start, const SolveLimits& limits,
+                            std::vector<std::vector<uint64_t>>* states) {
     Solution sol;
     if (!InMap(start.Col, start.Row)) {
         // No start was ever read: the player stands outside the map and can only look round.
@@ -556,7 +523,7 @@ Solution Solve(const Map& map, Position start, const SolveLimits& limits) {
         return static_cast<uint32_t>(
             std::count_if(frames.begin(), frames.end(), [](char c) { return c != RepeatFrame; }));
     };
-    Search search(map, start);
+    Search search(map, start, states);
     if (search.Unfollowed()) {
         sol.Result = Outcome::Unsolved;
         sol.Why = std::string("gave up: blocks may go onto ") + search.Unfollowed() +

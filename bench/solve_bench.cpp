@@ -1,0 +1,104 @@
+// How fast lairs-check's solver searches, beside its floor: the same states, every one the
+// search reached in the order it reached them, put into a table of the kind the search keeps
+// them in (looked up, and inserted when new). What the search does besides (playing the
+// frames, keeping the block sets, ordering the states) is what the ratio counts.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "check/id_table.h"
+#include "check/internal.h"
+#include "generated_levels.h"
+
+namespace {
+
+namespace lc = levelcheck;
+
+struct Problem {
+    lc::Map Map;
+    lc::Position Start;
+    lc::SolveLimits Limits;
+};
+
+// The shipped levels as play begins on each, the levels before played by their solutions.
+const std::vector<Problem>& Shipped() {
+    static const std::vector<Problem> problems = [] {
+        lc::CheckOptions options;
+        lc::Report report =
+            lc::CheckLevelFile(std::string(LAIRS_GAME_DIR) + "/Chars/levels.txt", options);
+        if (report.Levels.empty()) std::abort();
+        std::vector<Problem> all;
+        for (const lc::Level& level : report.Levels)
+            all.push_back({level.Loaded, level.Start, options.Limits});
+        return all;
+    }();
+    return problems;
+}
+
+// A level of 123 blocks among 600 walls: a search of about 190,000 states to its proof.
+const std::vector<Problem>& Blocks123() {
+    static const std::vector<Problem> problems = [] {
+        generated::Level level = generated::Make({1, 600, 123, 0});
+        return std::vector<Problem>{{level.Map, level.Start, {5'000'000, 1e9}}};
+    }();
+    return problems;
+}
+
+void Solve(benchmark::State& state, const std::vector<Problem>& problems) {
+    int64_t states = 0;
+    for (auto _ : state) {
+        for (const Problem& p : problems) {
+            lc::Solution s = lc::Solve(p.Map, p.Start, p.Limits);
+            if (s.Result != lc::Outcome::Solved) std::abort();
+            states += s.States;
+        }
+    }
+    state.counters["states/s"] =
+        benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+}
+
+void Floor(benchmark::State& state, const std::vector<Problem>& problems) {
+    std::vector<std::vector<uint64_t>> passes;
+    for (const Problem& p : problems) lc::SolveKeepingStates(p.Map, p.Start, p.Limits, &passes);
+    int64_t states = 0;
+    for (auto _ : state) {
+        for (const std::vector<uint64_t>& keys : passes) {
+            lc::IdTable table;
+            std::vector<uint64_t> held;
+            for (uint64_t key : keys) {
+                uint64_t hash = lc::Mix(key);
+                uint32_t found = table.Find(hash, [&](uint32_t id) { return held[id] == key; });
+                if (found != lc::NoNode) continue;
+                held.push_back(key);
+                table.Insert(hash, static_cast<uint32_t>(held.size() - 1));
+            }
+            benchmark::DoNotOptimize(table);
+            states += static_cast<int64_t>(held.size());
+        }
+    }
+    state.counters["states/s"] =
+        benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+}
+
+void BM_SolveShipped(benchmark::State& state) {
+    Solve(state, Shipped());
+}
+void BM_SolveShipped_Floor(benchmark::State& state) {
+    Floor(state, Shipped());
+}
+void BM_Solve123Blocks(benchmark::State& state) {
+    Solve(state, Blocks123());
+}
+void BM_Solve123Blocks_Floor(benchmark::State& state) {
+    Floor(state, Blocks123());
+}
+
+BENCHMARK(BM_SolveShipped);
+BENCHMARK(BM_SolveShipped_Floor);
+BENCHMARK(BM_Solve123Blocks);
+BENCHMARK(BM_Solve123Blocks_Floor);
+
+} // namespace
