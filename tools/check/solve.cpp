@@ -74,8 +74,10 @@ class Search {
     void PrepareEstimates();
     Moved Frame(int pos, int dir) const;
     bool Occupied(int i) const { return (occupied[i >> 6] >> (i & 63)) & 1; }
-    void SetOccupied(uint32_t config, bool on);
-    uint32_t InternConfig(const std::vector<uint16_t>& blocks);
+    void Flip(uint16_t cell) { occupied[cell >> 6] ^= uint64_t{1} << (cell & 63); }
+    void ShowConfig(uint32_t config);
+    void InternFirstConfig();
+    uint32_t PushedConfig(uint32_t config, uint16_t from, uint16_t to);
     const uint16_t* Config(uint32_t id) const { return &configs[size_t{id} * blockCount]; }
     bool WalkAt(int col, int row) const { return InMap(col, row) && walk[Index(col, row)]; }
     bool TakesAt(int col, int row) const { return InMap(col, row) && takes[Index(col, row)]; }
@@ -98,9 +100,15 @@ class Search {
     std::vector<uint32_t> estimate;
     size_t blockCount = 0;
     std::vector<uint16_t> initialBlocks;
+    // The block sets, blockCount cells each in ascending order, one after another; beside each
+    // its hash, the xor of its cells' keys, which a push changes by two xors.
     std::vector<uint16_t> configs;
+    std::vector<uint64_t> configHashes;
+    std::array<uint64_t, CellCount> cellKeys{};
     IdTable configIndex;
+    // The cells of the set shownConfig (NoNode: none yet).
     std::array<uint64_t, (CellCount + 63) / 64> occupied{};
+    uint32_t shownConfig = NoNode;
 };
 
 void Search::Prepare() {
@@ -162,7 +170,7 @@ void Search::Prepare() {
             unfollowed = kind->Name;
     }
     blockCount = initialBlocks.size();
-    InternConfig(initialBlocks);
+    InternFirstConfig();
     startNode = InMap(start.Col, start.Row) ? Index(start.Col, start.Row) * 5 : 0;
     PrepareEstimates();
 }
@@ -243,30 +251,78 @@ void Search::PrepareEstimates() {
     }
 }
 
-uint32_t Search::InternConfig(const std::vector<uint16_t>& blocks) {
-    if (blockCount == 0) return 0; // no block moves: one set for the whole search
-    uint64_t hash = blocks.size();
-    for (uint16_t b : blocks) hash = Mix(hash ^ b);
-    uint32_t found = configIndex.Find(
-        hash, [&](uint32_t id) { return std::equal(blocks.begin(), blocks.end(), Config(id)); });
-    if (found != NoNode) return found;
-    if (configs.size() * sizeof(uint16_t) > MaxBlockBytes) return NoNode;
-    uint32_t id = static_cast<uint32_t>(configs.size() / blockCount);
-    configs.insert(configs.end(), blocks.begin(), blocks.end());
+void Search::InternFirstConfig() {
+    if (blockCount == 0) return; // no block moves: one set for the whole search, id 0
+    for (int i = 0; i < CellCount; ++i) cellKeys[static_cast<size_t>(i)] = Mix(~uint64_t(i));
+    uint64_t hash = 0;
+    for (uint16_t b : initialBlocks) hash ^= cellKeys[b];
+    configs = initialBlocks;
+    configHashes.push_back(hash);
+    configIndex.Insert(hash, 0);
+}
+
+// The set of config with the block at from pushed to to (a free cell): its id, NoNode when
+// the sets have filled the memory allowed, FaultyConfig when no block stands at from.
+constexpr uint32_t FaultyConfig = NoNode - 1;
+uint32_t Search::PushedConfig(uint32_t config, uint16_t from, uint16_t to) {
+    const size_t n = blockCount, at = configs.size();
+    // Written at the end, where it stays if it is new; the block shifted into its place.
+    configs.resize(at + n);
+    const uint16_t* b = Config(config);
+    uint16_t* out = &configs[at];
+    size_t i = static_cast<size_t>(std::lower_bound(b, b + n, from) - b);
+    if (i == n || b[i] != from) {
+        configs.resize(at);
+        return FaultyConfig;
+    }
+    if (to > from) {
+        size_t k = static_cast<size_t>(std::lower_bound(b + i + 1, b + n, to) - b);
+        std::copy(b, b + i, out);
+        std::copy(b + i + 1, b + k, out + i);
+        out[k - 1] = to;
+        std::copy(b + k, b + n, out + k);
+    } else {
+        size_t k = static_cast<size_t>(std::lower_bound(b, b + i, to) - b);
+        std::copy(b, b + k, out);
+        out[k] = to;
+        std::copy(b + k, b + i, out + k + 1);
+        std::copy(b + i + 1, b + n, out + i + 1);
+    }
+    uint64_t hash = configHashes[config] ^ cellKeys[from] ^ cellKeys[to];
+    uint32_t found =
+        configIndex.Find(hash, [&](uint32_t id) { return std::equal(out, out + n, Config(id)); });
+    if (found != NoNode || at * sizeof(uint16_t) > MaxBlockBytes) {
+        configs.resize(at);
+        return found;
+    }
+    uint32_t id = static_cast<uint32_t>(at / n);
+    configHashes.push_back(hash);
     configIndex.Insert(hash, id);
     return id;
 }
 
-void Search::SetOccupied(uint32_t config, bool on) {
-    if (blockCount == 0) return;
+// The occupied cells become config's, only those that differ from the set shown flipped.
+void Search::ShowConfig(uint32_t config) {
+    if (config == shownConfig) return;
+    const size_t n = blockCount;
     const uint16_t* b = Config(config);
-    for (size_t k = 0; k < blockCount; ++k) {
-        uint64_t bit = uint64_t{1} << (b[k] & 63);
-        if (on)
-            occupied[b[k] >> 6] |= bit;
-        else
-            occupied[b[k] >> 6] &= ~bit;
+    size_t i = 0, j = 0;
+    if (shownConfig != NoNode) {
+        const uint16_t* a = Config(shownConfig);
+        while (i < n && j < n) {
+            if (a[i] == b[j]) {
+                ++i;
+                ++j;
+            } else if (a[i] < b[j]) {
+                Flip(a[i++]);
+            } else {
+                Flip(b[j++]);
+            }
+        }
+        for (; i < n; ++i) Flip(a[i]);
     }
+    for (; j < n; ++j) Flip(b[j]);
+    shownConfig = config;
 }
 
 // One frame's movement with the key of direction dir (-1: a key that moves nothing).
@@ -319,8 +375,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
     uint32_t best = below, bestParent = NoNode;
     char bestAction = 0;
     occupied.fill(0); // the blocks of the set shown last, none yet
-    uint32_t shownConfig = NoNode;
-    std::vector<uint16_t> moved;
+    shownConfig = NoNode;
     int64_t pops = 0;
     bool stopped = false, done = false;
 
@@ -347,11 +402,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
         uint32_t config = static_cast<uint32_t>(key >> 15);
         int pos = static_cast<int>((key >> 3) & 0xFFF);
         int pending = static_cast<int>(key & 7);
-        if (config != shownConfig) {
-            if (shownConfig != NoNode) SetOccupied(shownConfig, false);
-            SetOccupied(config, true);
-            shownConfig = config;
-        }
+        if (blockCount) ShowConfig(config);
         struct Try {
             char Key;
             int Dir, Cost;
@@ -379,17 +430,13 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             if (h == NoNode || (best != NoNode && dist + h >= best)) continue;
             uint32_t nextConfig = config;
             if (m.From >= 0) {
-                const uint16_t* b = Config(config);
-                moved.assign(b, b + blockCount);
-                auto it = std::find(moved.begin(), moved.end(), static_cast<uint16_t>(m.From));
-                if (it == moved.end()) { // the cells shown disagree with the set: a fault
+                nextConfig = PushedConfig(config, static_cast<uint16_t>(m.From),
+                                          static_cast<uint16_t>(m.To));
+                if (nextConfig == FaultyConfig) { // the cells shown disagree with the set
                     stopped = true;
                     pass.Why = "gave up: a fault in lairs-check's block sets";
                     break;
                 }
-                *it = static_cast<uint16_t>(m.To);
-                std::sort(moved.begin(), moved.end());
-                nextConfig = InternConfig(moved);
                 if (nextConfig == NoNode) {
                     stopped = true;
                     pass.Why = "gave up: the block positions filled 512 MB";
