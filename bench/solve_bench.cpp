@@ -66,17 +66,14 @@ void Floor(benchmark::State& state, const std::vector<Problem>& problems) {
     int64_t states = 0;
     for (auto _ : state) {
         for (const std::vector<uint64_t>& keys : passes) {
-            lc::IdTable table;
-            std::vector<uint64_t> held;
+            lc::StateTable table;
+            uint32_t held = 0;
             for (uint64_t key : keys) {
-                uint64_t hash = lc::Mix(key);
-                uint32_t found = table.Find(hash, [&](uint32_t id) { return held[id] == key; });
-                if (found != lc::NoNode) continue;
-                held.push_back(key);
-                table.Insert(hash, static_cast<uint32_t>(held.size() - 1));
+                lc::StateTable::Slot& slot = table.Find(key);
+                if (slot.Id == lc::NoNode) table.Add(slot, key, held++, 0);
             }
             benchmark::DoNotOptimize(table);
-            states += static_cast<int64_t>(held.size());
+            states += held;
         }
     }
     state.counters["states/s"] =

@@ -1,6 +1,6 @@
-// The open-addressing table of ids that the solver keeps its states and block sets in, and
-// the mixing of a 64-bit key into its hash. The solver's benchmark puts the same states into
-// one of these as the floor its search is measured against.
+// The open-addressing tables the solver keeps its states and its block sets in. The solver's
+// benchmark puts the same states into a StateTable as the floor its search is measured
+// against.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,60 @@ inline uint64_t Mix(uint64_t x) {
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     return x ^ (x >> 31);
 }
+
+// The hash of a search state (block set << 15 | position << 3 | pending key): states of one
+// block set with positions near each other lie near each other in the table, so that the
+// states a frame leads to are mostly found in memory the state before brought in.
+inline uint64_t StateHash(uint64_t key) {
+    return Mix(key >> 15) + (key & 0x7FFF);
+}
+
+// The search's states, open addressing by StateHash: each slot holds the state's key, its id
+// and the fewest keys it is known to be reached in, so that a state met again is settled
+// from the slot alone.
+class StateTable {
+  public:
+    struct Slot {
+        uint64_t Key = 0;
+        uint32_t Id = NoNode;
+        uint32_t Dist = 0;
+    };
+    StateTable() : slots(1 << 10) {}
+    // The key's slot; when the key is not in the table, the free slot it would take, with
+    // Id NoNode (good until the next Add).
+    Slot& Find(uint64_t key) {
+        size_t mask = slots.size() - 1;
+        for (size_t k = StateHash(key) & mask;; k = (k + 1) & mask) {
+            Slot& s = slots[k];
+            if (s.Id == NoNode || s.Key == key) return s;
+        }
+    }
+    // Asks for the slot Find(key) looks at first, to be at hand by then.
+    void Prefetch(uint64_t key) const {
+        __builtin_prefetch(&slots[StateHash(key) & (slots.size() - 1)]);
+    }
+    // Puts a key into the free slot Find gave for it.
+    void Add(Slot& free, uint64_t key, uint32_t id, uint32_t dist) {
+        free = {key, id, dist};
+        if (2 * ++count > slots.size()) Grow();
+    }
+
+  private:
+    void Put(const Slot& s) {
+        size_t mask = slots.size() - 1;
+        size_t k = StateHash(s.Key) & mask;
+        while (slots[k].Id != NoNode) k = (k + 1) & mask;
+        slots[k] = s;
+    }
+    void Grow() {
+        std::vector<Slot> old(slots.size() * 2);
+        old.swap(slots);
+        for (const Slot& s : old)
+            if (s.Id != NoNode) Put(s);
+    }
+    std::vector<Slot> slots;
+    size_t count = 0;
+};
 
 // Open addressing over ids; the caller keeps the keys and says when two are the same.
 class IdTable {

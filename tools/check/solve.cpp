@@ -355,16 +355,19 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
     Pass pass;
     std::vector<Node> nodes;
     std::vector<char> actions;
-    IdTable nodeIndex;
+    StateTable nodeIndex;
     std::vector<uint64_t>* looked = nullptr;
     if (states) looked = &states->emplace_back();
-    auto addNode = [&](uint64_t key, uint32_t parent, uint32_t dist, char action) {
+    // A new state, into the free slot the table gave for it.
+    auto addNode = [&](StateTable::Slot& slot, uint64_t key, uint32_t parent, uint32_t dist,
+                       char action) {
         nodes.push_back({key, parent, dist});
         actions.push_back(action);
-        nodeIndex.Insert(Mix(key), static_cast<uint32_t>(nodes.size() - 1));
+        nodeIndex.Add(slot, key, static_cast<uint32_t>(nodes.size() - 1), dist);
         return static_cast<uint32_t>(nodes.size() - 1);
     };
-    addNode(static_cast<uint64_t>(startNode / 5) << 3, NoNode, 0, 0);
+    uint64_t startKey = static_cast<uint64_t>(startNode / 5) << 3;
+    addNode(nodeIndex.Find(startKey), startKey, NoNode, 0, 0);
 
     // Buckets by estimated total; the last in is taken first, so that ties go deep.
     struct Entry {
@@ -413,42 +416,71 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
         if (pending) tries[n++] = {RepeatFrame, pending - 1, 0};
         for (int d = 0; d < 4; ++d) tries[n++] = {Directions[d].Key, d, 1};
         tries[n++] = {StillKey, -1, 1};
-        for (int t = 0; t < n && !stopped && !done; ++t) {
+        // First what each key does, in order, with the exit found and the block sets made;
+        // then each state is looked up, its table slot fetched from memory meanwhile.
+        struct Next {
+            enum { State, ExitNear, Fault, Full } What;
+            int Try;
+            uint32_t Dist, Estimate;
+            uint64_t Key;
+        };
+        Next next[6];
+        int count = 0;
+        uint32_t bestSoFar = best;
+        for (int t = 0; t < n; ++t) {
             Moved m = Frame(pos, tries[t].Dir);
             uint32_t dist = du + static_cast<uint32_t>(tries[t].Cost);
             if (!m.Flipped && exitNear[m.Pos]) {
-                if (dist < best) {
-                    best = dist;
-                    bestParent = u;
-                    bestAction = tries[t].Key;
-                }
-                if (!exact) done = true; // any shorter way will do
+                next[count++] = {Next::ExitNear, t, dist, 0, 0};
+                bestSoFar = std::min(bestSoFar, dist);
+                if (!exact) break; // any shorter way will do
                 continue;
             }
             int pendingNext = m.Flipped ? tries[t].Dir + 1 : 0;
             uint32_t h = Estimate(m.Pos * 5 + pendingNext);
-            if (h == NoNode || (best != NoNode && dist + h >= best)) continue;
+            if (h == NoNode || (bestSoFar != NoNode && dist + h >= bestSoFar)) continue;
             uint32_t nextConfig = config;
             if (m.From >= 0) {
                 nextConfig = PushedConfig(config, static_cast<uint16_t>(m.From),
                                           static_cast<uint16_t>(m.To));
-                if (nextConfig == FaultyConfig) { // the cells shown disagree with the set
-                    stopped = true;
-                    pass.Why = "gave up: a fault in lairs-check's block sets";
-                    break;
-                }
-                if (nextConfig == NoNode) {
-                    stopped = true;
-                    pass.Why = "gave up: the block positions filled 512 MB";
+                if (nextConfig == FaultyConfig || nextConfig == NoNode) {
+                    next[count++] = {nextConfig == NoNode ? Next::Full : Next::Fault, t, 0, 0, 0};
                     break;
                 }
             }
             uint64_t nextKey = static_cast<uint64_t>(nextConfig) << 15 |
                                static_cast<uint64_t>(m.Pos) << 3 |
                                static_cast<uint64_t>(pendingNext);
+            next[count++] = {Next::State, t, dist, h, nextKey};
+            nodeIndex.Prefetch(nextKey);
+        }
+        for (int k = 0; k < count && !stopped && !done; ++k) {
+            const Next& x = next[k];
+            int t = x.Try;
+            uint32_t dist = x.Dist, h = x.Estimate;
+            if (x.What == Next::ExitNear) {
+                if (dist < best) {
+                    best = dist;
+                    bestParent = u;
+                    bestAction = tries[t].Key;
+                }
+                if (!exact) done = true;
+                continue;
+            }
+            if (x.What == Next::Fault) { // the cells shown disagree with the set
+                stopped = true;
+                pass.Why = "gave up: a fault in lairs-check's block sets";
+                break;
+            }
+            if (x.What == Next::Full) {
+                stopped = true;
+                pass.Why = "gave up: the block positions filled 512 MB";
+                break;
+            }
+            uint64_t nextKey = x.Key;
             if (looked) looked->push_back(nextKey);
-            uint32_t v =
-                nodeIndex.Find(Mix(nextKey), [&](uint32_t id) { return nodes[id].Key == nextKey; });
+            StateTable::Slot& seen = nodeIndex.Find(nextKey);
+            uint32_t v = seen.Id;
             if (v == NoNode) {
                 if (static_cast<int64_t>(nodes.size()) >= maxStates) {
                     stopped = true;
@@ -456,9 +488,9 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                                " states, the --max-states bound";
                     break;
                 }
-                v = addNode(nextKey, u, dist, tries[t].Key);
-            } else if (dist < nodes[v].Dist) {
-                nodes[v].Dist = dist;
+                v = addNode(seen, nextKey, u, dist, tries[t].Key);
+            } else if (dist < seen.Dist) {
+                seen.Dist = nodes[v].Dist = dist;
                 nodes[v].Parent = u;
                 actions[v] = tries[t].Key;
             } else {
