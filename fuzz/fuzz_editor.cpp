@@ -14,6 +14,23 @@
 #include "harness.h"
 
 namespace {
+// What the page is handed must be JSON its JSON.parse takes, whatever the names hold.
+void CheckJson(const std::string& json, const char* what) {
+    size_t at = 0;
+    if (!fuzz::IsJson(json, at))
+        fuzz::Fail("%s is no JSON at byte %zu: %s", what, at, json.substr(0, 2000).c_str());
+}
+
+// The levels as the page hands them back: each name, a carriage return, its 2400 cells.
+std::string Packed(const std::vector<leveledit::EditLevel>& levels) {
+    std::string out;
+    for (const leveledit::EditLevel& level : levels) {
+        out += level.Name + "\r";
+        for (const auto& row : level.Cells) out.append(row.data(), row.size());
+    }
+    return out;
+}
+
 bool SamePictures(const std::vector<DigitPicture>& a, const std::vector<DigitPicture>& b) {
     if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); ++k)
@@ -24,6 +41,7 @@ bool SamePictures(const std::vector<DigitPicture>& a, const std::vector<DigitPic
 void CheckPictures(const leveledit::Workspace& space, const std::string& name,
                    const std::string& bytes) {
     leveledit::OpenedPictures opened = space.OpenPictures(name, bytes);
+    CheckJson(leveledit::PicturesJson(opened), "the pictures' JSON");
     if (!opened.Ok) {
         if (opened.Why.empty()) fuzz::Fail("%s refused without a word", name.c_str());
         return;
@@ -42,11 +60,27 @@ void CheckPictures(const leveledit::Workspace& space, const std::string& name,
 }
 
 void CheckLevels(const leveledit::Workspace& space, const std::string& bytes) {
-    leveledit::Opened opened = space.Open(bytes);
+    levelcheck::Report report;
+    leveledit::Opened opened = space.Open(bytes, &report);
+    CheckJson(leveledit::OpenedJson(opened), "the opened file's JSON");
     if (!opened.Ok) {
         if (opened.Why.empty()) fuzz::Fail("the levels refused without a word");
         return;
     }
+    CheckJson(leveledit::ReportJson(report, false), "the report's JSON");
+    // The page hands the levels back packed: they unpack as they were, but for the names
+    // (a name holding a carriage return cannot be packed, and cannot be saved either).
+    std::vector<leveledit::EditLevel> unpacked;
+    bool packable = true;
+    for (const leveledit::EditLevel& level : opened.Levels)
+        packable = packable && level.Name.find('\r') == std::string::npos;
+    if (packable && (!leveledit::Unpack(Packed(opened.Levels), unpacked) ||
+                     unpacked.size() != opened.Levels.size()))
+        fuzz::Fail("the packed levels do not unpack");
+    for (size_t k = 0; packable && k < unpacked.size(); ++k)
+        if (unpacked[k].Name != opened.Levels[k].Name ||
+            unpacked[k].Cells != opened.Levels[k].Cells)
+            fuzz::Fail("level %zu unpacks otherwise", k + 1);
     std::string saved, why;
     if (!leveledit::Save(opened.Levels, saved, why)) {
         if (why.empty()) fuzz::Fail("the levels not saved, without a word");

@@ -1,8 +1,10 @@
 #include "harness.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -122,6 +124,119 @@ void QuietOutput() {
         dup2(null, STDOUT_FILENO);
         close(null);
     }
+}
+
+namespace {
+struct JsonReader {
+    std::string_view t;
+    size_t i = 0;
+    int depth = 0;
+    void Blank() {
+        while (i < t.size() && (t[i] == ' ' || t[i] == '\t' || t[i] == '\n' || t[i] == '\r')) ++i;
+    }
+    bool Eat(char c) {
+        if (i < t.size() && t[i] == c) return ++i, true;
+        return false;
+    }
+    bool Word(std::string_view w) {
+        if (t.substr(i, w.size()) != w) return false;
+        i += w.size();
+        return true;
+    }
+    // The rest of a UTF-8 sequence that began with lead: the shortest form, no surrogate.
+    bool Utf8(unsigned char lead) {
+        int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC2 ? 1 : -1;
+        if (more < 0 || lead > 0xF4 || i + more > t.size()) return false;
+        uint32_t code = lead & (0x3F >> more);
+        for (int k = 0; k < more; ++k) {
+            unsigned char c = static_cast<unsigned char>(t[i++]);
+            if ((c & 0xC0) != 0x80) return false;
+            code = code << 6 | (c & 0x3F);
+        }
+        return code >= (more == 1   ? 0x80u
+                        : more == 2 ? 0x800u
+                                    : 0x10000u) &&
+               code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    }
+    bool String() {
+        if (!Eat('"')) return false;
+        while (i < t.size()) {
+            unsigned char c = static_cast<unsigned char>(t[i++]);
+            if (c == '"') return true;
+            if (c < 32) return false;
+            if (c >= 0x80 && !Utf8(c)) return false;
+            if (c != '\\') continue;
+            if (i >= t.size()) return false;
+            char e = t[i++];
+            if (e == 'u') {
+                for (int k = 0; k < 4; ++k, ++i)
+                    if (i >= t.size() || !std::isxdigit(static_cast<unsigned char>(t[i])))
+                        return false;
+            } else if (!std::strchr("\"\\/bfnrt", e) || e == 0) {
+                return false;
+            }
+        }
+        return false;
+    }
+    bool Digits() {
+        size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i > from;
+    }
+    bool Number() {
+        Eat('-');
+        if (!Eat('0') && !Digits()) return false;
+        if (Eat('.') && !Digits()) return false;
+        if (Eat('e') || Eat('E')) {
+            if (!Eat('+')) Eat('-');
+            if (!Digits()) return false;
+        }
+        return true;
+    }
+    bool Value() {
+        if (++depth > 200) return false;
+        Blank();
+        bool ok;
+        if (i >= t.size()) {
+            ok = false;
+        } else if (t[i] == '{' || t[i] == '[') {
+            char close = t[i] == '{' ? '}' : ']';
+            bool object = t[i++] == '{';
+            Blank();
+            ok = Eat(close);
+            while (!ok) {
+                Blank();
+                if (object) {
+                    if (!String()) break;
+                    Blank();
+                    if (!Eat(':')) break;
+                }
+                if (!Value()) break;
+                Blank();
+                if (Eat(close))
+                    ok = true;
+                else if (!Eat(','))
+                    break;
+            }
+        } else if (t[i] == '"') {
+            ok = String();
+        } else if (t[i] == 't' || t[i] == 'f' || t[i] == 'n') {
+            ok = Word("true") || Word("false") || Word("null");
+        } else {
+            ok = Number();
+        }
+        --depth;
+        return ok;
+    }
+};
+} // namespace
+
+bool IsJson(std::string_view text, size_t& at) {
+    JsonReader r{text};
+    bool ok = r.Value();
+    r.Blank();
+    at = r.i;
+    return ok && r.i == text.size();
 }
 
 bool OnlyIdleFramesAhead(const HeadlessBackend& backend, const Tape& tape, int64_t maxFrames) {

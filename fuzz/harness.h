@@ -44,6 +44,10 @@ std::vector<std::string_view> SplitParts(std::string_view data, size_t maxParts)
 // libFuzzer and the sanitizers report on stderr, which stays.
 void QuietOutput();
 
+// Whether text is one JSON value, strictly as JSON.parse takes it (no control character in a
+// string, escapes only as JSON has them); where it is not, at says the byte.
+bool IsJson(std::string_view text, size_t& at);
+
 // True when every frame left to maxFrames would be the same as the one just ended but for the
 // clock: no key waits or repeats, none is typed before the limit, the zombies are not out and
 // the countdown does not run out in time. Such frames hold nothing new, so a target may stop
