@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "art/art.h"
+#include "art/internal.h"
 #include "check/check.h"
 #include "data/cell_kinds.h"
 #include "harness.h"
@@ -97,12 +98,21 @@ void CheckMap(const std::string& path, int n) {
     for (int k = 1; k <= 6; ++k) tiles[k] = tileFile.Pictures[static_cast<size_t>(k - 1)];
     ArtImage map = RenderLevelMap(level, tiles);
     CheckPalette(map, "the map");
+    // A lair's number is written over it, in reading order; a number wider than the cell
+    // (a level of a hundred lairs or more) reaches into the cells beside it.
+    bool besideWideNumber[MapRows + 2][MapColumns + 2] = {};
+    int lairs = 0;
+    for (int r = 1; r <= MapRows; ++r)
+        for (int c = 1; c <= MapColumns; ++c)
+            if (level.Chars[r - 1][c - 1] == LevelCharOf(Lair) &&
+                artdetail::TextWidth(std::to_string(++lairs)) > MapCellSize - 2)
+                besideWideNumber[r][c - 1] = besideWideNumber[r][c + 1] = true;
     for (int r = 1; r <= MapRows; ++r)
         for (int c = 1; c <= MapColumns; ++c) {
             char ch = level.Chars[r - 1][c - 1];
             const CellKind* kind = KindOfChar(ch);
             // A lair carries its number; the start and cells left unset are marked otherwise.
-            if (!kind || kind->Code == Lair) continue;
+            if (!kind || kind->Code == Lair || besideWideNumber[r][c]) continue;
             int x = 0, y = 0;
             if (!CellDrawn(map, MapCellOrigin(c, r), tiles, kind->PagePicture, x, y))
                 fuzz::Fail("level %d, row %d, column %d ('%c'): pixel (%d, %d) is not its tile's",
