@@ -213,7 +213,7 @@ short) do_short ;;
 campaign) shift && do_campaign "$@" ;;
 coverage) do_coverage "${2:-}" ;;
 *)
-    sed -n '2,19p' "$0" >&2
+    sed -n '2,18p' "$0" >&2
     exit 2
     ;;
 esac
