@@ -1,8 +1,9 @@
 // The page's keys: a browser key event's key and code names, as fuzzed as the browser may send
 // them, and its modifiers. What comes out must be what the keyboard buffer takes from a key
 // (one character, or a 0 and a scan code the game knows), the page's full-screen keys alone
-// belong to the page, and a printable character typed without Ctrl or Meta types itself. The
-// input is the modifiers' byte, then the key's name and the code's, cut at a byte 0x1E.
+// belong to the page, the browser's keys (Tab, anything with Ctrl, Alt or Meta but AltGr's
+// characters) type nothing, and a printable character typed alone or with AltGr types itself.
+// The input is the modifiers' byte, then the key's name and the code's, cut at a byte 0x1E.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -14,8 +15,7 @@
 namespace {
 // The scan codes a key without a character may type.
 bool KnownScanCode(unsigned char scan) {
-    static const unsigned char known[] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 59,
-                                          60, 61, 62, 63, 64, 65, 66, 67, 68, 134};
+    static const unsigned char known[] = {71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 60, 62, 66, 67};
     return std::find(std::begin(known), std::end(known), scan) != std::end(known);
 }
 
@@ -26,11 +26,12 @@ bool Printable(std::string_view key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    unsigned modifiers = data[0] & 15u;
+    unsigned modifiers = data[0] & 31u;
     std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::vector<std::string_view> parts = fuzz::SplitParts(rest, 2);
     std::string_view key = parts[0], code = parts.size() > 1 ? parts[1] : std::string_view();
     bool ctrl = modifiers & WebCtrl, alt = modifiers & WebAlt, meta = modifiers & WebMeta;
+    bool altGr = (modifiers & WebAltGraph) || (ctrl && alt);
 
     WebKeyPress press = TranslateWebKey(key, code, modifiers);
     WebKeyPress again = TranslateWebKey(key, code, modifiers);
@@ -53,12 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         unsigned char typed = static_cast<unsigned char>(c[0]);
         bool itself = Printable(key) && c == key;
         bool control = (key == "Enter" && typed == 13) || (key == "Escape" && typed == 27) ||
-                       (key == "Backspace" && typed == 8) || (key == "Tab" && typed == 9);
-        bool ctrlLetter = ctrl && !alt && typed >= 1 && typed <= 26;
-        if (!itself && !control && !ctrlLetter) fuzz::Fail("the key types character %d", typed);
+                       (key == "Backspace" && typed == 8);
+        if (!itself && !control) fuzz::Fail("the key types character %d", typed);
     }
-    // A printable character without Ctrl alone or Meta types itself.
-    if (Printable(key) && !meta && !(ctrl && !alt) && c != key)
+    // The browser's keys type nothing: Tab, and Ctrl or Alt with anything but AltGr's characters.
+    if (!c.empty() && (key == "Tab" || ((ctrl || alt) && !(altGr && Printable(key)))))
+        fuzz::Fail("a key of the browser's types %zu characters", c.size());
+    // A printable character alone (or shifted), or with AltGr, types itself.
+    if (Printable(key) && !meta && (altGr || (!ctrl && !alt)) && c != key)
         fuzz::Fail("a printable key does not type itself");
     return 0;
 }

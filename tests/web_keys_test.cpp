@@ -1,4 +1,5 @@
-// What the page's keys type into the game's keyboard buffer: the same as the window's keys.
+// What the page's keys type into the game's keyboard buffer: the window's characters for the
+// keys the game reads; the browser's own keys type nothing.
 #include <gtest/gtest.h>
 
 #include "platform/web_keys.h"
@@ -44,25 +45,52 @@ TEST(PageKeys, KeyPressesTypeTheirCodes) {
         {"Enter", "Enter", 0, "\r"},
         {"Escape", "Escape", 0, "\x1B"},
         {"Backspace", "Backspace", 0, "\b"},
-        {"Tab", "Tab", 0, "\t"},
-        {"a", "KeyA", 2, "\x01"},
-        {"Z", "KeyZ", 3, "\x1A"},
-        // A layout without Latin letters: the key's place counts.
-        {"\xD1\x84", "KeyA", 2, "\x01"},
-        // Cursor and function keys.
+        // Cursor keys and the function keys no browser uses, shifted or not.
         {"ArrowUp", "ArrowUp", 0, Two(72)},
+        {"ArrowLeft", "ArrowLeft", 1, Two(75)},
         {"End", "End", 0, Two(79)},
         {"PageUp", "PageUp", 0, Two(73)},
-        {"F1", "F1", 0, Two(59)},
-        {"F10", "F10", 0, Two(68)},
-        {"F12", "F12", 0, Two(134)},
-        {"ArrowLeft", "ArrowLeft", 2, Two(75)},
-        // AltGr (Ctrl+Alt where the system says so) types its character; Alt with a letter
-        // types the letter.
+        {"F2", "F2", 0, Two(60)},
+        {"F4", "F4", 0, Two(62)},
+        {"F8", "F8", 0, Two(66)},
+        {"F9", "F9", 1, Two(67)},
+        // AltGr types its character, whether the event names it or (as some systems report
+        // it) Ctrl and Alt are held together.
+        {"@", "KeyQ", WebAltGraph, "@"},
         {"@", "KeyQ", 6, "@"},
-        {"x", "KeyX", 4, "x"},
-        // Nothing: Ctrl with a character that is no letter, Meta, keys of no character the
-        // game knows, characters beyond ASCII, dead keys and lone modifiers.
+        {"{", "Digit7", WebAltGraph | WebShift, "{"},
+        // Nothing: the browser's keys. Tab moves the focus; reload, the address bar, find, zoom,
+        // the developer tools, back and forward, print, save, tabs; the function keys the
+        // browser uses alone or with Shift.
+        {"Tab", "Tab", 0, ""},
+        {"Tab", "Tab", 1, ""},
+        {"F5", "F5", 0, ""},
+        {"r", "KeyR", 2, ""},
+        {"R", "KeyR", 3, ""},
+        {"l", "KeyL", 2, ""},
+        {"d", "KeyD", 4, ""},
+        {"f", "KeyF", 2, ""},
+        {"F3", "F3", 0, ""},
+        {"=", "Equal", 2, ""},
+        {"-", "Minus", 2, ""},
+        {"0", "Digit0", 2, ""},
+        {"F12", "F12", 0, ""},
+        {"I", "KeyI", 3, ""},
+        {"ArrowLeft", "ArrowLeft", 4, ""},
+        {"ArrowRight", "ArrowRight", 4, ""},
+        {"p", "KeyP", 2, ""},
+        {"s", "KeyS", 2, ""},
+        {"PageDown", "PageDown", 2, ""},
+        {"F1", "F1", 0, ""},
+        {"F6", "F6", 0, ""},
+        {"F7", "F7", 0, ""},
+        {"F10", "F10", 0, ""},
+        {"F5", "F5", 1, ""},
+        {"Escape", "Escape", 2, ""},
+        {"x", "KeyX", 4, ""},
+        {"\xD1\x84", "KeyA", 2, ""},
+        // Nothing either: Meta, keys of no character the game knows, characters beyond ASCII,
+        // dead keys and lone modifiers.
         {"2", "Digit2", 2, ""},
         {"a", "KeyA", 8, ""},
         {"\xC3\xA9", "Digit2", 0, ""},

@@ -119,8 +119,10 @@
   window.addEventListener("error", (event) => Crashed(event.error || event.message));
   window.addEventListener("unhandledrejection", (event) => Crashed(event.reason));
 
-  // Keys belong to the game while it runs and nothing else on the page has the focus: none
-  // of them scrolls the page or reaches the browser's shortcuts then.
+  // The keys the game reads belong to the game while it runs and nothing else on the page has
+  // the focus: none of them scrolls the page then. The browser's own keys (Tab, reload, the
+  // address bar, find, zoom, the developer tools, back and forward, print, save) stay the
+  // browser's: the game never sees them and the page does not hold them back.
   const encoder = new TextEncoder();
   const keys = document.getElementById("keys");
   let typedAny = false; // the title's menu choice has been typed
@@ -130,11 +132,12 @@
   }
   function Modifiers(event) {
     return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
-           (event.metaKey ? 8 : 0);
+           (event.metaKey ? 8 : 0) | (event.getModifierState?.("AltGraph") ? 16 : 0);
   }
-  // Hands a key (its key and code names, as a key event gives them) to the game: 1 when it is
-  // the fullscreen key, 2 when it typed something, 0 for neither.
-  function PassKey(key, code, modifiers) {
+  // What a key (its key and code names, as a key event gives them) is: 1 the fullscreen key,
+  // 2 a key the game reads, 0 the browser's own (or any key before the game runs). With type,
+  // the game's key goes into its keyboard.
+  function KeyKind(key, code, modifiers, type) {
     if (lairs.state !== "running") return 0;
     const names = Module._lairs_key_names();
     const keyBytes = encoder.encode(key).subarray(0, 60);
@@ -143,7 +146,12 @@
     Module.HEAPU8[names + keyBytes.length] = 0;
     Module.HEAPU8.set(codeBytes, names + keyBytes.length + 1);
     Module.HEAPU8[names + keyBytes.length + 1 + codeBytes.length] = 0;
-    const result = Module._lairs_key(modifiers);
+    return Module._lairs_key(modifiers, type ? 1 : 0);
+  }
+  lairs.keyKind = (event) => KeyKind(event.key, event.code, Modifiers(event), false);
+  // Hands a key to the game, as KeyKind says what it is.
+  function PassKey(key, code, modifiers) {
+    const result = KeyKind(key, code, modifiers, true);
     if (result === 2) {
       if (!typedAny) {
         typedAny = true;
@@ -159,17 +167,12 @@
   }
   window.addEventListener("keydown", (event) => {
     if (!GameHasFocus() || event.isComposing) return;
+    const kind = lairs.keyKind(event);
+    if (kind === 0) return;
     event.preventDefault();
-    if (PassKey(event.key, event.code, Modifiers(event)) === 1 && !event.repeat) {
-      ToggleFullscreen();
-    }
+    if (kind === 2) PassKey(event.key, event.code, Modifiers(event));
+    else if (!event.repeat) ToggleFullscreen();
   });
-  // The text of a key already typed, and the keys' other events, stay the game's too.
-  for (const type of ["keypress", "keyup"]) {
-    window.addEventListener(type, (event) => {
-      if (GameHasFocus()) event.preventDefault();
-    });
-  }
 
   // The keys on the screen. Each press is the keyboard's key, the same character and scan
   // code; held, it repeats as a keyboard does, after half a second thirty times a second.

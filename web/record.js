@@ -78,9 +78,17 @@
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
   });
-  watchButton.addEventListener("click", () => chooser.click());
+  // The chooser's dialog takes the keys while it is open; closed, chosen or cancelled, they go
+  // back to the game.
+  watchButton.addEventListener("click", () => {
+    chooser.click();
+    canvas.focus();
+  });
+  chooser.addEventListener("cancel", () => canvas.focus());
   chooser.addEventListener("change", async () => {
     const file = chooser.files[0];
+    chooser.value = "";
+    canvas.focus();
     if (!file) return;
     sessionStorage.setItem("lairs-watch", await file.text());
     params.set("watch", "1");
@@ -99,11 +107,18 @@
                                 : `Watching at ${speed}x (Space pauses, + and - change the speed, Escape leaves)`;
   }
   Say();
+  const WatcherKeys = new Set([" ", "+", "=", "-", "Escape"]);
   window.addEventListener("keydown", (event) => {
     if (document.activeElement !== canvas && document.activeElement !== document.body) return;
+    if (lairs.state !== "running") return;
+    // The browser's keys and the fullscreen key go on as they would; the game's keys are the
+    // watcher's or nobody's.
+    const watcherKey = WatcherKeys.has(event.key) && !event.ctrlKey && !event.altKey &&
+                       !event.metaKey;
+    if (!watcherKey && lairs.keyKind(event) !== 2) return;
     event.preventDefault();
     event.stopImmediatePropagation();
-    if (lairs.state !== "running" || event.repeat) return;
+    if (!watcherKey || event.repeat) return;
     if (event.key === " ") {
       paused = !paused;
     } else if (event.key === "+" || event.key === "=") {
@@ -114,8 +129,6 @@
       sessionStorage.removeItem("lairs-watch");
       params.delete("watch");
       location.search = params.toString();
-      return;
-    } else {
       return;
     }
     lairs.setSpeed(paused ? 0 : speed);

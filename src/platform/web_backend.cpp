@@ -173,16 +173,17 @@ EMSCRIPTEN_KEEPALIVE char* lairs_key_names() {
     return names;
 }
 
-// Types the key named in lairs_key_names: 1 when it is the fullscreen key, 2 when it types
-// something for the game (whether or not the buffer has room), 0 for neither.
-EMSCRIPTEN_KEEPALIVE int lairs_key(unsigned modifiers) {
+// The key named in lairs_key_names: 1 when it is the fullscreen key, 2 when it is a key the
+// game reads (typed into the buffer when type is not 0, whether or not the buffer has room),
+// 0 for neither: a key of the browser's.
+EMSCRIPTEN_KEEPALIVE int lairs_key(unsigned modifiers, int type) {
     const char* names = lairs_key_names();
     std::string_view key(names);
     std::string_view code(names + key.size() + 1);
     WebKeyPress press = TranslateWebKey(key, code, modifiers);
     if (press.Fullscreen) return 1;
     if (press.Chars.empty()) return 0;
-    TypeKey(press.Chars);
+    if (type) TypeKey(press.Chars);
     return 2;
 }
 

@@ -163,7 +163,7 @@ test("play runs at 101 frames a second, and the canvas is touched only where it 
   await page.context().close();
 });
 
-test("F11 and Alt+Enter switch the full screen; every other key is the game's alone", async () => {
+test("F11 and Alt+Enter switch the full screen, and the game sees neither", async () => {
   const page = await openGame(session.browser, session.url, { query: "?speed=0" });
   const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);
   const waiting = () => page.evaluate(() => window.lairs.keysWaiting());
@@ -175,20 +175,5 @@ test("F11 and Alt+Enter switch the full screen; every other key is the game's al
   await waitFor(page, () => document.fullscreenElement === null, "the window again");
   assert.equal(await waiting(), 0, "the game saw neither");
   assert.equal(await fullscreen(), false);
-
-  // Whatever the page would do with them (scroll, move the focus, find, reload) it does not.
-  await page.evaluate(() => {
-    window.prevented = [];
-    window.addEventListener("keydown", (event) => window.prevented.push(event.defaultPrevented));
-  });
-  const keys = ["PageDown", " ", "ArrowDown", "Tab", "Backspace", "Control+F", "F5", "/"];
-  for (const key of keys) await page.keyboard.press(key);
-  const prevented = await page.evaluate(() => window.prevented);
-  // (Control+F is two key presses, Control's own and F's.)
-  assert.ok(prevented.length === keys.length + 1 && prevented.every((p) => p), String(prevented));
-  assert.equal(await page.evaluate(() => [scrollX, scrollY].join()), "0,0");
-  // Each typed its characters, two for a key without one (PageDown, ArrowDown, F5); Control
-  // alone types nothing, Ctrl+F the character 6.
-  assert.equal(await waiting(), 2 + 1 + 2 + 1 + 1 + 1 + 2 + 1);
   await page.context().close();
 });
