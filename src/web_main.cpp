@@ -17,9 +17,11 @@
 #include "replay/run.h"
 #include "shell/startup.h"
 
-// The page's side (web/record.js): Module.lairsRecord.
-EM_JS(void, PageWatchEnded, (), {
-    if (Module.lairsRecord) Module.lairsRecord.watchEnded();
+// The page's side (web/record.js): Module.lairsRecord. How the tape's run ended ("tape",
+// "exit", "blocked", "limit"), the game's exit code when it ended (else -1), and the frames
+// played.
+EM_JS(void, PageWatchEnded, (const char* end, int code, double frames), {
+    if (Module.lairsRecord) Module.lairsRecord.watchEnded(UTF8ToString(end), code, frames);
 });
 
 namespace {
@@ -47,14 +49,14 @@ void Dump(const char* path, RunEnd end, std::optional<int> code, int64_t frames,
         backend.End(2);
     }
     static WatchBackend* self = nullptr;
-    static WatchBackend watch(backend, tape, DefaultMaxFrames, [](const HeadlessStop& stop) {
+    static WatchBackend watch(backend, tape, DefaultMaxFrames, [](const HeadlessStop& stop) -> int {
         bool exit = stop.End == RunEnd::Exit;
         Dump("/watch-end.json", stop.End, exit ? std::optional<int>(stop.ExitCode) : std::nullopt,
              self->Frames(), self->ClockMs());
-        PageWatchEnded();
+        PageWatchEnded(RunEndName(stop.End), exit ? stop.ExitCode : -1,
+                       static_cast<double>(self->Frames()));
         // The last screen stays; the page leaves the tape when the watcher says so.
-        for (;;) backend.KeyboardEmpty(true);
-        return 0;
+        backend.WaitForever();
     });
     self = &watch;
     SetBackend(&watch);

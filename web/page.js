@@ -37,6 +37,10 @@
     keysWaiting: () => Module._lairs_keys_waiting(),
     // Functions called with the file system just before the program starts.
     beforeStart: window.lairsBeforeStart || [],
+    // Functions called when the program has ended.
+    onEnd: [],
+    // Start again: a fresh page (watching a tape, record.js leaves the tape instead).
+    startAgain: () => location.reload(),
   };
   window.lairs = lairs;
 
@@ -47,6 +51,7 @@
     document.getElementById("ended-output").textContent = output;
     endedBox.hidden = false;
     document.getElementById("again").focus();
+    for (const ended of lairs.onEnd) ended();
   }
 
   const page = {
@@ -77,8 +82,9 @@
       lairs.exitCode = code;
       ShowEnd("The game has ended with exit code " + code + ".");
     },
-    // A wait of the game: a timer for ms > 0, else only a turn of the browser's event loop
-    // (a message, which no timer clamping delays). A key or a new speed ends it early.
+    // A wait of the game: a timer for ms > 0, only a turn of the browser's event loop for 0 (a
+    // message, which no timer clamping delays), and no end of its own for ms < 0. A key or a
+    // new speed ends it early.
     sleep(ms, resume) {
       let timer = null;
       const done = () => {
@@ -90,7 +96,7 @@
       wake = done;
       if (ms > 0) {
         timer = setTimeout(done, ms);
-      } else {
+      } else if (ms === 0) {
         channel.port1.onmessage = done;
         channel.port2.postMessage(0);
       }
@@ -233,7 +239,7 @@
     const onKeys = event.target.closest?.(".touch");
     if (lairs.state !== "ended" && !endedBox.contains(event.target) && !onKeys) canvas.focus();
   });
-  document.getElementById("again").addEventListener("click", () => location.reload());
+  document.getElementById("again").addEventListener("click", () => lairs.startAgain());
   keys.classList.add("title");
 
   canvas.focus();

@@ -2,20 +2,44 @@
 // system (/recorded.tape); Record downloads that tape, brought up to this very moment. Watch
 // opens a tape file: the page starts anew and plays it, the keys then belong to the watcher:
 // Space pauses, + and - double and halve the speed, Escape leaves the tape for a game of one's
-// own. Loaded after page.js, before the game.
+// own. A tape is bytes, read as lairs-replay reads them: nothing decodes it as text. Loaded
+// after page.js, before the game.
 "use strict";
 
 (function () {
   const lairs = window.lairs;
   const canvas = document.getElementById("screen");
   const params = new URLSearchParams(location.search);
-  const watchText = params.has("watch") ? sessionStorage.getItem("lairs-watch") : null;
-  const watching = watchText !== null;
+  // The largest tape the page watches: far above any real recording (a 13-minute game is
+  // about 33 KB), and what the tab's session storage, which keeps it across the new start,
+  // holds.
+  const MaxTapeBytes = 4 * 1024 * 1024;
+  const stored = params.has("watch") ? sessionStorage.getItem("lairs-watch") : null;
+  const watching = stored !== null;
+
+  // Bytes kept in session storage as a string of one character (0-255) a byte, and back.
+  function TextOfBytes(bytes) {
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return text;
+  }
+  function BytesOfText(text) {
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+  function Size(bytes) {
+    if (bytes < 10000) return `${bytes} bytes`;
+    if (bytes < 10000000) return `${(bytes / 1000).toFixed(0)} KB`;
+    return `${(bytes / 1000000).toFixed(1)} MB`;
+  }
 
   // Hooks for the tests and the game: whether a tape is watched, and whether it has ended.
   const record = {
     watching,
     watchEnded: false,
+    maxTapeBytes: MaxTapeBytes,
     // The tape of the game so far, as text.
     tape() {
       if (lairs.state === "running") {
@@ -34,19 +58,24 @@
     },
   };
   window.lairsRecord = record;
-  window.Module.lairsRecord = {
-    watchEnded() {
-      record.watchEnded = true;
-      status.textContent = "The tape has ended. Escape leaves it.";
-    },
-  };
+
   // The tape to watch goes where the game looks for it before it starts.
   lairs.beforeStart.push((fs) => {
-    if (watching) fs.writeFile("/watch.tape", watchText);
+    if (watching) fs.writeFile("/watch.tape", BytesOfText(stored));
   });
+  // An address that asks for a tape the tab no longer holds plays a game of one's own.
+  if (params.has("watch") && !watching) {
+    params.delete("watch");
+    history.replaceState(history.state, "", Address());
+  }
+  function Address() {
+    const query = params.toString();
+    return location.pathname + (query ? "?" + query : "") + location.hash;
+  }
 
   const bar = document.createElement("nav");
   bar.id = "tapes";
+  bar.setAttribute("aria-label", "Tapes");
   const recordButton = document.createElement("button");
   recordButton.type = "button";
   recordButton.id = "record";
@@ -63,13 +92,18 @@
   chooser.hidden = true;
   const status = document.createElement("span");
   status.id = "tape-status";
+  status.setAttribute("role", "status");
   bar.append(recordButton, watchButton, chooser, status);
   document.body.append(bar);
+  function Tell(text) {
+    status.textContent = text;
+  }
 
   recordButton.addEventListener("click", () => {
     canvas.focus();
     if (lairs.state === "loading") return;
-    const stamp = new Date().toISOString().replace(/[:.]/g, "-").replace(/-\d\dZ$/, "Z");
+    // The moment to the second, in UTC: lairs-2026-12-25T10-52-38Z.tape.
+    const stamp = new Date().toISOString().replace(/\.\d+Z$/, "Z").replace(/:/g, "-");
     const link = document.createElement("a");
     link.href = URL.createObjectURL(new Blob([record.tape()], { type: "text/plain" }));
     link.download = `lairs-${stamp}.tape`;
@@ -90,25 +124,74 @@
     chooser.value = "";
     canvas.focus();
     if (!file) return;
-    sessionStorage.setItem("lairs-watch", await file.text());
+    // Refused before anything is read or changed: the game on the page plays on.
+    if (file.size > MaxTapeBytes) {
+      Tell(`${file.name} is ${Size(file.size)}, too large for a tape (the page watches tapes ` +
+           `of up to ${Size(MaxTapeBytes)}); this game goes on.`);
+      return;
+    }
+    try {
+      const text = TextOfBytes(new Uint8Array(await file.arrayBuffer()));
+      sessionStorage.setItem("lairs-watch", text);
+    } catch (error) {
+      sessionStorage.removeItem("lairs-watch");
+      Tell(`${file.name} could not be opened (${error.message}); this game goes on.`);
+      return;
+    }
+    // The tape replaces this page in the history: Back still leads where it did.
     params.set("watch", "1");
-    location.search = params.toString();
+    location.replace(Address());
   });
 
   if (!watching) return;
+
   // Watching: the page's keys are the watcher's, before the game's own handler sees them; the
   // keys on the screen for touch are put away.
   recordButton.hidden = true;
   document.body.classList.add("watching");
-  let speed = Module.lairsPage.speed, paused = false;
+  let speed = Module.lairsPage.speed, paused = false, leaving = false;
+  // Leaves the tape for a fresh game of one's own, forgetting it.
+  function LeaveTape() {
+    if (leaving) return;
+    leaving = true;
+    sessionStorage.removeItem("lairs-watch");
+    params.delete("watch");
+    location.replace(Address());
+  }
+  lairs.startAgain = LeaveTape;
   function Say() {
-    if (record.watchEnded) return;
-    status.textContent = paused ? "Watching, paused (Space goes on)"
-                                : `Watching at ${speed}x (Space pauses, + and - change the speed, Escape leaves)`;
+    if (record.watchEnded || lairs.state === "ended") return;
+    Tell(paused ? "Watching, paused (Space goes on, Escape leaves)"
+                : `Watching at ${speed}x (Space pauses, + and - change the speed, Escape leaves)`);
   }
   Say();
+  window.Module.lairsRecord = {
+    watchEnded(end, code, frames) {
+      record.watchEnded = true;
+      const played = `after ${frames} frame${frames === 1 ? "" : "s"}`;
+      const how = {
+        tape: `The tape has ended ${played}.`,
+        exit: `The game on the tape has ended (exit code ${code}) ${played}.`,
+        blocked: `The tape has stopped ${played}: the game waits for a key it does not give.`,
+        limit: `The tape has stopped at the frame limit, ${played}.`,
+      }[end] || `The tape has stopped (${end}) ${played}.`;
+      Tell(how + " Escape leaves it.");
+    },
+  };
+  // A tape the game refused (or a game that ended some other way) ends the program: the page
+  // says so, and Escape or Start again leave the tape.
+  lairs.onEnd.push(() => {
+    Tell("The tape could not be played to its end. Escape or Start again goes to a game of " +
+         "your own.");
+  });
   const WatcherKeys = new Set([" ", "+", "=", "-", "Escape"]);
   window.addEventListener("keydown", (event) => {
+    if (event.key === "Escape" && (lairs.state === "ended" || record.watchEnded)) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      LeaveTape();
+      return;
+    }
     if (document.activeElement !== canvas && document.activeElement !== document.body) return;
     if (lairs.state !== "running") return;
     // The browser's keys and the fullscreen key go on as they would; the game's keys are the
@@ -126,9 +209,7 @@
     } else if (event.key === "-") {
       speed = Math.max(speed / 2, 1 / 64);
     } else if (event.key === "Escape") {
-      sessionStorage.removeItem("lairs-watch");
-      params.delete("watch");
-      location.search = params.toString();
+      LeaveTape();
       return;
     }
     lairs.setSpeed(paused ? 0 : speed);

@@ -23,7 +23,8 @@ EM_JS(void, PagePut, (const void* rgba, int x, int y, int width, int height),
 EM_JS(void, PageEnded, (int code), { Module.lairsPage.ended(code); });
 EM_JS(double, PageSpeed, (), { return Module.lairsPage.speed; });
 // Sleeps ms on the real clock, or until a key or a new clock speed wakes it; 0 only gives the
-// browser its turn. (An asynchronous import: web.cmake names it to ASYNCIFY_IMPORTS.)
+// browser its turn, and less than 0 sleeps until woken. (An asynchronous import: web.cmake names it
+// to ASYNCIFY_IMPORTS.)
 EM_JS(void, PageSleep, (double ms),
       { Asyncify.handleSleep(function(wakeUp) { Module.lairsPage.sleep(ms, wakeUp); }); });
 
@@ -116,7 +117,12 @@ bool WebBackend::Open() {
 }
 
 void WebBackend::KeyboardEmpty(bool waiting) {
-    if (!page || !waiting) return;
+    if (!waiting) return;
+    // A wait before the screen is open sleeps all the same: the browser keeps its turn.
+    if (!page) {
+        PageSleep(100);
+        return;
+    }
     Page& p = *page;
     if (p.Last != Page::Call::KeyWait) ++p.KeyWaits;
     p.Show();
@@ -155,6 +161,12 @@ void WebBackend::FrameDone() {
     }
     p.WaitUntil(deadline);
     p.Ended(Page::Call::Frame);
+}
+
+void WebBackend::WaitForever() {
+    if (page) page->Show();
+    // A sleep of no end: keys and new speeds wake it, and it sleeps again.
+    for (;;) PageSleep(-1);
 }
 
 void WebBackend::End(int code) {

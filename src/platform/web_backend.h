@@ -21,6 +21,9 @@ class WebBackend : public Backend {
     // Shows the frame and waits for its deadline, anchor + n / 101 s. Play that resumes after
     // a delay or a key wait, or that has fallen a quarter second behind, starts a new anchor.
     void FrameDone() override;
+    // Shows the last picture and then sleeps for good, giving the page its thread: the page's
+    // keys and timers go on, the program does nothing more until the page leaves it.
+    [[noreturn]] void WaitForever();
     // Shows the last picture, tells the page how the program ended, and stops it.
     [[noreturn]] void End(int code) override;
 

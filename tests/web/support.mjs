@@ -1,6 +1,6 @@
 // What the browser tests share: the site served on a free port, Debian's Chromium driven by
 // playwright-core, lairs-replay's screens of a tape, and the canvas compared with them.
-import { execFileSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
@@ -126,7 +126,8 @@ export function decodeRgbPng(bytes) {
 
 // Plays tape through lairs-replay in a scratch copy of the game folder (without the files
 // named in remove, with those in files, name: bytes, written over the shipped ones) and gives
-// its console output and the screens the tape wrote, by name.
+// its console output (and what it wrote on standard error) and the screens the tape wrote, by
+// name.
 export function replayTape(tape, { remove = [], files = {} } = {}) {
   const scratch = mkdtempSync(join(tmpdir(), "lairs-web-"));
   try {
@@ -134,19 +135,17 @@ export function replayTape(tape, { remove = [], files = {} } = {}) {
     for (const file of remove) rmSync(join(scratch, file));
     for (const [file, bytes] of Object.entries(files)) writeFileSync(join(scratch, file), bytes);
     writeFileSync(join(scratch, "test.tape"), tape);
-    let stdout;
-    try {
-      stdout = execFileSync(replay, ["test.tape"], { cwd: scratch, encoding: "latin1" });
-    } catch (error) {
-      stdout = error.stdout; // a run that ends with a code of its own still wrote its output
-    }
+    // A run that ends with a code of its own still wrote its output.
+    const { stdout, stderr, error } = spawnSync(replay, ["test.tape"],
+                                                { cwd: scratch, encoding: "latin1" });
+    if (error) throw error;
     const screens = {};
     for (const name of readdirSync(scratch).filter((f) => f.endsWith(".png"))) {
       const png = decodePng(readFileSync(join(scratch, name)));
       screens[name] = { width: png.width, height: png.height,
                         rgb: Array.from(png.pixels, (i) => png.palette[i]) };
     }
-    return { stdout, screens };
+    return { stdout, stderr, screens };
   } finally {
     rmSync(scratch, { recursive: true, force: true });
   }
