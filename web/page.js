@@ -91,7 +91,12 @@
         if (wake !== done) return;
         wake = null;
         if (timer !== null) clearTimeout(timer);
-        resume();
+        // The program's normal end unwinds through here as an ExitStatus: no error.
+        try {
+          resume();
+        } catch (error) {
+          if (error?.name !== "ExitStatus") throw error;
+        }
       };
       wake = done;
       if (ms > 0) {

@@ -44,6 +44,8 @@ test("2 then a key ends the program with exit code 0, and the page offers a new 
   assert.equal(await page.evaluate(() => window.lairs.exitCode), 0);
   assert.match(await page.textContent("#ended-text"), /exit code 0\b/);
   assert.ok(await page.isVisible("#again"));
+  // A normal end is no error: nothing uncaught on the console.
+  assert.deepEqual(page.log.filter((line) => /ExitStatus|Uncaught/.test(line)), []);
   await page.click("#again");
   await waitFor(page, () => window.lairs && window.lairs.firstPicture !== null &&
                             window.lairs.state === "running", "the title again");
