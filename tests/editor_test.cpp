@@ -108,7 +108,7 @@ TEST(EditorFile, FilesThatAreNoLevelFileAreRefusedWithTheReason) {
         std::string Bytes;
         const char* Says;
     } cases[] = {
-        {big, "far more than any level file"},
+        {big, "16,777,217 bytes (16.00 MB), more than the 16,777,216 bytes (16 MB)"},
         {png, "binary file"},
         {"", "empty"},
         {"End.\r\n", "no level"},
@@ -121,6 +121,30 @@ TEST(EditorFile, FilesThatAreNoLevelFileAreRefusedWithTheReason) {
         EXPECT_EQ(opened.Why.back(), '.') << opened.Why;
         EXPECT_TRUE(opened.Levels.empty());
     }
+}
+
+TEST(EditorFile, AZeroByteInANameIsReadAsTheGameReadsIt) {
+    Fixture f;
+    std::string bytes = Shipped();
+    // Zero bytes in every name: what the editor saves it opens again.
+    std::string shipped = bytes;
+    bytes.clear();
+    size_t line = 0;
+    for (size_t at = 0; at < shipped.size(); ++line) {
+        size_t end = shipped.find("\r\n", at);
+        std::string text = shipped.substr(at, end - at);
+        bytes += text +
+                 (line % (le::Rows + 1) == 0 && text != "End." ? std::string(100, '\0') : "") +
+                 "\r\n";
+        at = end + 2;
+    }
+    le::Opened opened = f.ws.Open(bytes);
+    ASSERT_TRUE(opened.Ok) << opened.Why;
+    EXPECT_EQ(opened.Levels.front().Name, "First Steps" + std::string(100, '\0'));
+    std::string saved, why;
+    ASSERT_TRUE(le::Save(opened.Levels, saved, why)) << why;
+    EXPECT_EQ(saved, bytes);
+    EXPECT_TRUE(f.ws.Open(saved).Ok);
 }
 
 TEST(EditorFile, NamesThatWouldBreakTheFileAreNotSaved) {

@@ -24,10 +24,25 @@ void WriteFile(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
+// Megabytes as an author reads them: whole ones plainly, others to two places, so that a
+// size just past a limit never reads as the limit itself.
 std::string Megabytes(size_t bytes) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f MB", static_cast<double>(bytes) / (1 << 20));
+    if (bytes % (1 << 20) == 0)
+        std::snprintf(buf, sizeof buf, "%zu MB", bytes >> 20);
+    else
+        std::snprintf(buf, sizeof buf, "%.2f MB", static_cast<double>(bytes) / (1 << 20));
     return buf;
+}
+
+// 16777217 as 16,777,217.
+std::string Grouped(size_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t k = 0; k < digits.size(); ++k) {
+        if (k && (digits.size() - k) % 3 == 0) out += ',';
+        out += digits[k];
+    }
+    return out;
 }
 
 // Flags are written 0 and 1.
@@ -79,13 +94,23 @@ levelcheck::Report Workspace::Check(const std::string& bytes,
 Opened Workspace::Open(const std::string& bytes, levelcheck::Report* checked) const {
     Opened opened;
     if (bytes.size() > MaxFileBytes) {
-        opened.Why = "The file is " + Megabytes(bytes.size()) + ", far more than any level file (" +
-                     Megabytes(MaxFileBytes) + " at most), so it was not opened.";
+        opened.Why = "The file is " + Grouped(bytes.size()) + " bytes (" + Megabytes(bytes.size()) +
+                     "), more than the " + Grouped(MaxFileBytes) + " bytes (" +
+                     Megabytes(MaxFileBytes) +
+                     ") a level file may have (a thousand levels are about 2.5 MB), so it was not "
+                     "opened.";
         return opened;
     }
-    if (bytes.find('\0') < 8000) {
-        opened.Why = "The file holds zero bytes near its start: it is a binary file, not a level "
-                     "file.";
+    // A zero byte or two is any other character to the game, and names may hold them (the
+    // editor saves them so); a binary file holds them by the hundred in what would be rows.
+    size_t head = std::min<size_t>(bytes.size(), 8000), zeros = 0, line = 0;
+    for (size_t k = 0; k < head; ++k) {
+        if (bytes[k] == '\r') ++line;
+        if (bytes[k] == '\0' && line % (Rows + 1) != 0) ++zeros;
+    }
+    if (zeros * 100 > head) {
+        opened.Why = "The file holds many zero bytes near its start: it is a binary file, not a "
+                     "level file.";
         return opened;
     }
     levelcheck::CheckOptions options;
