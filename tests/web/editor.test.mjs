@@ -451,3 +451,40 @@ test("a paint stroke shows within a frame, and the checks after a change take un
     assert.ok(median(stats.checkMs) < 50, "the checks take under 50 ms");
     await page.context().close();
 });
+
+test("what the page says is true: a level that cannot be won, the file's counts, the status and hover after a change", async () => {
+    const rows = (exit) => Array.from({ length: 40 }, (_, j) =>
+        j === 0 || j === 39 ? "1".repeat(60) : j === 2 ? "1020" + (exit ? "4" : "0") + "0".repeat(54) + "1" : "1" + "0".repeat(58) + "1");
+    // Level 1 has no exit, level 2 one; a zero byte in level 2's name; no "End.".
+    const file = ["No Way Out", ...rows(false), "Fine\0Name", ...rows(true)].join("\r\n") + "\r\n";
+    const where = path.join(scratch, "truths.txt");
+    fs.writeFileSync(where, file, "latin1");
+    const native = NativeCheck(Buffer.from(file, "latin1")).out;
+    const [, errors, warnings] = native.match(/(\d+) errors?, (\d+) warnings?/);
+    const page = await Open();
+    await OpenFile(page, where);
+    assert.match(await Status(page), /Opened truths\.txt: 2 levels/, "a zero byte in a name is no binary file");
+    // Without Solve pressed, the list says which level cannot be won.
+    await waitFor(page, () => /cannot be won/.test(document.querySelector("#levels li[data-index='0']").textContent) &&
+                              /moves?/.test(document.querySelector("#levels li[data-index='1']").textContent), "the quiet solves");
+    assert.match(await page.textContent("#solution"), /^unsolvable: /);
+    // The file's count is lairs-check's, the missing "End." included.
+    assert.match(await page.textContent("#total"), new RegExp(`^2 levels: ${errors} errors?, ${warnings} warnings? \\(1 of the file itself\\)$`));
+    // A change: the status names it, the hover line the cell as it is now, the file's missing
+    // "End." is gone from the checks (the editor saves it).
+    await page.keyboard.press("4");
+    const box = await page.locator("#map").boundingBox();
+    await page.mouse.move(box.x + 10 * Cell + 10, box.y + 5 * Cell + 10);
+    assert.match(await page.textContent("#cell-at"), /^column 11, row 6: Empty/);
+    await page.mouse.down();
+    assert.match(await page.textContent("#cell-at"), /^column 11, row 6: Exit/);
+    await page.mouse.up();
+    assert.match(await Status(page), /^Painting Exit \(level 1\)\.$/);
+    await waitFor(page, () => /moves?/.test(document.querySelector("#levels li[data-index='0']").textContent), "level 1 solved again");
+    assert.doesNotMatch(await page.textContent("#findings"), /without the line "End\."/);
+    await page.keyboard.press("Control+z");
+    assert.match(await Status(page), /^Undone: painting Exit\.$/);
+    assert.match(await page.textContent("#cell-at"), /^column 11, row 6: Empty/);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+});

@@ -45,7 +45,8 @@ onmessage = async (e) => {
     if (m.type === "open") {
         const r = core.openChecked(m.bytes);
         opened = r.opened.ok ? r.opened.levels : null;
-        postMessage({ type: "opened", seq: m.seq, opened: r.opened, report: r.report, ms: performance.now() - t0 });
+        postMessage({ type: "opened", seq: m.seq, opened: r.opened, report: r.report, contexts: r.contexts,
+                      ms: performance.now() - t0 });
         return;
     }
     if (m.type === "adopt") {

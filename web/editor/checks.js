@@ -54,13 +54,13 @@ export class Checks extends EventTarget {
         return this.#Post({ type: "open", bytes });
     }
     // The levels just opened (by Open) become the work's: their checks are those of the file.
-    Adopt(report) {
+    Adopt(report, contexts) {
         this.adopting = true;
         return (levels, fileName) => {
             this.work.Opened(levels, fileName);
             this.adopting = false;
             this.worker.postMessage({ type: "adopt", ids: levels.map((l) => l.id) });
-            levels.forEach((l, k) => this.reports.set(l.id, { report: report.levels[k], context: null, asOpened: true }));
+            levels.forEach((l, k) => this.reports.set(l.id, { report: report.levels[k], context: contexts[k], asOpened: true }));
             this.file = report.file;
             this.fileAsOpened = true;
             this.#Prune();

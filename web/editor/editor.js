@@ -291,7 +291,7 @@ async function OpenPictureBytes(bytes, name) {
 async function OpenBytes(bytes, name, handle = null) {
     Say("Opening " + name + "…");
     const t0 = performance.now();
-    const { opened, report } = await checks.Open(bytes);
+    const { opened, report, contexts } = await checks.Open(bytes);
     if (!opened.ok) {
         Say("Could not open " + name + ". " + opened.why + " Your levels are as they were.", true);
         return false;
@@ -305,7 +305,7 @@ async function OpenBytes(bytes, name, handle = null) {
         }
     }
     const levels = opened.levels.map((l) => work.Make(l));
-    checks.Adopt(report)(levels, name);
+    checks.Adopt(report, contexts)(levels, name);
     fileHandle = handle;
     const n = levels.length;
     window.lastOpen = { ms: performance.now() - t0, checkMs: 0 };

@@ -168,18 +168,22 @@ const char* EditorCheck(const char* packed, int length, int solve, double maxSta
 }
 
 // The level file's bytes opened (as EditorOpen) and checked as they stand, in one reading:
-// {"opened": ..., "report": ...}. The levels' contexts are kept for EditorRecheck.
+// {"opened": ..., "report": ..., "contexts": [...]}. The levels' contexts are kept for
+// EditorRecheck.
 const char* EditorOpenChecked(const char* bytes, int length) {
     levelcheck::Report report;
     leveledit::Opened read = Space().Open(std::string(bytes, static_cast<size_t>(length)), &report);
+    std::string names;
     if (read.Ok) {
         std::swap(contexts, openedContexts);
         contexts.clear();
         KeepContexts(report.Levels, 0, 0);
+        for (size_t k = 0; k < report.Levels.size(); ++k) names += (k ? "," : "") + ContextName(k);
         std::swap(contexts, openedContexts);
     }
     return Answer("{\"opened\":" + leveledit::OpenedJson(read) + ",\"report\":" +
-                  (read.Ok ? leveledit::ReportJson(report, false) : std::string("null")) + "}");
+                  (read.Ok ? leveledit::ReportJson(report, false) : std::string("null")) +
+                  ",\"contexts\":[" + names + "]}");
 }
 
 // The checks of every packed level as they will be saved, their contexts kept: {"report": ...,
