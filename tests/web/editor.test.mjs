@@ -307,6 +307,13 @@ test("the play-test is the game on the edited level: its first screen is lairs-r
     await waitFor(page, () => window.playtestPhase === "play", "the level's intro waiting for a key", 20000);
     const game = page.frame({ url: /playtest\.html/ });
     game.log = page.log;
+    await game.evaluate(() => {
+        window.errors = [];
+        window.addEventListener("error", (e) => window.errors.push(e.message));
+        window.addEventListener("unhandledrejection", (e) => window.errors.push(String(e.reason)));
+    });
+    // The game page's own bar for tapes is no part of a play-test.
+    assert.equal(await game.evaluate(() => getComputedStyle(document.getElementById("tapes")).display), "none");
     await page.frameLocator("#playtest-frame").locator("#screen").press("5");
     await expectScreen(game, screens["first.png"], "the play-test's first screen");
     assert.equal(await game.evaluate(() => window.lairs.state), "running");
@@ -314,6 +321,12 @@ test("the play-test is the game on the edited level: its first screen is lairs-r
     await page.frameLocator("#playtest-frame").locator("#screen").pressSequentially("jumpy");
     await waitFor(page, () => window.playtestPhase === "over", "the end of the level");
     assert.match(await page.textContent("#playtest-state"), /the level is over after \d+ frames/);
+    // A key on the end screen ends the game: the page says so, and nothing throws.
+    await page.frameLocator("#playtest-frame").locator("#screen").press("x");
+    await waitFor(page, () => window.playtestPhase === "ended", "the end of the game");
+    assert.match(await page.textContent("#playtest-state"), /the game has ended \(exit code 0\)/);
+    assert.deepEqual(await game.evaluate(() => window.errors), []);
+    assert.deepEqual(page.errors, []);
     await page.click("#playtest-stop");
     assert.ok(await page.isHidden("#playtest-panel"));
     assert.deepEqual(await State(page), work, "the editor's work stays as it was");
@@ -486,5 +499,39 @@ test("what the page says is true: a level that cannot be won, the file's counts,
     assert.match(await Status(page), /^Undone: painting Exit\.$/);
     assert.match(await page.textContent("#cell-at"), /^column 11, row 6: Empty/);
     assert.deepEqual(page.errors, []);
+    await page.context().close();
+});
+
+test("Save writes back to the file opened, where the browser lets the page write it", async () => {
+    const page = await Open();
+    // A file the page may write, in the browser's own storage for it: opened as the picker
+    // hands a file over, by its handle.
+    const text = shipped.toString("latin1");
+    await page.evaluate(async (text) => {
+        const dir = await navigator.storage.getDirectory();
+        const handle = await dir.getFileHandle("levels.txt", { create: true });
+        const out = await handle.createWritable();
+        await out.write(Uint8Array.from(text, (c) => c.charCodeAt(0)));
+        await out.close();
+        await window.editorOpenHandle(handle);
+    }, text);
+    assert.match(await Status(page), /^Opened levels\.txt: 13 levels/);
+    await page.keyboard.press("4");
+    await Click(page, 7, 8);
+    let downloads = 0;
+    page.on("download", () => ++downloads);
+    await page.keyboard.press("Control+s");
+    await waitFor(page, () => /^Saved/.test(document.getElementById("status").textContent), "the save");
+    assert.match(await Status(page), /^Saved levels\.txt \(\d+ bytes\), written back to the file it was opened from\.$/);
+    const written = await page.evaluate(async () => {
+        const dir = await navigator.storage.getDirectory();
+        const file = await (await dir.getFileHandle("levels.txt")).getFile();
+        return String.fromCharCode(...new Uint8Array(await file.arrayBuffer()));
+    });
+    const lines = text.split("\r\n");
+    lines[8] = lines[8].slice(0, 6) + "4" + lines[8].slice(7);
+    assert.equal(written, lines.join("\r\n"));
+    assert.equal(downloads, 0);
+    assert.equal((await State(page)).saved, true);
     await page.context().close();
 });

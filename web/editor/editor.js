@@ -510,4 +510,6 @@ window.editorSaveBytes = () => {
     return s.bytes ? ByteString(s.bytes) : null;
 };
 window.editorResult = ResultWords;
+// A file opened by its handle, as the browser's own picker gives it.
+window.editorOpenHandle = async (handle) => OpenFile(await handle.getFile(), handle);
 window.editorPictureUse = PictureUse;
