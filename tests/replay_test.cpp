@@ -107,6 +107,22 @@ TEST(Replay, TypeObeysTheBufferLimitAndWarnsOnceAStepOfDroppedKeys) {
     }
 }
 
+TEST(Replay, TheFirstTenStepsOfDroppedKeysAreToldAndTheRestCounted) {
+    std::string tape = "type 2\nwait\ntype 0123456789abcde\n";
+    for (int i = 0; i < 25; ++i) tape += "type x\n";
+    GameDir dir;
+    testing::internal::CaptureStderr();
+    RunResult r = dir.Run(tape + "ms 1\n");
+    std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.End, RunEnd::Exit);
+    std::string want;
+    for (int line = 4; line < 14; ++line)
+        want += "lairs-replay: tape line " + std::to_string(line) +
+                ": key x dropped, the buffer is full\n";
+    want += "lairs-replay: 15 more tape lines dropped keys from the full buffer\n";
+    EXPECT_EQ(warnings, want);
+}
+
 TEST(Replay, EachRunStartsFromNothingWhateverTheRunBeforeLeft) {
     GameDir dir;
     dir.Write("Chars/levels.txt", OneLevel());

@@ -29,6 +29,7 @@ void HeadlessBackend::FrameDone() {
 }
 
 void HeadlessBackend::End(int code) {
+    TellUnsaidWarnings();
 #if defined(__cpp_exceptions)
     throw HeadlessStop{RunEnd::Exit, code};
 #else
@@ -38,12 +39,20 @@ void HeadlessBackend::End(int code) {
 }
 
 void HeadlessBackend::Stop(RunEnd end) {
+    TellUnsaidWarnings();
     if (OnStop) OnStop(end);
 #if defined(__cpp_exceptions)
     throw HeadlessStop{end, 0};
 #else
     std::abort();
 #endif
+}
+
+void HeadlessBackend::TellUnsaidWarnings() {
+    if (warnings > WarningsSaid)
+        std::fprintf(stderr, "%s: %lld more tape lines dropped keys from the full buffer\n",
+                     Program.c_str(), static_cast<long long>(warnings - WarningsSaid));
+    warnings = 0;
 }
 
 void HeadlessBackend::NextStep() {
@@ -72,15 +81,18 @@ void HeadlessBackend::Consult(Event event) {
                 if (TypeKey(text.substr(i, n))) continue;
                 if (dropped++ == 0) firstDropped = KeyName(std::string(text.substr(i, n)));
             }
-            if (dropped == 1)
+            if (dropped > 0 && ++warnings > WarningsSaid) {
+                // Counted, told at the end.
+            } else if (dropped == 1) {
+                std::fprintf(stderr, "%s: tape line %d: key %s dropped, the buffer is full\n",
+                             Program.c_str(), step.Line, firstDropped.c_str());
+            } else if (dropped > 1) {
                 std::fprintf(stderr,
-                             "lairs-replay: tape line %d: key %s dropped, the buffer is full\n",
-                             step.Line, firstDropped.c_str());
-            else if (dropped > 1)
-                std::fprintf(stderr,
-                             "lairs-replay: tape line %d: %lld keys dropped, the buffer is full "
-                             "(the first: %s)\n",
-                             step.Line, static_cast<long long>(dropped), firstDropped.c_str());
+                             "%s: tape line %d: %lld keys dropped, the buffer is full (the "
+                             "first: %s)\n",
+                             Program.c_str(), step.Line, static_cast<long long>(dropped),
+                             firstDropped.c_str());
+            }
             NextStep();
             continue;
         }

@@ -28,6 +28,14 @@ class HeadlessBackend : public Backend {
 
     // Whether a screen can be had: a run without one shows the graphics error.
     bool ScreenAvailable = true;
+    // The name its messages go under ("lairs-replay: tape line 3: ..."): the program's own.
+    std::string Program = "lairs-replay";
+    // The tape's warnings (keys dropped from a full buffer) said one by one; those after them
+    // are counted, and told in one line when the run ends.
+    static constexpr int64_t WarningsSaid = 10;
+    // Tells the count of warnings not said, once; done by the backend itself when the run
+    // ends.
+    void TellUnsaidWarnings();
     // Called when the tape stops the run (tape, blocked, limit, output), before HeadlessStop
     // is thrown; one that ends the program itself needs no exceptions (the web page).
     std::function<void(RunEnd end)> OnStop;
@@ -59,4 +67,5 @@ class HeadlessBackend : public Backend {
     bool stepStarted = false;
     int64_t stepFrames = 0, stepUnits = 0;
     int64_t frames = 0, units = 0;
+    int64_t warnings = 0;
 };

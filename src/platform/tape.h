@@ -18,7 +18,8 @@
 //               and \xHH write a backslash, CR, LF, tab and any byte. Each character is one
 //               key, except that a zero byte (\x00) and the character after it are one key (a
 //               key without a character). A key that does not fit into the type-ahead buffer
-//               is dropped; one line on standard error tells of a step's dropped keys.
+//               is dropped; one line on standard error tells of a step's dropped keys (of
+//               the first ten such steps; the rest are counted in one line at the end).
 //   frames N    done once N frames have ended since it began. Should the game wait for a key
 //               with the buffer empty before that, no frame will ever end: the run is
 //               "blocked".

@@ -8,11 +8,13 @@
 WatchBackend::WatchBackend(Backend& s, const Tape& tape, int64_t maxFrames, Stopped st)
     : screen(s), tapeKeys(tape, maxFrames, [](StepKind, const std::string&) { return true; }),
       stopped(std::move(st)) {
+    tapeKeys.Program = "lairs";
     // The tape's end ends the program here, before the tape's backend would throw.
     tapeKeys.OnStop = [this](RunEnd end) { Stop(HeadlessStop{end, 0}); };
 }
 
 void WatchBackend::Stop(const HeadlessStop& stop) {
+    tapeKeys.TellUnsaidWarnings();
     int code = stopped ? stopped(stop) : stop.ExitCode;
     screen.End(code);
     std::abort(); // a backend's End never comes back
