@@ -87,10 +87,13 @@ double TestClockSpeed() {
 }
 
 bool ReadTape(const std::string& path, Tape& tape) {
-    OpenResult opened = OpenRegularFile(path.c_str());
+    OpenResult opened = OpenRegularFile(path.c_str(), MaxTapeBytes);
     if (opened.Problem != OpenProblem::None) {
-        std::fprintf(stderr, "lairs: cannot read tape %s: %s\n", path.c_str(),
-                     OpenProblemText(opened).c_str());
+        std::string why = OpenProblemText(opened);
+        if (opened.Problem == OpenProblem::TooLarge)
+            why += " (" + std::to_string(opened.Size) + " bytes; a tape holds at most " +
+                   std::to_string(MaxTapeBytes) + ")";
+        std::fprintf(stderr, "lairs: cannot read tape %s: %s\n", path.c_str(), why.c_str());
         return false;
     }
     std::string text;
@@ -109,6 +112,16 @@ bool ReadTape(const std::string& path, Tape& tape) {
         std::fprintf(stderr, "lairs: %s: %s\n", path.c_str(), error.c_str());
         return false;
     }
+    if (tape.CutLine)
+        std::fprintf(stderr, "lairs: warning: %s: %s\n", path.c_str(),
+                     CutLineWarning(tape).c_str());
+    if (tape.Steps.empty()) {
+        std::fprintf(stderr, "lairs: %s holds no steps: there is nothing to watch\n", path.c_str());
+        return false;
+    }
+    std::string levels = LevelsWarning(tape, "Chars/levels.txt");
+    if (!levels.empty())
+        std::fprintf(stderr, "lairs: warning: %s: %s\n", path.c_str(), levels.c_str());
     return true;
 }
 

@@ -4,6 +4,7 @@
 // start, that tape plays instead and the page's keys are the watcher's.
 #include <emscripten.h>
 
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -48,6 +49,11 @@ void Dump(const char* path, RunEnd end, std::optional<int> code, int64_t frames,
         backend.Write(message.data(), message.size());
         backend.End(2);
     }
+    // Told on the browser's console; the tape plays on.
+    for (const std::string& warning :
+         {CutLineWarning(tape), LevelsWarning(tape, "Chars/levels.txt")})
+        if (!warning.empty())
+            std::fprintf(stderr, "lairs: warning: the tape to watch: %s\n", warning.c_str());
     static WatchBackend* self = nullptr;
     static WatchBackend watch(backend, tape, DefaultMaxFrames, [](const HeadlessStop& stop) -> int {
         bool exit = stop.End == RunEnd::Exit;

@@ -392,7 +392,8 @@ TEST(TapeReader, StepsEscapesAndMalformedLines) {
          {"jump 3", "frames", "frames -1", "frames 1x", "ms 2.5", "type \\q", "type \\x4",
           "type\tab", "wait now", "dump", "Frames 1", "frames 1234567890123456789",
           "frames 1000000001", "ms 1000000001", "ms 99999999999999999999999"}) {
-        EXPECT_FALSE(ParseTape(bad, tape, error)) << bad;
+        // With its line end: the line is whole, and wrong.
+        EXPECT_FALSE(ParseTape(std::string(bad) + "\n", tape, error)) << bad;
         EXPECT_NE(error.find("line 1"), std::string::npos) << error;
     }
     // The largest numbers, with leading zeros too.
@@ -402,6 +403,136 @@ TEST(TapeReader, StepsEscapesAndMalformedLines) {
     EXPECT_FALSE(ParseTape("wait\n\njump 3\n", tape, error));
     EXPECT_EQ(error, "tape line 3: unknown step \"jump\" (the steps: type, frames, wait, ms, "
                      "dump, screen)");
+}
+
+TEST(TapeReader, ALastLineCutShortIsLeftOutAndTheRestRead) {
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t steps;
+        int cutLine;         // 0: none
+        const char* refused; // a message the tape is refused with, or null
+    };
+    const Case cases[] = {
+        {"an escape cut", "type 1\nwait\ntype \\x4", 2, 3, nullptr},
+        {"a step word cut", "type 1\r\nwait\r\nfra", 2, 3, nullptr},
+        {"a number cut to nothing", "type 1\nframes ", 1, 2, nullptr},
+        {"the only line", "typ", 0, 1, nullptr},
+        // A cut that leaves a whole step cannot be told from one.
+        {"a whole step without its line end", "type 1\nframes 12", 2, 0, nullptr},
+        {"a comment without its line end", "type 1\n# Recorded by", 1, 0, nullptr},
+        // A line with its line end was written whole: a wrong one is an error still.
+        {"a wrong line with its line end", "type 1\nfra\n", 0, 0, "tape line 2: unknown step"},
+        {"a wrong line before the cut one", "fly\ntype \\x", 0, 0, "tape line 1: unknown step"},
+    };
+    for (const Case& c : cases) {
+        Tape tape;
+        std::string error;
+        bool read = ParseTape(c.text, tape, error);
+        EXPECT_EQ(read, c.refused == nullptr) << c.name << ": " << error;
+        if (c.refused) {
+            EXPECT_EQ(error.rfind(c.refused, 0), 0u) << c.name << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(tape.Steps.size(), c.steps) << c.name;
+        EXPECT_EQ(tape.CutLine, c.cutLine) << c.name;
+        EXPECT_EQ(CutLineWarning(tape).empty(), c.cutLine == 0) << c.name;
+    }
+    Tape tape;
+    std::string error;
+    ASSERT_TRUE(ParseTape("type 1\nwait\ntype \\x4", tape, error));
+    EXPECT_EQ(CutLineWarning(tape), "tape line 3 is cut short and left out, the tape played up "
+                                    "to it: bad escape in type text");
+}
+
+TEST(TapeReader, ATapeIsAtMostTenMillionBytes) {
+    std::string text(MaxTapeBytes, '\n');
+    text.replace(0, 7, "type 1\n");
+    Tape tape;
+    std::string error;
+    ASSERT_TRUE(ParseTape(text, tape, error)) << error;
+    EXPECT_EQ(tape.Steps.size(), 1u);
+    text += '\n';
+    EXPECT_FALSE(ParseTape(text, tape, error));
+    EXPECT_EQ(error, "the tape is 10000001 bytes long; a tape holds at most 10000000");
+    EXPECT_TRUE(tape.Steps.empty());
+}
+
+TEST(TapeReader, TheFirstLineOfARecordingNamesItsLevels) {
+    struct Case {
+        const char* name;
+        std::string first;
+        bool has;
+        uint64_t bytes;
+        uint32_t crc;
+    };
+    const Case cases[] = {
+        {"the window's",
+         "# Recorded by lairs on 2026-12-25 10:00:00 UTC with the levels file "
+         "/home/me/game/Chars/levels.txt (91843 bytes, CRC-32 0a1b2c3d)",
+         true, 91843, 0x0a1b2c3d},
+        {"the page's, CR LF",
+         "# Recorded by lairs on a web page on 2026-12-25 10:00:00 UTC with the levels file "
+         "/Chars/levels.txt (7 bytes, CRC-32 ffffffff)\r",
+         true, 7, 0xffffffff},
+        {"a folder with brackets",
+         "# Recorded by lairs on x with the levels file /a (b)/Chars/"
+         "levels.txt (12 bytes, CRC-32 00000001)",
+         true, 12, 1},
+        {"no levels file read",
+         "# Recorded by lairs on x with the levels file "
+         "Chars/levels.txt (not readable)",
+         false, 0, 0},
+        {"a CRC of seven digits",
+         "# Recorded by lairs on x with the levels file "
+         "l.txt (12 bytes, CRC-32 0000001)",
+         false, 0, 0},
+        {"capitals in the CRC",
+         "# Recorded by lairs on x with the levels file "
+         "l.txt (12 bytes, CRC-32 0A1B2C3D)",
+         false, 0, 0},
+        {"something after it",
+         "# Recorded by lairs on x with the levels file "
+         "l.txt (12 bytes, CRC-32 0a1b2c3d) and more",
+         false, 0, 0},
+        {"any other comment", "# my own (12 bytes, CRC-32 0a1b2c3d)", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Tape tape;
+        std::string error;
+        ASSERT_TRUE(ParseTape(c.first + "\ntype 1\nwait\n", tape, error)) << c.name << error;
+        EXPECT_EQ(tape.HasLevels, c.has) << c.name;
+        EXPECT_EQ(tape.LevelsBytes, c.bytes) << c.name;
+        EXPECT_EQ(tape.LevelsCrc, c.crc) << c.name;
+        EXPECT_EQ(tape.Steps.size(), 2u) << c.name;
+        // Only as the first line.
+        ASSERT_TRUE(ParseTape("# a tape\n" + c.first + "\nwait\n", tape, error)) << c.name;
+        EXPECT_FALSE(tape.HasLevels) << c.name;
+    }
+}
+
+TEST(TapeReader, ARecordingOverOtherLevelsIsToldSo) {
+    GameDir dir;
+    // The CRC-32 of "123456789" is cbf43926.
+    dir.Write("levels.txt", "123456789");
+    std::string levels = dir.Path() + "/levels.txt";
+    auto warning = [&](const std::string& sum) {
+        Tape tape;
+        std::string error;
+        EXPECT_TRUE(ParseTape("# Recorded by lairs on x with the levels file l " + sum + "\nwait\n",
+                              tape, error));
+        return LevelsWarning(tape, levels.c_str());
+    };
+    EXPECT_EQ(warning("(9 bytes, CRC-32 cbf43926)"), "");
+    EXPECT_EQ(warning("(9 bytes, CRC-32 cbf43927)"),
+              "the tape was recorded with other levels (9 bytes, CRC-32 cbf43927) than " + levels +
+                  " (9 bytes, CRC-32 cbf43926): the game may go otherwise than it went");
+    EXPECT_NE(warning("(10 bytes, CRC-32 cbf43926)"), "");
+    EXPECT_EQ(warning("(not readable)"), "") << "nothing to compare with";
+    dir.Remove("levels.txt");
+    EXPECT_EQ(warning("(9 bytes, CRC-32 cbf43927)"), "") << "the game itself will say so";
+    dir.MakeFifo("levels.txt");
+    EXPECT_EQ(warning("(9 bytes, CRC-32 cbf43927)"), "") << "a FIFO is not read";
 }
 
 TEST(TapeWriter, EveryStepAndCommentReadsBackAsWritten) {

@@ -8,6 +8,7 @@
 
 #include "data/game_state.h"
 #include "json.h"
+#include "platform/recording_backend.h"
 #include "platform/screen.h"
 #include "support.h"
 
@@ -199,7 +200,7 @@ TEST(ReplayTool, RefusesAMalformedTapeOrAnUnwritableFile) {
     EXPECT_NE(ReadAll(dir.Path() + "/err.txt").find("line 2"), std::string::npos);
     EXPECT_FALSE(fs::exists(dir.Path() + "/d.json")) << "nothing is written";
     EXPECT_EQ(Replay(dir, "wait\n", "--dump /nonexistent/d.json"), 2);
-    EXPECT_EQ(Replay(dir, "screen /nonexistent/s.png\nwait\n", "--dump d.json"), 2);
+    EXPECT_EQ(Replay(dir, "screen nonexistent/s.png\nwait\n", "--dump d.json"), 2);
     EXPECT_FALSE(fs::exists(dir.Path() + "/d.json")) << "the run stops at the failed step";
     EXPECT_EQ(Replay(dir, "wait\n", "--max-frames x"), 2);
     // A folder is no tape.
@@ -333,5 +334,108 @@ TEST(ReplayTool, AWaitDuringPlayRunsToTheLimitAndSaysSo) {
     EXPECT_EQ(Replay(dir, "type 1\nwait\ntype 6\nframes 1000\n", "--max-frames 300"), 0);
     EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
               "lairs-replay: the run reached its limit of 300 frames at tape line 4 (frames)\n");
+}
+TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
+    GameDir dir, elsewhere;
+    const std::string outside = elsewhere.Path() + "/keep.txt";
+    elsewhere.Write("keep.txt", "mine\n");
+    fs::create_directories(dir.Path() + "/shots/old");
+    fs::create_directory_symlink(elsewhere.Path(), dir.Path() + "/shots/away");
+    fs::create_directory_symlink("old", dir.Path() + "/shots/here");
+    fs::create_symlink(outside, dir.Path() + "/keep.json");
+    fs::create_symlink("nowhere/x", dir.Path() + "/dangling.json");
+    dir.MakeFifo("fifo.json");
+    struct Case {
+        std::string step;
+        const char* says; // null: written
+    } const cases[] = {
+        {"dump " + outside, "is an absolute path, not below"},
+        {"dump ../keep.txt", "goes up a folder with .."},
+        {"screen shots/../s.png", "goes up a folder with .."},
+        {"dump shots/away/keep.txt", "goes through the link shots/away, which leads out of"},
+        {"dump keep.json", "goes through the link keep.json, which leads out of"},
+        {"dump dangling.json", "goes through the link dangling.json, which leads nowhere"},
+        {"dump fifo.json", "is not a regular file"},
+        {"screen shots", "is a folder"},
+        {"dump shots/here/d.json", nullptr},
+        {"screen ./shots/s.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir.Path() + "/end.json");
+        // A tape that would write its file at once, at the start.
+        int code = Replay(dir, "type 1\n" + c.step + "\nwait\n", "--dump end.json");
+        std::string err = ReadAll(dir.Path() + "/err.txt");
+        if (!c.says) {
+            EXPECT_EQ(code, 0) << c.step << ": " << err;
+            EXPECT_EQ(err, "") << c.step;
+            continue;
+        }
+        EXPECT_EQ(code, 2) << c.step;
+        EXPECT_EQ(err.rfind("lairs-replay: t.tape: tape line 2: " + c.step + " ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.step << ": " << err;
+        EXPECT_FALSE(fs::exists(dir.Path() + "/end.json")) << c.step << ": refused before the run";
+    }
+    EXPECT_TRUE(fs::exists(dir.Path() + "/shots/old/d.json"));
+    EXPECT_TRUE(fs::exists(dir.Path() + "/shots/s.png"));
+    EXPECT_EQ(ReadAll(outside), "mine\n");
+    for (const auto& entry : fs::directory_iterator(elsewhere.Path()))
+        EXPECT_TRUE(entry.path().filename() == "keep.txt" || entry.path().filename() == "Chars" ||
+                    entry.path().extension() == ".jhf")
+            << entry.path() << " was written outside";
+
+    // --out names the folder instead; the game folder --game names changes nothing of it.
+    fs::create_directory(dir.Path() + "/out");
+    EXPECT_EQ(Replay(dir, "wait\ndump d.json\n", "--out out --game ."), 0);
+    EXPECT_TRUE(fs::exists(dir.Path() + "/out/d.json"));
+    EXPECT_EQ(Replay(dir, "wait\ndump ../d.json\n", "--out out"), 2);
+    EXPECT_EQ(Replay(dir, "wait\n", "--out nowhere"), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "lairs-replay: --out nowhere: no such folder\n");
+}
+
+TEST(ReplayTool, ATapeCutInItsLastLineIsPlayedUpToIt) {
+    GameDir dir;
+    // A recording cut off in the middle of its last moment's line.
+    EXPECT_EQ(Replay(dir, "type 1\nwait\ntype 6\nframes 20\ntype \\x3", "--dump d.json"), 0);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: warning: t.tape: tape line 5 is cut short and left out, the tape "
+              "played up to it: bad escape in type text\n");
+    JsonValue dump;
+    std::string error;
+    ASSERT_TRUE(ParseJson(ReadAll(dir.Path() + "/d.json"), dump, error)) << error;
+    EXPECT_EQ(dump.Fields["End"].Str, "tape");
+    EXPECT_EQ(dump.Fields["Frames"].Num, 20);
+}
+
+TEST(ReplayTool, ATapeOverOtherLevelsIsPlayedWithAWarning) {
+    GameDir dir;
+    dir.Write("Chars/levels.txt", OneLevel());
+    const std::string tape = "type 1\nwait\ntype 6\nframes 3\n";
+    // Recorded here: the same levels, no word.
+    dir.Write(
+        "rec.tape", "# " + [&] {
+            std::string cwd = fs::current_path().string();
+            fs::current_path(dir.Path());
+            std::string heading = RecordingHeading("");
+            fs::current_path(cwd);
+            return heading;
+        }() + "\n" + tape);
+    std::string command =
+        "cd '" + dir.Path() + "' && '" LAIRS_REPLAY "' rec.tape --dump a.json 2>err.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "");
+    // Then the levels change: a warning, and the run goes on to the end of its tape.
+    dir.Write("Chars/levels.txt", LevelFile({LevelMap().Set(4, 4, '2').Block("Other")}));
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string err = ReadAll(dir.Path() + "/err.txt");
+    EXPECT_EQ(
+        err.rfind("lairs-replay: warning: rec.tape: the tape was recorded with other levels (", 0),
+        0u)
+        << err;
+    EXPECT_NE(err.find(") than Chars/levels.txt ("), std::string::npos) << err;
+    JsonValue dump;
+    std::string error;
+    ASSERT_TRUE(ParseJson(ReadAll(dir.Path() + "/a.json"), dump, error)) << error;
+    EXPECT_EQ(dump.Fields["LevelName"].Str, "Other");
+    EXPECT_EQ(dump.Fields["Frames"].Num, 3);
 }
 } // namespace

@@ -5,7 +5,8 @@
 # the very state the window's --dump wrote; --watch plays a lairs-check solution of the shipped
 # levels at 1000 times the speed to the screen and dump lairs-replay gives for it, and stays
 # there until Escape; Space pauses a watched tape and + speeds it up, and the game takes no key
-# from the keyboard meanwhile. A recording and a dump that cannot be written (files held to no
+# from the keyboard meanwhile. A recording cut in its last line and watched over other levels
+# plays to its end with a warning of each. A recording and a dump that cannot be written (files held to no
 # bytes at all) are told with the reason, the game plays on to its end, and ends with exit
 # code 2.
 #
@@ -148,6 +149,27 @@ cmp -s "$tmp/watch.json" "$tmp/first.json" ||
 pass "Space paused the watched tape, + sped it up ($(($(now_ms) - started)) ms to the end), and the game's keys typed meanwhile changed nothing"
 xdotool key --window "$window" Escape 2>/dev/null
 expect_exit "watching: Escape after the pause"
+# The recording, cut in its last line and watched over the shipped levels: both are told, and
+# the tape plays on to the game's end.
+{ cat "$tmp/rec.tape" && printf 'type \\x3'; } >"$tmp/cut.tape"
+start_game "$tmp/game" --watch "$tmp/cut.tape" --speed 1000 --dump "$tmp/cut.json"
+find_window 10 "a cut tape"
+started=$(now_ms)
+until [ -s "$tmp/cut.json" ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail "a cut tape: the game ended without its dump ($(cat "$tmp/lairs.err"))"
+    [ $(($(now_ms) - started)) -ge 20000 ] && fail "a cut tape: not at its end within 20 s"
+    sleep 0.1
+done
+grep -q '"End": "exit", "ExitCode": 0' "$tmp/cut.json" || fail "a cut tape: not played to the game's end: $(head -n1 "$tmp/cut.json")"
+lines=$(wc -l <"$tmp/cut.tape")
+grep -q "^lairs: warning: $tmp/cut.tape: tape line $((lines + 1)) is cut short and left out, the tape played up to it: bad escape in type text$" "$tmp/lairs.err" ||
+    fail "a cut tape: its last line is not told: $(cat "$tmp/lairs.err")"
+grep -q "^lairs: warning: $tmp/cut.tape: the tape was recorded with other levels ([0-9]* bytes, CRC-32 [0-9a-f]*) than Chars/levels.txt" "$tmp/lairs.err" ||
+    fail "a tape over other levels: not told: $(cat "$tmp/lairs.err")"
+xdotool key --window "$window" Escape 2>/dev/null
+expect_exit "a cut tape: Escape"
+pass "a tape cut in its last line, over other levels, is told both ways and watched to its end"
+
 # A full disk, as the files see it: no file may grow past 0 bytes (and the signal that would
 # kill the game for trying is ignored, so that the write fails with EFBIG instead). What the
 # game says goes through a pipe to a writer the limit does not hold.

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -77,6 +78,64 @@ bool SameFile(const std::string& a, const std::string& b) {
     fs::path ca = fs::weakly_canonical(fs::absolute(a, ea), ea);
     fs::path cb = fs::weakly_canonical(fs::absolute(b, eb), eb);
     return !ea && !eb && ca == cb;
+}
+
+std::string WhyNotBelow(const std::string& base, const std::string& path, bool* outside) {
+    namespace fs = std::filesystem;
+    if (outside) *outside = true;
+    std::error_code ec;
+    fs::path top = fs::canonical(base, ec);
+    if (ec) return "cannot be placed: the folder " + base + " cannot be had (" + ec.message() + ")";
+    fs::path name(path);
+    if (name.is_absolute()) return "is an absolute path, not below " + top.string();
+    auto inside = [&](const fs::path& p) {
+        return std::mismatch(top.begin(), top.end(), p.begin(), p.end()).first == top.end();
+    };
+    for (const fs::path& part : name)
+        if (part == "..") return "goes up a folder with .., which a tape's file names may not";
+    fs::path at = top, walked;
+    for (const fs::path& part : name) {
+        if (part.empty() || part == ".") continue;
+        at /= part;
+        walked /= part;
+        fs::file_status st = fs::symlink_status(at, ec);
+        if (ec || !fs::exists(st)) return ""; // made by the run, below the folder
+        if (fs::is_symlink(st)) {
+            fs::path target = fs::canonical(at, ec);
+            if (ec) return "goes through the link " + walked.string() + ", which leads nowhere";
+            if (!inside(target))
+                return "goes through the link " + walked.string() + ", which leads out of " +
+                       top.string();
+            at = target;
+        }
+    }
+    if (outside) *outside = false;
+    if (path.empty()) return "names no file";
+    fs::file_status st = fs::status(at, ec);
+    if (ec) return ec.message();
+    if (fs::is_directory(st)) return "is a folder";
+    if (!fs::is_regular_file(st)) return "is not a regular file (a FIFO or a device)";
+    return "";
+}
+
+bool FileCrc32(const char* path, uint32_t& crc, uint64_t& size) {
+    OpenResult opened = OpenRegularFile(path);
+    if (opened.Problem != OpenProblem::None) return false;
+    crc = 0xFFFFFFFFu;
+    size = 0;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0) {
+        for (size_t i = 0; i < got; ++i) {
+            crc ^= chunk[i];
+            for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        }
+        size += got;
+    }
+    bool ok = !std::ferror(opened.File);
+    std::fclose(opened.File);
+    crc ^= 0xFFFFFFFFu;
+    return ok;
 }
 
 std::string OpenProblemText(const OpenResult& r) {

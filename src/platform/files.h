@@ -32,6 +32,16 @@ OpenResult CreateRegularFile(const char* path);
 // "." and ".." are resolved, or two links to one file.
 bool SameFile(const std::string& a, const std::string& b);
 
+// Why a file named path, taken from the folder base, is not one that may be written below
+// that folder; empty when it is. It must be a relative path without "..", through no link
+// that leads out of the folder or nowhere, and either not there yet or a regular file.
+// outside, when given, tells whether the reason is that it is not below the folder.
+std::string WhyNotBelow(const std::string& base, const std::string& path, bool* outside = nullptr);
+
+// The CRC-32 (the one of zip and PNG) of a regular file's bytes, and its size; false when it
+// cannot be read (a FIFO or a device among them: reading one might never end).
+bool FileCrc32(const char* path, uint32_t& crc, uint64_t& size);
+
 // The problem in a few words, for a message: "no such file", "is a folder", "is not a
 // regular file (a FIFO or a device)", "is too large", or the system's own text.
 std::string OpenProblemText(const OpenResult& result);

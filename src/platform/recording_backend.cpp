@@ -9,30 +9,6 @@
 #include "platform/files.h"
 #include "platform/keyboard_feed.h"
 
-namespace {
-// CRC-32 (the one of zip and PNG) of a file's bytes, and its size; false when it cannot be read
-// (a FIFO or a device among them: reading one might never end).
-bool FileCrc(const std::string& path, uint32_t& crc, uint64_t& size) {
-    OpenResult opened = OpenRegularFile(path.c_str());
-    if (opened.Problem != OpenProblem::None) return false;
-    crc = 0xFFFFFFFFu;
-    size = 0;
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0) {
-        for (size_t i = 0; i < got; ++i) {
-            crc ^= chunk[i];
-            for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-        }
-        size += got;
-    }
-    bool ok = !std::ferror(opened.File);
-    std::fclose(opened.File);
-    crc ^= 0xFFFFFFFFu;
-    return ok;
-}
-} // namespace
-
 std::string RecordingHeading(std::string_view where) {
     const char* levels = "Chars/levels.txt";
     std::time_t now = std::time(nullptr);
@@ -46,7 +22,7 @@ std::string RecordingHeading(std::string_view where) {
     uint32_t crc = 0;
     uint64_t size = 0;
     char sum[64];
-    if (FileCrc(levels, crc, size)) {
+    if (FileCrc32(levels, crc, size)) {
         std::snprintf(sum, sizeof sum, " (%llu bytes, CRC-32 %08x)",
                       static_cast<unsigned long long>(size), crc);
         heading += sum;

@@ -1,8 +1,11 @@
 #include "platform/tape.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <iterator>
+
+#include "platform/files.h"
 
 namespace {
 bool IsBlank(char c) {
@@ -73,6 +76,25 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
+// A recording's first line: "# Recorded by lairs ... (N bytes, CRC-32 XXXXXXXX)".
+void ReadHeading(std::string_view line, Tape& tape) {
+    if (line.substr(0, 20) != "# Recorded by lairs " || line.empty() || line.back() != ')') return;
+    size_t open = line.rfind(" (");
+    if (open == std::string_view::npos) return;
+    std::string sum(line.substr(open + 2, line.size() - open - 3));
+    unsigned long long bytes = 0;
+    unsigned crc = 0;
+    char crcText[9] = {};
+    int used = 0;
+    if (std::sscanf(sum.c_str(), "%llu bytes, CRC-32 %8[0-9a-f]%n", &bytes, crcText, &used) != 2 ||
+        static_cast<size_t>(used) != sum.size() || std::string_view(crcText).size() != 8 ||
+        std::sscanf(crcText, "%x", &crc) != 1)
+        return;
+    tape.HasLevels = true;
+    tape.LevelsBytes = bytes;
+    tape.LevelsCrc = crc;
+}
+
 } // namespace
 
 std::string KeyName(const std::string& key) {
@@ -113,14 +135,21 @@ std::vector<std::string> SplitKeys(std::string_view text) {
 }
 
 bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
-    tape.Steps.clear();
+    tape = Tape{};
+    if (text.size() > MaxTapeBytes) {
+        error = "the tape is " + std::to_string(text.size()) +
+                " bytes long; a tape holds at most " + std::to_string(MaxTapeBytes);
+        return false;
+    }
     int lineNo = 0;
     while (!text.empty()) {
         size_t lf = text.find('\n');
         std::string_view line = text.substr(0, lf);
-        text = lf == std::string_view::npos ? std::string_view{} : text.substr(lf + 1);
+        bool last = lf == std::string_view::npos;
+        text = last ? std::string_view{} : text.substr(lf + 1);
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (lineNo == 1) ReadHeading(line, tape);
         size_t start = 0;
         while (start < line.size() && IsBlank(line[start])) ++start;
         line.remove_prefix(start);
@@ -131,7 +160,14 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
         std::string_view rest = wordEnd < line.size() ? line.substr(wordEnd + 1) : "";
         TapeStep step;
         step.Line = lineNo;
-        auto fail = [&](const char* why) {
+        // A last line without its line end that is no whole step was cut short in writing:
+        // it is left out, and the tape is what comes before it.
+        auto fail = [&](const std::string& why) {
+            if (last) {
+                tape.CutLine = lineNo;
+                tape.CutWhy = why;
+                return true;
+            }
             error = "tape line " + std::to_string(lineNo) + ": " + why;
             return false;
         };
@@ -143,18 +179,14 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
             std::string words;
             for (StepKind k : StepKinds)
                 words += (words.empty() ? "" : ", ") + std::string(StepWord(k));
-            error = "tape line " + std::to_string(lineNo) + ": unknown step \"" + name +
-                    "\" (the steps: " + words + ")";
-            return false;
+            return fail("unknown step \"" + name + "\" (the steps: " + words + ")");
         }
         step.Kind = *kind;
         switch (step.Kind) {
         case StepKind::Type:
             // A type text begins after exactly one space.
-            if (wordEnd < line.size() && line[wordEnd] != ' ') {
-                error = "tape line " + std::to_string(lineNo) + ": type is followed by a space";
-                return false;
-            }
+            if (wordEnd < line.size() && line[wordEnd] != ' ')
+                return fail("type is followed by a space");
             if (!Unescape(rest, step.Text)) return fail("bad escape in type text");
             break;
         case StepKind::Frames:
@@ -173,6 +205,26 @@ bool ParseTape(std::string_view text, Tape& tape, std::string& error) {
         tape.Steps.push_back(std::move(step));
     }
     return true;
+}
+
+std::string CutLineWarning(const Tape& tape) {
+    if (tape.CutLine == 0) return "";
+    return "tape line " + std::to_string(tape.CutLine) +
+           " is cut short and left out, the tape played up to it: " + tape.CutWhy;
+}
+
+std::string LevelsWarning(const Tape& tape, const char* levelsPath) {
+    uint32_t crc = 0;
+    uint64_t bytes = 0;
+    if (!tape.HasLevels || !FileCrc32(levelsPath, crc, bytes)) return "";
+    if (crc == tape.LevelsCrc && bytes == tape.LevelsBytes) return "";
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "the tape was recorded with other levels (%" PRIu64 " bytes, CRC-32 %08" PRIx32
+                  ") than %s (%" PRIu64 " bytes, CRC-32 %08" PRIx32
+                  "): the game may go otherwise than it went",
+                  tape.LevelsBytes, tape.LevelsCrc, levelsPath, bytes, crc);
+    return text;
 }
 
 const char* StepWord(StepKind kind) {

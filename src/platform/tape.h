@@ -30,10 +30,18 @@
 //               buffer empty first, the clock jumps to the step's end and the step is done:
 //               waiting costs no time of its own. N of frames and ms is at most 1000000000.
 //   dump FILE   writes the state dump now; screen FILE writes the screen as a PNG now. A file
-//               that cannot be written stops the run ("output").
+//               that cannot be written stops the run ("output"). lairs-replay takes only
+//               files below the folder it writes in (WhyNotBelow in files.h); watching a tape
+//               writes none.
 //
 // When the backend looks and no step is left, the run stops ("tape"); it stops too after the
 // frame that reaches the frame limit ("limit") and when the program ends ("exit").
+//
+// A recording is written a moment at a time, each moment's lines at once; a recording cut off
+// (a full disk, a killed game) may end in the middle of a line. A last line without its line
+// end that is no whole step ("fra", "type \x4") is left out, with a warning, and the tape is
+// played up to it. The first line of a recording says which levels file it was recorded with:
+// "# Recorded by lairs ... (N bytes, CRC-32 XXXXXXXX)".
 enum class StepKind { Type, Frames, Wait, Ms, Dump, Screen };
 constexpr StepKind StepKinds[] = {StepKind::Type, StepKind::Frames, StepKind::Wait,
                                   StepKind::Ms,   StepKind::Dump,   StepKind::Screen};
@@ -47,15 +55,33 @@ struct TapeStep {
 
 struct Tape {
     std::vector<TapeStep> Steps;
+    // The last line, cut short and left out (0: none), and what it lacks.
+    int CutLine = 0;
+    std::string CutWhy;
+    // The levels file of the recording, from its first line, when it names one.
+    bool HasLevels = false;
+    uint64_t LevelsBytes = 0;
+    uint32_t LevelsCrc = 0;
 };
+
+// The largest tape read, in bytes: some 300 times a recording of 13 minutes' play (33 KB).
+constexpr size_t MaxTapeBytes = 10'000'000;
 
 // The largest number a frames or ms step may hold: a billion frames are about 115 days of
 // play, a billion ms about 11.5 days.
 constexpr int64_t MaxTapeNumber = 1'000'000'000;
 
 // Reads a tape: one step a line. False with a message naming the line when it is malformed
-// (an unknown step word, a number that is not a whole number of at most MaxTapeNumber).
+// (an unknown step word, a number that is not a whole number of at most MaxTapeNumber), or
+// when it is longer than MaxTapeBytes. A last line cut short is left out (CutLine).
 bool ParseTape(std::string_view text, Tape& tape, std::string& error);
+// The warning for a last line left out: "tape line N is cut short and left out, the tape
+// played up to it: " and what it lacks. Empty when none was.
+std::string CutLineWarning(const Tape& tape);
+// The warning for a tape recorded with other levels than those of the file at levelsPath
+// (its size or CRC-32 differ), saying both; empty when they are the same, when the tape names
+// no levels file or when the file cannot be read (the game itself will say so).
+std::string LevelsWarning(const Tape& tape, const char* levelsPath);
 // The word that begins a step of this kind on a tape line: "type", "frames", "wait", "ms",
 // "dump", "screen".
 const char* StepWord(StepKind kind);

@@ -1,8 +1,9 @@
-// lairs-replay TAPE [--game DIR] [--dump FILE] [--screen FILE.png] [--max-frames N]
+// lairs-replay TAPE [--game DIR] [--out DIR] [--dump FILE] [--screen FILE.png] [--max-frames N]
 // Runs the whole game headless from a tape in the game folder (the working directory unless
 // --game names one; it holds Chars/), then writes the state dump and the screen named on the
-// command line. Every file named, on the command line or in the tape, is taken from where
-// lairs-replay was started.
+// command line. Every file named on the command line is taken from where lairs-replay was
+// started; the tape's own dump and screen steps write only below that folder (or --out's):
+// a tape comes from anyone, and must not write over a file of the one who plays it.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,10 +18,11 @@
 #include "replay/run.h"
 
 static const char* const UsageText =
-    "usage: lairs-replay TAPE [--game DIR] [--dump FILE] [--screen FILE.png] [--max-frames N]\n"
+    "usage: lairs-replay TAPE [--game DIR] [--out DIR] [--dump FILE] [--screen FILE.png]\n"
+    "                         [--max-frames N]\n"
     "Plays the game headless from TAPE in the game folder, the one that holds Chars/ and the\n"
-    "fonts: this folder, or DIR with --game (files named here or in the tape are still taken\n"
-    "from this folder). The tape holds one step a line:\n"
+    "fonts: this folder, or DIR with --game (files named here are still taken from this\n"
+    "folder). The tape holds one step a line:\n"
     "  type TEXT   types the keys (\\r \\n \\t \\\\ \\xHH; \\x00 and the next key are one "
     "key)\n"
     "  frames N    lets N frames of play pass (at most 1000000000)\n"
@@ -33,6 +35,9 @@ static const char* const UsageText =
     "limit\n"
     "  dump FILE   writes the state dump now\n"
     "  screen FILE writes the screen as a PNG now\n"
+    "The tape's files are written below this folder, or below DIR with --out: each named from\n"
+    "there, without .., through no link that leads out; a tape that names another is refused.\n"
+    "A tape holds at most 10000000 bytes; its last line, when it is cut short, is left out.\n"
     "The run stops when the tape is done, when the program ends, when a frames step finds the\n"
     "game waiting for a key (blocked), or after --max-frames frames (10000000 unless given).\n"
     "--dump writes the state dump then, a JSON object: its End says why the run stopped\n"
@@ -79,7 +84,7 @@ static std::string WhyNotWritable(const std::string& path) {
 }
 
 int main(int argc, char** argv) {
-    std::string tapePath, dumpPath, screenPath, gameDir;
+    std::string tapePath, dumpPath, screenPath, gameDir, outDir;
     int64_t maxFrames = DefaultMaxFrames;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -87,7 +92,8 @@ int main(int argc, char** argv) {
             std::fputs(UsageText, stdout);
             return 0;
         }
-        if (arg == "--dump" || arg == "--screen" || arg == "--max-frames" || arg == "--game") {
+        if (arg == "--dump" || arg == "--screen" || arg == "--max-frames" || arg == "--game" ||
+            arg == "--out") {
             if (i + 1 >= argc) return Usage(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--dump")
@@ -96,6 +102,8 @@ int main(int argc, char** argv) {
                 screenPath = value;
             else if (arg == "--game")
                 gameDir = value;
+            else if (arg == "--out")
+                outDir = value;
             else {
                 char* end = nullptr;
                 errno = 0;
@@ -122,10 +130,21 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    OpenResult opened = OpenRegularFile(tapePath.c_str());
+    if (!outDir.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(outDir, ec)) {
+            std::fprintf(stderr, "lairs-replay: --out %s: no such folder\n", outDir.c_str());
+            return 2;
+        }
+    }
+    OpenResult opened = OpenRegularFile(tapePath.c_str(), MaxTapeBytes);
     if (opened.Problem != OpenProblem::None) {
+        std::string why = OpenProblemText(opened);
+        if (opened.Problem == OpenProblem::TooLarge)
+            why += " (" + std::to_string(opened.Size) + " bytes; a tape holds at most " +
+                   std::to_string(MaxTapeBytes) + ")";
         std::fprintf(stderr, "lairs-replay: cannot read tape %s: %s\n", tapePath.c_str(),
-                     OpenProblemText(opened).c_str());
+                     why.c_str());
         return 2;
     }
     std::string text;
@@ -148,12 +167,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lairs-replay: %s: %s\n", tapePath.c_str(), error.c_str());
         return 2;
     }
+    if (tape.CutLine)
+        std::fprintf(stderr, "lairs-replay: warning: %s: %s\n", tapePath.c_str(),
+                     CutLineWarning(tape).c_str());
+    // Each file a step names is settled before the run, from the folder below which the
+    // tape writes.
+    std::string below = FromStart(outDir.empty() ? "." : outDir);
+    for (TapeStep& step : tape.Steps) {
+        if (step.Kind != StepKind::Dump && step.Kind != StepKind::Screen) continue;
+        bool outside = false;
+        std::string why = WhyNotBelow(below, step.Text, &outside);
+        if (!why.empty()) {
+            std::fprintf(stderr, "lairs-replay: %s: tape line %d: %s %s %s%s\n", tapePath.c_str(),
+                         step.Line, StepWord(step.Kind), step.Text.c_str(), why.c_str(),
+                         outside ? " (a tape writes only below the folder lairs-replay is "
+                                   "started in, or the one --out names)"
+                                 : "");
+            return 2;
+        }
+        step.Text = (std::filesystem::path(below) / step.Text).lexically_normal().string();
+    }
     if (!gameDir.empty()) {
         dumpPath = FromStart(dumpPath);
         screenPath = FromStart(screenPath);
-        for (TapeStep& step : tape.Steps)
-            if (step.Kind == StepKind::Dump || step.Kind == StepKind::Screen)
-                step.Text = FromStart(step.Text);
         if (chdir(gameDir.c_str()) != 0) {
             std::fprintf(stderr, "lairs-replay: cannot enter --game %s: %s\n", gameDir.c_str(),
                          std::strerror(errno));
@@ -169,6 +205,9 @@ int main(int argc, char** argv) {
                          "with --game DIR)\n",
                          gameDir.empty() ? "this folder" : gameDir.c_str());
     }
+    std::string levels = LevelsWarning(tape, "Chars/levels.txt");
+    if (!levels.empty())
+        std::fprintf(stderr, "lairs-replay: warning: %s: %s\n", tapePath.c_str(), levels.c_str());
     for (const auto& [option, path] : {std::pair{"--dump", &dumpPath}, {"--screen", &screenPath}}) {
         if (path->empty()) continue;
         std::string why = WhyNotWritable(*path);
