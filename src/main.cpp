@@ -28,13 +28,15 @@ const char UsageText[] =
     "                      back exactly\n"
     "  --watch FILE.tape   play a tape in the window: the keys come from the tape; Space\n"
     "                      pauses, + and - change the speed, Escape stops\n"
-    "  --speed N           watch N times as fast (a number above 0, such as 0.5 or 20)\n"
+    "  --speed N           watch N times as fast (from 0.015625, a 64th, to 1000000, such\n"
+    "                      as 0.5 or 20)\n"
     "  --dump FILE         write the game's state as lairs-replay --dump does when the game\n"
     "                      ends, its tape ends or its window is closed\n"
     "  --help              show this and leave\n";
 
-int Usage() {
-    std::fputs(UsageText, stderr);
+// A bad command line: what was wrong, then the usage, on stderr.
+int Usage(const std::string& what) {
+    std::fprintf(stderr, "lairs: %s\n%s", what.c_str(), UsageText);
     return 2;
 }
 
@@ -43,37 +45,48 @@ struct Options {
     std::optional<double> Speed;
 };
 
-// A speed: a finite number above 0 and no more than a million.
+// A speed: a number from a 64th (the slowest that - reaches while watching) to a million.
+constexpr double MinSpeed = 1.0 / 64, MaxSpeed = 1e6;
 bool ParseSpeed(const std::string& text, double& speed) {
     char* end = nullptr;
     speed = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(speed) && speed > 0 && speed <= 1e6;
+    return !text.empty() && *end == '\0' && speed >= MinSpeed && speed <= MaxSpeed;
 }
 
-// 1: go on; 0: the help was asked for; 2: a bad command line.
-int ParseOptions(int argc, char** argv, Options& o) {
+// 1: go on; 0: the help was asked for; 2: a bad command line, what was wrong in what.
+int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
+    auto bad = [&](const std::string& why) {
+        what = why;
+        return 2;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help") return 0;
-        if ((arg == "--record" || arg == "--watch" || arg == "--dump" || arg == "--speed") &&
-            i + 1 < argc) {
+        if (arg == "--record" || arg == "--watch" || arg == "--dump" || arg == "--speed") {
+            if (i + 1 >= argc) return bad(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--speed") {
                 double speed = 0;
-                if (o.Speed || !ParseSpeed(value, speed)) return 2;
+                if (o.Speed) return bad("--speed is given twice");
+                if (!ParseSpeed(value, speed))
+                    return bad("--speed takes a number from 0.015625 to 1000000, not \"" + value +
+                               "\"");
                 o.Speed = speed;
                 continue;
             }
             std::string& file = arg == "--record" ? o.Record : arg == "--watch" ? o.Watch : o.Dump;
             // Each once, and a name that is not empty.
-            if (!file.empty() || value.empty()) return 2;
+            if (!file.empty()) return bad(arg + " is given twice");
+            if (value.empty()) return bad(arg + " needs a file name, not an empty one");
             file = value;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return bad("unknown option " + arg);
         } else {
-            return 2;
+            return bad("a stray argument, " + arg + " (a file is given after its option)");
         }
     }
-    if (!o.Record.empty() && !o.Watch.empty()) return 2;
-    if (o.Speed && o.Watch.empty()) return 2;
+    if (!o.Record.empty() && !o.Watch.empty()) return bad("--record and --watch go one at a time");
+    if (o.Speed && o.Watch.empty()) return bad("--speed is for --watch");
     return 1;
 }
 
@@ -184,12 +197,13 @@ struct Dumper {
 
 int main(int argc, char** argv) {
     Options options;
-    switch (ParseOptions(argc, argv, options)) {
+    std::string what;
+    switch (ParseOptions(argc, argv, options, what)) {
     case 0:
         std::fputs(UsageText, stdout);
         return 0;
     case 2:
-        return Usage();
+        return Usage(what);
     default:
         break;
     }
@@ -222,6 +236,19 @@ int main(int argc, char** argv) {
         WatchBackend* self = nullptr;
         WatchBackend watch(window, tape, DefaultMaxFrames, [&](const HeadlessStop& stop) {
             bool exit = stop.End == RunEnd::Exit;
+            if (stop.End == RunEnd::Limit) {
+                // As lairs-replay says it: the watch stops where a replay would.
+                const TapeStep* step = self->CurrentStep();
+                std::fprintf(stderr, "lairs: the tape reached the limit of %lld frames",
+                             static_cast<long long>(DefaultMaxFrames));
+                if (step) {
+                    std::fprintf(stderr, " at tape line %d (%s)", step->Line, StepWord(step->Kind));
+                    if (step->Kind == StepKind::Wait)
+                        std::fprintf(stderr, ": play never waits for a key, so a wait during "
+                                             "play lasts to the limit");
+                }
+                std::fprintf(stderr, "\n");
+            }
             dump.Write(stop.End, exit ? std::optional<int>(stop.ExitCode) : std::nullopt,
                        self->Frames(), self->ClockMs());
             // The last screen stays until the watcher closes the window or presses Escape.

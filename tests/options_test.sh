@@ -26,6 +26,9 @@ echo "PASS: --help"
 
 printf 'type 1\nwait\n' >good.tape
 printf 'type 1\nfly\n' >bad.tape
+: >empty.tape
+printf '# Recorded by lairs on a day with the levels file Chars/levels.txt (not readable)\n' >comments.tape
+truncate -s 10000001 large.tape || fail "truncate"
 mkfifo fifo || fail "mkfifo"
 ln -s good.tape link.tape
 # Each case: what it is, the message expected on standard error, then the arguments.
@@ -37,19 +40,29 @@ while IFS='|' read -r what message args; do
     [ "$code" -eq 2 ] || fail "$what: exit code $code, not 2 ($(cat out err))"
     [ -s out ] && fail "$what: wrote to standard output: $(cat out)"
     grep -q -- "$message" err || fail "$what: no '$message' on standard error: $(cat err)"
+    # A bad command line (a message that begins with ^lairs: here) says what was wrong, then
+    # how it goes.
+    case $message in ^lairs:*) grep -q '^usage: lairs' err || fail "$what: no usage after it" ;; esac
     echo "PASS: $what"
 done <<'CASES'
-an unknown option|^usage: lairs|--fast
-a stray argument|^usage: lairs|game.tape
-an option without its file|^usage: lairs|--record
---speed without --watch|^usage: lairs|--speed 2
-a speed of 0|^usage: lairs|--watch good.tape --speed 0
-a speed that is no number|^usage: lairs|--watch good.tape --speed fast
---record and --watch together|^usage: lairs|--record a.tape --watch good.tape
---dump twice|^usage: lairs|--dump a.json --dump b.json
+an unknown option|^lairs: unknown option --fast$|--fast
+a stray argument|^lairs: a stray argument, game.tape|game.tape
+an option without its file|^lairs: --record needs a value$|--record
+--speed without --watch|^lairs: --speed is for --watch$|--speed 2
+a speed of 0|^lairs: --speed takes a number from 0.015625 to 1000000, not "0"$|--watch good.tape --speed 0
+a speed that is no number|^lairs: --speed takes a number from 0.015625 to 1000000, not "fast"$|--watch good.tape --speed fast
+a speed too slow to see|^lairs: --speed takes a number from 0.015625 to 1000000, not "1e-300"$|--watch good.tape --speed 1e-300
+a speed too fast|not "2e6"$|--watch good.tape --speed 2e6
+a speed that is not a number at all|not "nan"$|--watch good.tape --speed nan
+--speed twice|^lairs: --speed is given twice$|--watch good.tape --speed 2 --speed 3
+--record and --watch together|^lairs: --record and --watch go one at a time$|--record a.tape --watch good.tape
+--dump twice|^lairs: --dump is given twice$|--dump a.json --dump b.json
 a tape that is not there|cannot read tape missing.tape|--watch missing.tape
 a folder for a tape|cannot read tape .|--watch .
 a malformed tape|bad.tape: tape line 2: unknown step|--watch bad.tape
+an empty tape|: empty.tape holds no steps: there is nothing to watch$|--watch empty.tape
+a tape of comments alone|: comments.tape holds no steps|--watch comments.tape
+a tape too large|: cannot read tape large.tape: is too large (10000001 bytes; a tape holds at most 10000000)$|--watch large.tape
 a tape that cannot be written|cannot write no/such/folder.tape|--record no/such/folder.tape
 a dump that cannot be written|cannot write no/such/folder.json|--dump no/such/folder.json
 a FIFO to watch|cannot read tape fifo: is not a regular file|--watch fifo

@@ -29,6 +29,8 @@ class WatchBackend : public Backend {
 
     int64_t Frames() const { return tapeKeys.Frames(); }
     int64_t ClockMs() const { return tapeKeys.ClockMs(); }
+    // The tape's step in hand, null once the tape is done.
+    const TapeStep* CurrentStep() const { return tapeKeys.CurrentStep(); }
 
   private:
     [[noreturn]] void Stop(const HeadlessStop& stop);
