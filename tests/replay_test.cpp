@@ -357,6 +357,7 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
         {"dump dangling.json", "goes through the link dangling.json, which leads nowhere"},
         {"dump fifo.json", "is not a regular file"},
         {"screen shots", "is a folder"},
+        {"dump ./t.tape", "is the tape itself"},
         {"dump shots/here/d.json", nullptr},
         {"screen ./shots/s.png", nullptr},
     };
@@ -378,6 +379,11 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
     EXPECT_TRUE(fs::exists(dir.Path() + "/shots/old/d.json"));
     EXPECT_TRUE(fs::exists(dir.Path() + "/shots/s.png"));
     EXPECT_EQ(ReadAll(outside), "mine\n");
+    // Nor does the command line write over the tape.
+    EXPECT_EQ(Replay(dir, "wait\n", "--dump t.tape"), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: cannot write --dump t.tape: is the tape itself\n");
+    EXPECT_EQ(ReadAll(dir.Path() + "/t.tape"), "wait\n");
     for (const auto& entry : fs::directory_iterator(elsewhere.Path()))
         EXPECT_TRUE(entry.path().filename() == "keep.txt" || entry.path().filename() == "Chars" ||
                     entry.path().extension() == ".jhf")

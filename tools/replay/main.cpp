@@ -173,10 +173,14 @@ int main(int argc, char** argv) {
     // Each file a step names is settled before the run, from the folder below which the
     // tape writes.
     std::string below = FromStart(outDir.empty() ? "." : outDir);
+    // The tape itself is read by now; a file written over it would lose it.
+    const std::string tapeWhole = FromStart(tapePath);
     for (TapeStep& step : tape.Steps) {
         if (step.Kind != StepKind::Dump && step.Kind != StepKind::Screen) continue;
         bool outside = false;
         std::string why = WhyNotBelow(below, step.Text, &outside);
+        if (why.empty() && SameFile(tapeWhole, (std::filesystem::path(below) / step.Text).string()))
+            why = "is the tape itself";
         if (!why.empty()) {
             std::fprintf(stderr, "lairs-replay: %s: tape line %d: %s %s %s%s\n", tapePath.c_str(),
                          step.Line, StepWord(step.Kind), step.Text.c_str(), why.c_str(),
@@ -210,7 +214,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lairs-replay: warning: %s: %s\n", tapePath.c_str(), levels.c_str());
     for (const auto& [option, path] : {std::pair{"--dump", &dumpPath}, {"--screen", &screenPath}}) {
         if (path->empty()) continue;
-        std::string why = WhyNotWritable(*path);
+        std::string why = SameFile(tapeWhole, *path) ? "is the tape itself" : WhyNotWritable(*path);
         if (!why.empty()) {
             std::fprintf(stderr, "lairs-replay: cannot write %s %s: %s\n", option, path->c_str(),
                          why.c_str());
