@@ -15,7 +15,7 @@ import { expectScreen, replayTape, start, top, waitFor } from "./support.mjs";
 const chars = path.join(top, "game", "Chars");
 const check = process.env.LAIRS_CHECK || path.join(top, "build", "lairs-check");
 const shipped = fs.readFileSync(path.join(chars, "levels.txt"));
-const Columns = 60, Cell = 20, Gutter = 2;
+const Columns = 60, Cell = 20, Gutter = 2, MapWidth = 1206;
 let session, browser, url, scratch;
 
 before(async () => {
@@ -51,9 +51,10 @@ const Status = (page) => page.textContent("#status");
 // The middle of a map cell on the screen.
 async function CellPoint(page, col, row) {
     const box = await page.locator("#map").boundingBox();
+    const k = box.width / MapWidth; // the map's zoom
     return {
-        x: box.x + (col - 1) * Cell + Math.floor((col - 1) / 16) * Gutter + Cell / 2,
-        y: box.y + (row - 1) * Cell + Math.floor((row - 1) / 10) * Gutter + Cell / 2,
+        x: box.x + ((col - 1) * Cell + Math.floor((col - 1) / 16) * Gutter + Cell / 2) * k,
+        y: box.y + ((row - 1) * Cell + Math.floor((row - 1) / 10) * Gutter + Cell / 2) * k,
     };
 }
 async function Drag(page, from, to, shift = false) {
@@ -486,8 +487,8 @@ test("what the page says is true: a level that cannot be won, the file's counts,
     // A change: the status names it, the hover line the cell as it is now, the file's missing
     // "End." is gone from the checks (the editor saves it).
     await page.keyboard.press("4");
-    const box = await page.locator("#map").boundingBox();
-    await page.mouse.move(box.x + 10 * Cell + 10, box.y + 5 * Cell + 10);
+    const at = await CellPoint(page, 11, 6);
+    await page.mouse.move(at.x, at.y);
     assert.match(await page.textContent("#cell-at"), /^column 11, row 6: Empty/);
     await page.mouse.down();
     assert.match(await page.textContent("#cell-at"), /^column 11, row 6: Exit/);
@@ -534,4 +535,39 @@ test("Save writes back to the file opened, where the browser lets the page write
     assert.equal(downloads, 0);
     assert.equal((await State(page)).saved, true);
     await page.context().close();
+});
+
+test("at 1366 x 768 the map, the checks and the levels are all in view; zoom and fit keep clicks on their cells", async () => {
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    const page = await Open(context);
+    const inView = async (selector) => {
+        const b = await page.locator(selector).boundingBox();
+        assert.ok(b, selector + " is shown");
+        assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.width <= 1366 && b.y + b.height <= 768,
+                  `${selector} at ${[b.x, b.y, b.width, b.height].map(Math.round)} is in the window`);
+        return b;
+    };
+    const map = await inView("#map");
+    for (const s of ["#findings-panel", "#levels", "#add", "#delete", "#rename", "#solution", "#palette", "#zoom-fit", "#status"])
+        await inView(s);
+    assert.deepEqual(await page.evaluate(() => [document.documentElement.scrollWidth <= innerWidth,
+                                                document.documentElement.scrollHeight <= innerHeight]), [true, true]);
+    assert.ok(map.width > 700, "the map fills the room it has");
+    assert.match(await page.textContent("#zoom-text"), /^\d+%$/);
+    // Zoomed in, the map grows (and scrolls in its place); a click still lands on its cell.
+    await page.keyboard.press("+");
+    const zoomed = await page.locator("#map").boundingBox();
+    assert.ok(zoomed.width > map.width);
+    await inView("#findings-panel");
+    const before = (await State(page)).levels[0].cells;
+    await page.keyboard.press("5");
+    await Click(page, 5, 5);
+    assert.deepEqual(Differences(before, (await State(page)).levels[0].cells), ["5,5:5"]);
+    await page.keyboard.press("f");
+    assert.equal(Math.round((await page.locator("#map").boundingBox()).width), Math.round(map.width), "Fit brings it back");
+    assert.ok(await page.locator("#grid-lines.on").count(), "grid lines on");
+    await page.keyboard.press("g");
+    assert.equal(await page.locator("#grid-lines.on").count(), 0);
+    assert.deepEqual(page.errors, []);
+    await context.close();
 });

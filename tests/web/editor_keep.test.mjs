@@ -52,8 +52,9 @@ const Kept = (page) => waitFor(page, () => { const s = window.editorState(); ret
 async function Paint(page, kind, col, row) {
     await page.keyboard.press(kind);
     const box = await page.locator("#map").boundingBox();
-    await page.mouse.click(box.x + (col - 1) * Cell + Math.floor((col - 1) / 16) * Gutter + Cell / 2,
-                           box.y + (row - 1) * Cell + Math.floor((row - 1) / 10) * Gutter + Cell / 2);
+    const k = box.width / 1206; // the map's zoom
+    await page.mouse.click(box.x + ((col - 1) * Cell + Math.floor((col - 1) / 16) * Gutter + Cell / 2) * k,
+                           box.y + ((row - 1) * Cell + Math.floor((row - 1) / 10) * Gutter + Cell / 2) * k);
 }
 async function Rename(page, name) {
     await page.click("#rename");
@@ -183,8 +184,9 @@ test("5,000 levels: opened, kept, back after a reload, and an edit answers at on
     await page.click("#levels li[data-index='2']");
     const times = await page.evaluate(async () => {
         const map = document.getElementById("map"), box = map.getBoundingClientRect(), out = [];
+        const z = box.width / 1206; // the map's zoom
         for (let k = 0; k < 8; ++k) {
-            const x = box.left + (3 + k) * 20 + 10, y = box.top + 14 * 20 + 2 + 10;
+            const x = box.left + ((3 + k) * 20 + 10) * z, y = box.top + (14 * 20 + 2 + 10) * z;
             const t0 = performance.now();
             map.dispatchEvent(new PointerEvent("pointerdown", { clientX: x, clientY: y, button: 0, bubbles: true }));
             window.dispatchEvent(new PointerEvent("pointerup", { clientX: x, clientY: y, button: 0, bubbles: true }));

@@ -6,7 +6,7 @@ import { Ask, Asking } from "./dialog.js";
 import { CanWrite, Download, PickFile, WriteBack } from "./files.js";
 import { Keeper } from "./keep.js";
 import { BytesOf, ByteString, NameBytes, ShowName, StartChar, TooLargeWhy } from "./levels.js";
-import { MapView } from "./map_view.js";
+import { MapHeight, MapView, MapWidth } from "./map_view.js";
 import { FindingsView, LevelsView, ResultWords } from "./panels.js";
 import { PictureUse, PicturesView } from "./pictures_view.js";
 import { Playtest } from "./playtest_view.js";
@@ -244,6 +244,38 @@ function BuildPalette() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Zoom: the whole map in the window (Fit, as the page starts), or a step of the scale.
+
+const Zooms = [0.4, 0.5, 0.6, 0.75, 0.9, 1, 1.25, 1.5, 2, 2.5, 3];
+let fit = true;
+function FitScale() {
+    const wrap = $("map-wrap");
+    const s = Math.min((wrap.clientWidth - 2) / MapWidth, (wrap.clientHeight - 2) / MapHeight);
+    return Math.max(Zooms[0], Math.min(Zooms.at(-1), Math.floor(s * 100) / 100));
+}
+function Zoom(scale, fitting = false) {
+    fit = fitting;
+    if (Math.abs(scale - map.scale) > 1e-9 || map.map.width === 0) map.SetScale(scale);
+    $("zoom-text").textContent = Math.round(scale * 100) + "%";
+    $("zoom-fit").classList.toggle("on", fit);
+}
+function ZoomStep(delta) {
+    const now = map.scale;
+    const next = delta > 0 ? Zooms.find((z) => z > now + 1e-9) : Zooms.findLast((z) => z < now - 1e-9);
+    if (next !== undefined) Zoom(next);
+}
+function Grid(on) {
+    map.grid = on;
+    $("grid-lines").classList.toggle("on", on);
+    map.Draw();
+}
+$("zoom-in").addEventListener("click", () => ZoomStep(1));
+$("zoom-out").addEventListener("click", () => ZoomStep(-1));
+$("zoom-fit").addEventListener("click", () => Zoom(FitScale(), true));
+$("grid-lines").addEventListener("click", () => Grid(!map.grid));
+new ResizeObserver(() => { if (fit) Zoom(FitScale(), true); }).observe($("map-wrap"));
+
+// ---------------------------------------------------------------------------------------------
 // Views.
 
 function ShowView(v) {
@@ -412,6 +444,10 @@ document.addEventListener("keydown", (e) => {
     }
     if (e.key >= "0" && e.key <= "7") return SetKind(e.key);
     if (k === "r") { map.rectMode = !map.rectMode; SetKind(map.kind); return; }
+    if (e.key === "+" || e.key === "=") return ZoomStep(1);
+    if (e.key === "-") return ZoomStep(-1);
+    if (k === "f") return Zoom(FitScale(), true);
+    if (k === "g") return Grid(!map.grid);
     if (solver.Key(e)) e.preventDefault();
 });
 
@@ -448,6 +484,8 @@ async function Start() {
     for (const name of PictureNames) pictures.Read(name);
     checks.Pictures(PictureFiles());
     BuildPalette();
+    Grid(true);
+    Zoom(FitScale(), true);
     levelsView.Render();
     RenderLevel();
     let text;

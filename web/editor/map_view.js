@@ -4,6 +4,9 @@
 import { At, CellIndex, Columns, InFirstPage, MaxZombies, PageColumns, PageRows, Rows, StartChar } from "./levels.js";
 
 export const Cell = 20, Gutter = 2;
+// The map's size at 100%: four pages across (the last one part of a page) and four down.
+export const MapWidth = 3 * (PageColumns * Cell + Gutter) + (Columns - 3 * PageColumns) * Cell;
+export const MapHeight = 4 * (PageRows * Cell + Gutter) - Gutter;
 const CellX = (col) => (col - 1) * Cell + Math.floor((col - 1) / PageColumns) * Gutter;
 const CellY = (row) => (row - 1) * Cell + Math.floor((row - 1) / PageRows) * Gutter;
 
@@ -35,11 +38,28 @@ export class MapView {
         this.hoverAt = null;
         this.stats = { paintMs: [] };
         this.hatch = null;
+        this.scale = 1;
+        this.grid = true;
         this.#Listen();
     }
 
-    Cells() {
-        return this.work.Level;
+    // The map drawn at this scale of its size (each cell then scale * 20 CSS pixels), sharp
+    // on the screen's own pixels.
+    SetScale(scale) {
+        this.scale = scale;
+        const ratio = window.devicePixelRatio || 1;
+        this.map.width = Math.round(MapWidth * scale * ratio);
+        this.map.height = Math.round(MapHeight * scale * ratio);
+        this.map.style.width = MapWidth * scale + "px";
+        this.map.style.height = MapHeight * scale + "px";
+        this.hatch = null;
+        this.Draw();
+    }
+    #Transform() {
+        const k = this.map.width / MapWidth;
+        this.ctx.setTransform(k, 0, 0, k, 0, 0);
+        this.ctx.imageSmoothingEnabled = false;
+        return k;
     }
     Kept(col, row) {
         const c = this.checks.Of(this.work.Level);
@@ -128,8 +148,8 @@ export class MapView {
         const ctx = this.ctx;
         ctx.fillStyle = "#888888";
         for (let p = 1; p < 4; ++p) {
-            ctx.fillRect(p * (PageColumns * Cell + Gutter) - Gutter, 0, Gutter, this.map.height);
-            ctx.fillRect(0, p * (PageRows * Cell + Gutter) - Gutter, this.map.width, Gutter);
+            ctx.fillRect(p * (PageColumns * Cell + Gutter) - Gutter, 0, Gutter, MapHeight);
+            ctx.fillRect(0, p * (PageRows * Cell + Gutter) - Gutter, MapWidth, Gutter);
         }
         // The first page, shown when the level begins.
         ctx.strokeStyle = "#ffff55";
@@ -216,14 +236,27 @@ export class MapView {
         ctx.lineWidth = 1;
     }
 
+    // Thin lines between the cells, one screen pixel wide.
+    #Grid(k) {
+        if (!this.grid) return;
+        const ctx = this.ctx, w = 1 / k;
+        ctx.fillStyle = "rgba(160,160,160,.28)";
+        for (let col = 2; col <= Columns; ++col)
+            if ((col - 1) % PageColumns) ctx.fillRect(CellX(col) - w / 2, 0, w, MapHeight);
+        for (let row = 2; row <= Rows; ++row)
+            if ((row - 1) % PageRows) ctx.fillRect(0, CellY(row) - w / 2, MapWidth, w);
+    }
+
     Draw() {
         if (!this.work.Level) return;
         const ctx = this.ctx, level = this.#Shown();
+        const k = this.#Transform();
         ctx.fillStyle = "#000";
-        ctx.fillRect(0, 0, this.map.width, this.map.height);
+        ctx.fillRect(0, 0, MapWidth, MapHeight);
         this.#Pages();
         for (let row = 1; row <= Rows; ++row)
             for (let col = 1; col <= Columns; ++col) this.DrawCell(level, col, row, At(level, col, row));
+        this.#Grid(k);
         this.#Pages();
         this.#LairNumbers(level);
         this.#Path();
@@ -264,8 +297,8 @@ export class MapView {
 
     #EventCell(e) {
         const box = this.map.getBoundingClientRect();
-        return CellAtPixel((e.clientX - box.left) * this.map.width / box.width,
-                           (e.clientY - box.top) * this.map.height / box.height);
+        return CellAtPixel((e.clientX - box.left) * MapWidth / box.width,
+                           (e.clientY - box.top) * MapHeight / box.height);
     }
 
     #PaintAt(col, row) {
