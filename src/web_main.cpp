@@ -5,12 +5,11 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/headless_backend.h"
 #include "platform/recording_backend.h"
 #include "platform/watch_backend.h"
@@ -29,9 +28,15 @@ namespace {
 WebBackend backend;
 std::optional<RecordingBackend> recorder;
 
+// A file the page reads when it wants: a write that fails is told on the console, once a file.
 void WriteFile(const char* path, const std::string& text, bool append) {
-    std::ofstream out(path, append ? std::ios::binary | std::ios::app : std::ios::binary);
-    out << text;
+    static std::string told;
+    std::string why;
+    if (append ? AppendToFile(path, text, why) : WriteWholeFile(path, text, why)) return;
+    if (told == path) return;
+    told = path;
+    std::string message = std::string("lairs: cannot write ") + path + ": " + why + "\n";
+    backend.Write(message.data(), message.size());
 }
 
 void Dump(const char* path, RunEnd end, std::optional<int> code, int64_t frames, int64_t ms) {
@@ -75,20 +80,16 @@ void Dump(const char* path, RunEnd end, std::optional<int> code, int64_t frames,
 extern "C" {
 // Writes /download.tape: the tape so far and the steps that bring a replay to this moment.
 EMSCRIPTEN_KEEPALIVE void lairs_save_tape() {
-    std::ifstream in("/recorded.tape", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    WriteFile("/download.tape", text.str() + (recorder ? recorder->PendingSteps() : ""), false);
+    std::string text, why;
+    ReadWholeFile("/recorded.tape", text, why);
+    WriteFile("/download.tape", text + (recorder ? recorder->PendingSteps() : ""), false);
 }
 }
 
 int main() {
-    std::ifstream watched("/watch.tape", std::ios::binary);
-    if (watched) {
-        std::stringstream text;
-        text << watched.rdbuf();
-        Watch(text.str());
-    }
+    // The page puts the tape to watch there; no file, no tape.
+    std::string watched, why;
+    if (ReadWholeFile("/watch.tape", watched, why)) Watch(watched);
     WriteFile("/recorded.tape", "", false);
     recorder.emplace(backend, [](std::string_view lines) {
         WriteFile("/recorded.tape", std::string(lines), true);

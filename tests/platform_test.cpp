@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "json.h"
+#include "platform/files.h"
 #include "platform/json.h"
 #include "platform/keyboard.h"
 #include "platform/keyboard_feed.h"
@@ -591,5 +592,61 @@ TEST(JsonWriter, EveryByteIsOneCharacterAndNoControlCharacterStaysRaw) {
     }
     EXPECT_EQ(read, bytes);
     EXPECT_EQ(JsonText("say \"\\\n\""), "\"say \\\"\\\\\\u000a\\\"\"");
+}
+
+TEST(WholeFiles, ReadAndWriteEveryByteAndSayWhyNot) {
+    GameDir dir;
+    std::string at = dir.Path() + "/", bytes(std::string("a\0b\r\n\xFF", 6)), got, why;
+    ASSERT_TRUE(WriteWholeFile((at + "f").c_str(), std::string(100000, 'x'), why)) << why;
+    // A file written again is emptied first, and appending goes on at its end.
+    ASSERT_TRUE(WriteWholeFile((at + "f").c_str(), bytes, why)) << why;
+    ASSERT_TRUE(AppendToFile((at + "f").c_str(), "tail", why)) << why;
+    ASSERT_TRUE(ReadWholeFile((at + "f").c_str(), got, why)) << why;
+    EXPECT_EQ(got, bytes + "tail");
+    ASSERT_TRUE(ReadWholeFile((at + "f").c_str(), got, why, 10)) << why;
+
+    dir.MakeFifo("fifo");
+    std::filesystem::create_directory(at + "folder");
+    struct Case {
+        const char* what;
+        std::function<bool(std::string&)> call;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"read, too large",
+         [&](std::string& w) { return ReadWholeFile((at + "f").c_str(), got, w, 9); },
+         "is too large (10 bytes, at most 9)"},
+        {"read, missing",
+         [&](std::string& w) { return ReadWholeFile((at + "no").c_str(), got, w); },
+         "no such file"},
+        {"read, a folder",
+         [&](std::string& w) { return ReadWholeFile((at + "folder").c_str(), got, w); },
+         "is a folder"},
+        {"read, a FIFO",
+         [&](std::string& w) { return ReadWholeFile((at + "fifo").c_str(), got, w); },
+         "is not a regular file (a FIFO or a device)"},
+        {"write, a folder",
+         [&](std::string& w) { return WriteWholeFile((at + "folder").c_str(), "x", w); },
+         "is a folder"},
+        {"write, a FIFO no one reads",
+         [&](std::string& w) { return WriteWholeFile((at + "fifo").c_str(), "x", w); },
+         "is a FIFO that no one reads"},
+        {"write, no such folder",
+         [&](std::string& w) { return WriteWholeFile((at + "no/f").c_str(), "x", w); },
+         std::strerror(ENOENT)},
+        // Each write is checked, not only the opening: the device takes nothing.
+        {"write, a full disk", [&](std::string& w) { return WriteWholeFile("/dev/full", "x", w); },
+         std::strerror(ENOSPC)},
+        {"append, a full disk", [&](std::string& w) { return AppendToFile("/dev/full", "x", w); },
+         std::strerror(ENOSPC)},
+    };
+    for (const Case& c : cases) {
+        std::string w;
+        EXPECT_FALSE(c.call(w)) << c.what;
+        EXPECT_EQ(w, c.why) << c.what;
+    }
+    EXPECT_EQ(got, "") << "a file refused leaves nothing read";
+    EXPECT_TRUE(std::filesystem::is_fifo(at + "fifo"));
+    EXPECT_TRUE(std::filesystem::is_directory(at + "folder"));
 }
 } // namespace

@@ -153,3 +153,79 @@ std::string OpenProblemText(const OpenResult& r) {
     }
     return "cannot be opened";
 }
+
+bool ReadWholeFile(const char* path, std::string& bytes, std::string& why, uint64_t maxSize) {
+    bytes.clear();
+    OpenResult opened = OpenRegularFile(path, maxSize);
+    if (opened.Problem != OpenProblem::None) {
+        why = OpenProblemText(opened);
+        if (opened.Problem == OpenProblem::TooLarge)
+            why += " (" + std::to_string(opened.Size) + " bytes, at most " +
+                   std::to_string(maxSize) + ")";
+        return false;
+    }
+    // A file that grows while it is read is still cut at the limit.
+    bytes.reserve(static_cast<size_t>(opened.Size));
+    char chunk[65536];
+    size_t got;
+    errno = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0) {
+        if (bytes.size() + got > maxSize) {
+            std::fclose(opened.File);
+            bytes.clear();
+            why = "is too large (it grew past " + std::to_string(maxSize) + " bytes)";
+            return false;
+        }
+        bytes.append(chunk, got);
+    }
+    int error = std::ferror(opened.File) ? (errno ? errno : EIO) : 0;
+    std::fclose(opened.File);
+    if (error) {
+        bytes.clear();
+        why = std::strerror(error);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+bool WriteFile(const char* path, std::string_view bytes, std::string& why, bool append) {
+    // Without O_NONBLOCK, opening a FIFO that nobody reads waits for a reader forever; without
+    // O_TRUNC here, a folder or a FIFO that is refused keeps what it holds.
+    int fd =
+        open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0),
+             0666);
+    if (fd < 0) {
+        why = errno == EISDIR  ? "is a folder"
+              : errno == ENXIO ? "is a FIFO that no one reads"
+                               : std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    int flags = fcntl(fd, F_GETFL);
+    bool ok = fstat(fd, &st) == 0 && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+              (append || !S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0);
+    for (size_t done = 0; ok && done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            ok = false;
+        } else {
+            done += static_cast<size_t>(n);
+        }
+    }
+    int error = ok ? 0 : errno;
+    if (close(fd) != 0 && ok) error = errno;
+    if (error) why = std::strerror(error);
+    return error == 0;
+}
+} // namespace
+
+bool WriteWholeFile(const char* path, std::string_view bytes, std::string& why) {
+    return WriteFile(path, bytes, why, false);
+}
+
+bool AppendToFile(const char* path, std::string_view bytes, std::string& why) {
+    return WriteFile(path, bytes, why, true);
+}

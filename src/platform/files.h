@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Why a file could not be opened.
 enum class OpenProblem {
@@ -45,3 +46,17 @@ bool FileCrc32(const char* path, uint32_t& crc, uint64_t& size);
 // The problem in a few words, for a message: "no such file", "is a folder", "is not a
 // regular file (a FIFO or a device)", "is too large", or the system's own text.
 std::string OpenProblemText(const OpenResult& result);
+
+// Whole files at once, for every reader and writer of them. Each is false with why in a few
+// words (as OpenProblemText gives them, or the system's own text) when it fails.
+//
+// Reads a whole regular file, as OpenRegularFile opens it: a larger file than maxSize is
+// refused, with its size and the limit in why.
+bool ReadWholeFile(const char* path, std::string& bytes, std::string& why,
+                   uint64_t maxSize = UINT64_MAX);
+// Writes bytes as the whole of a file: a regular file is made or emptied first; a FIFO that
+// someone reads or a device takes them as they come. A folder, or a FIFO that no one reads, is
+// refused at once and left as it was. Every write and the close are checked.
+bool WriteWholeFile(const char* path, std::string_view bytes, std::string& why);
+// Appends bytes to the end of a file, made when it is not there, as WriteWholeFile writes.
+bool AppendToFile(const char* path, std::string_view bytes, std::string& why);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "data/game_state.h"
+#include "platform/files.h"
 #include "platform/keyboard_feed.h"
 #include "platform/png.h"
 #include "platform/screen.h"
@@ -14,10 +15,8 @@ bool WriteScreenPng(const std::string& path) {
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    return std::fclose(f) == 0 && ok;
+    std::string why;
+    return WriteWholeFile(path.c_str(), text, why);
 }
 
 RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
@@ -25,10 +24,12 @@ RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
     RunResult result;
     HeadlessBackend* self = nullptr;
     HeadlessBackend backend(tape, maxFrames, [&](StepKind kind, const std::string& file) {
+        std::string why = "cannot be written";
         bool ok = kind == StepKind::Dump
-                      ? WriteTextFile(file, StateDump(nullptr, self->Frames(), self->ClockMs()))
+                      ? WriteWholeFile(file.c_str(),
+                                       StateDump(nullptr, self->Frames(), self->ClockMs()), why)
                       : WriteScreenPng(file);
-        if (!ok) result.OutputError = file;
+        if (!ok) result.OutputError = file + ": " + why;
         return ok;
     });
     self = &backend;

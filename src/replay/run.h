@@ -12,7 +12,7 @@ struct RunResult {
     int64_t Frames = 0;
     int64_t ClockMs = 0;
     std::string KeysWaiting;
-    std::string OutputError; // the file that could not be written
+    std::string OutputError; // the file that could not be written, and why
     // The tape step in hand when the run stopped (its line and kind); StepLine is 0 when the
     // tape was done.
     int StepLine = 0;

@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
 #include "art/internal.h"
+#include "platform/files.h"
 
 using namespace artdetail;
 
@@ -133,10 +133,9 @@ int Import(const std::string& in, const std::string& outPath, bool replace, std:
     if ((name == "actor.txt" || (wanted == 0 && count == 12)) && last != '0')
         err << "lairs-art: warning: "
             << TrailWarning(last, "picture " + Num(count) + ", row 20, column 20") << "\n";
-    std::ofstream file(outPath, std::ios::binary | std::ios::trunc);
-    file << digits;
-    file.close();
-    if (!file) return Refuse(err, "cannot write " + outPath);
+    std::string why;
+    if (!WriteWholeFile(outPath.c_str(), digits, why))
+        return Refuse(err, "cannot write " + outPath + ": " + why);
     out << "wrote " << outPath << ": " << count << " picture" << (count == 1 ? "" : "s") << ", "
         << 20 * count << " lines" << (existed ? ", in place of the file that was there" : "")
         << "\n";

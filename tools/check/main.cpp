@@ -6,10 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "check/check.h"
+#include "platform/files.h"
 
 namespace {
 const char* const UsageText =
@@ -102,11 +102,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "lairs-check: no tape written: %s\n", error.c_str());
             return 1;
         }
-        std::ofstream out(tapePath, std::ios::binary | std::ios::trunc);
-        out << tape;
-        out.close();
-        if (!out) {
-            std::fprintf(stderr, "lairs-check: cannot write %s\n", tapePath.c_str());
+        if (!WriteWholeFile(tapePath.c_str(), tape, error)) {
+            std::fprintf(stderr, "lairs-check: cannot write %s: %s\n", tapePath.c_str(),
+                         error.c_str());
             return 2;
         }
         std::printf("tape written to %s\n", tapePath.c_str());

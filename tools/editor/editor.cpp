@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "art/art.h"
 #include "data/cell_kinds.h"
 #include "data/game_state.h"
 #include "data/pictures.h"
+#include "platform/files.h"
 #include "platform/json.h"
 #include "play/moves.h"
 
@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 namespace leveledit {
 
 namespace {
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 // Megabytes as an author reads them: whole ones plainly, others to two places, so that a
 // size just past a limit never reads as the limit itself.
@@ -87,7 +82,20 @@ Workspace::Workspace(const std::string& folder, const std::string& picturesFrom)
 
 levelcheck::Report Workspace::Check(const std::string& bytes,
                                     const levelcheck::CheckOptions& options) const {
-    WriteFile(levels, bytes);
+    // The checker reads the file the game would: a file that cannot be written is no file to
+    // check, and the last one written must not be checked in its place.
+    std::string why;
+    if (!WriteWholeFile(levels.c_str(), bytes, why)) {
+        levelcheck::Report report;
+        report.Path = levels;
+        report.OnlyLevel = options.OnlyLevel;
+        report.FindingsOnly = options.FindingsOnly;
+        report.Readable = false;
+        levelcheck::Finding finding;
+        finding.Text = "cannot be written for the check: " + why;
+        report.FileFindings.push_back(finding);
+        return report;
+    }
     return levelcheck::CheckLevelFile(levels, options);
 }
 
@@ -212,17 +220,19 @@ OpenedPictures Workspace::OpenPictures(const std::string& name, const std::strin
         return opened;
     }
     std::string path = (fs::path(folder) / name).string();
-    std::string before;
-    {
-        std::ifstream in(path, std::ios::binary);
-        before.assign(std::istreambuf_iterator<char>(in), {});
+    std::string before, why;
+    ReadWholeFile(path.c_str(), before, why); // none there: an empty one comes back
+    if (!WriteWholeFile(path.c_str(), bytes, why)) {
+        opened.Why = "The file could not be written where it is read: " + why + ".";
+        WriteWholeFile(path.c_str(), before, why);
+        return opened;
     }
-    WriteFile(path, bytes);
     PictureFile file;
     std::string error;
     if (!ReadPictureFile(path, file, error)) {
-        WriteFile(path, before);
         opened.Why = "The file could not be read as " + name + ": " + error + ".";
+        if (!WriteWholeFile(path.c_str(), before, why))
+            opened.Why += " The one before it could not be put back: " + why + ".";
         return opened;
     }
     opened.Ok = true;

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "data/game_state.h"
 #include "data/pictures.h"
 #include "editor/editor.h"
+#include "platform/files.h"
 #include "platform/json.h"
 #include "platform/surface.h"
 
@@ -273,10 +272,9 @@ const char* EditorCheckFile(const char* bytes, int length) {
 
 // A shipped file of Chars byte for byte: levels.txt or a picture file.
 const char* EditorShipped(const char* name) {
-    std::ifstream in(std::string(GameChars) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return Answer(s.str());
+    std::string bytes, why;
+    ReadWholeFile((std::string(GameChars) + "/" + name).c_str(), bytes, why);
+    return Answer(bytes);
 }
 
 // A picture file's bytes, by its name, read as lairs-art reads it (see PicturesJson).
