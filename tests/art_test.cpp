@@ -679,16 +679,20 @@ long PeakMegabytes() {
 
 TEST(ArtImport, ChunksOfTextAreSkippedWhateverLengthTheyClaim) {
     // A fuzzer's finding of 87 bytes: a zTXt chunk that claims 1,946,157,056 bytes was
-    // allocated as claimed. And a whole picture with text around its image data (one chunk
-    // inflating to 4 MB): the text is skipped, the picture read.
+    // allocated as claimed; so were tEXt, iTXt and sPLT chunks. And a whole picture with text
+    // around its image data (one chunk inflating to 4 MB): the text is skipped, the picture
+    // read.
     std::string corpus = SourceDir() + "/fuzz/corpus/art/";
     GameDir dir;
-    long before = PeakMegabytes();
-    ArtRun r = Art({"import", corpus + "repro-text-claims-gigabytes", dir.Path() + "/o.txt"});
-    EXPECT_EQ(r.Code, 1);
-    EXPECT_NE(r.Err.find("is not a readable PNG"), std::string::npos) << r.Err;
-    EXPECT_EQ(r.Err.find("libpng"), std::string::npos) << "libpng's own words: " << r.Err;
-    EXPECT_LT(PeakMegabytes(), before + 100) << "megabytes at the peak";
+    for (const char* kind : {"ztxt", "text", "itxt", "splt"}) {
+        long before = PeakMegabytes();
+        ArtRun r =
+            Art({"import", corpus + "repro-" + kind + "-claims-gigabytes", dir.Path() + "/o.txt"});
+        EXPECT_EQ(r.Code, 1) << kind;
+        EXPECT_NE(r.Err.find("is not a readable PNG"), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find("libpng"), std::string::npos) << "libpng's own words: " << r.Err;
+        EXPECT_LT(PeakMegabytes(), before + 100) << kind << ": megabytes at the peak";
+    }
 
     ArtRun text = Art({"import", corpus + "text-chunks", dir.Path() + "/o.txt"});
     ASSERT_EQ(text.Code, 0) << text.Err;
