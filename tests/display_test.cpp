@@ -228,6 +228,7 @@ TEST(Cells, EachOperationDrawsOnlyItsPartOfPageCellSixteenTen) {
             Game.ActorBank[1].At(i, j) = static_cast<uint8_t>((i + 7 * j) % 4);
             Game.ActorBank[2].At(i, j) = 0;
         }
+    NotePicturesWritten();
     enum class Op { ErasePlayer, Paint, Player, Zombie, EraseZombie, ZombieBoth };
     // What page cell (16, 10) then shows; everything else keeps its colour 7.
     enum class Look { Unchanged, ClearedTile, SeeThroughSprite, SolidSprite };

@@ -2,6 +2,19 @@
 
 GameState Game{};
 
+namespace {
+uint64_t picturesWritten = 1;
+}
+
 void ResetGameState() {
     Game = GameState{};
+    NotePicturesWritten();
+}
+
+uint64_t PicturesWritten() {
+    return picturesWritten;
+}
+
+void NotePicturesWritten() {
+    ++picturesWritten;
 }

@@ -61,6 +61,13 @@ extern GameState Game;
 // Every field back to zero: a new run.
 void ResetGameState();
 
+// How many times the picture banks have been written: by loading them, by a reset that zeroes
+// them. It only grows, from 1, over every run of the program, so the pictures the display
+// prepares from the banks are good while it stays as it was. Code that writes a bank's pixels
+// itself calls NotePicturesWritten after.
+uint64_t PicturesWritten();
+void NotePicturesWritten();
+
 inline bool InMap(int col, int row) {
     return col >= 1 && col <= MapColumns && row >= 1 && row <= MapRows;
 }

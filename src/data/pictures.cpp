@@ -41,6 +41,7 @@ static void LoadBank(const PictureFileInfo& info, DigitPicture* bank, uint16_t s
             }
         }
     CloseTextFile(file, {segment, 0x00B3});
+    NotePicturesWritten();
 }
 
 void LoadSpriteBanks() {

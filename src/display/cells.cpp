@@ -26,11 +26,10 @@ int ValidTile(int picture) {
 
 // A picture in the forms it is drawn from: its rows left to right, the rows spaced for a map
 // tile (its colours two apart, 0 between), and for a sprite which pixels stay as they were
-// (0xFF where colour 0 lets the picture behind show). Made again whenever the bank's picture
-// is not the one it was made from.
+// (0xFF where colour 0 lets the picture behind show). Made again whenever the banks have been
+// written since it was made.
 struct DrawnPicture {
-    DigitPicture Source;
-    bool Made = false;
+    uint64_t MadeAt = 0; // PicturesWritten() then; 0 never made
     uint8_t Rows[20][20];
     uint8_t Spaced[20][39];
     uint8_t Keep[20][20];
@@ -38,9 +37,8 @@ struct DrawnPicture {
 DrawnPicture tiles[7], actors[13];
 
 const DrawnPicture& Drawn(DrawnPicture& d, const DigitPicture& from) {
-    if (d.Made && std::memcmp(&d.Source, &from, sizeof from) == 0) return d;
-    d.Source = from;
-    d.Made = true;
+    if (d.MadeAt == PicturesWritten()) return d;
+    d.MadeAt = PicturesWritten();
     std::memset(d.Spaced, 0, sizeof d.Spaced);
     for (int j = 0; j < 20; ++j)
         for (int i = 0; i < 20; ++i) {
