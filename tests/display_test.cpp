@@ -1,9 +1,11 @@
 // The play screen: its two frames, the minimap, the tiles of the page shown, and the cells the
 // player and the zombies are drawn into.
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "data/game_state.h"
 #include "display/cells.h"
+#include "display/play_screen.h"
 #include "platform/screen.h"
 #include "platform/surface.h"
 #include "support.h"
@@ -315,6 +317,62 @@ TEST(Cells, EachOperationDrawsOnlyItsPartOfPageCellSixteenTen) {
                                   << ", not " << want;
             }
         EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
+// The display writes the pixels of tiles, sprites and the minimap itself, word by word where
+// the picture lies wholly on the screen and through the clipping primitives where it does not:
+// every pixel it changes lies in a box it marks as changed. The pictures light every pixel, so
+// a box a column or a row short leaves a changed pixel out.
+TEST(Cells, EveryPixelTheDisplayChangesLiesInAChangedBox) {
+    LevelMap map;
+    map.Set(3, 3, '2');
+    for (int c = 2; c <= 8; ++c) map.Set(c, 6, "0134567"[c - 2]); // every kind on the minimap
+    Fixture f(map);
+    f.Play("type x\nframes 1\n");
+    for (int i = 1; i <= 20; ++i)
+        for (int j = 1; j <= 20; ++j) {
+            for (int k = 1; k <= 6; ++k)
+                Game.PictureBank[k].At(i, j) = static_cast<uint8_t>(1 + (i + j + k) % 9);
+            for (int k = 1; k <= 12; ++k)
+                Game.ActorBank[k].At(i, j) = static_cast<uint8_t>(1 + (i * j + k) % 9);
+        }
+    NotePicturesWritten();
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+    } cases[] = {
+        {"a tile", [] { DrawTile(40, 80, 3); }},
+        {"a tile at the bottom right, clipped", [] { DrawTile(620, 460, 1); }},
+        {"a tile past the top left, clipped", [] { DrawTile(-10, -3, 6); }},
+        {"a cell painted", [] { PaintCell(16, 10, 2); }},
+        {"the player", [] { DrawPlayer(4); }},
+        {"the player and the dot", [] { ShowPlayer(); }},
+        {"a zombie", [] { DrawZombie(1, 9); }},
+        {"the play screen with the minimap", [] { DrawPlayScreen(); }},
+    };
+    Game.PageCol = 5;
+    Game.PageRow = 7;
+    Zombie(1).Col = 16;
+    Zombie(1).Row = 10;
+    Surface& s = ScreenSurface();
+    constexpr uint8_t Unwritten = 0xEE; // no colour the display draws
+    for (const auto& c : cases) {
+        s.Pixels.fill(Unwritten);
+        SurfaceTakeChanged(s);
+        c.draw();
+        ChangedBoxes boxes = SurfaceTakeChanged(s);
+        int changed = 0, outside = 0;
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x) {
+                if (SurfaceAt(s, x, y) == Unwritten) continue;
+                ++changed;
+                bool covered = false;
+                for (const PixelBox& b : boxes) covered |= b.Contains({x, y, x + 1, y + 1});
+                if (!covered && ++outside <= 3)
+                    ADD_FAILURE() << c.what << ": " << x << "," << y << " outside every box";
+            }
+        EXPECT_GT(changed, 0) << c.what;
     }
 }
 
