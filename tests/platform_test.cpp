@@ -239,6 +239,39 @@ TEST(ChangedBoxes, DrawingOverItselfChangesNothing) {
     EXPECT_TRUE(boxes.Boxes[0].Contains({25, 469, 32, 477})) << "the last digit's pixels";
 }
 
+// Text drawn over other text changes what differs in any of its glyphs, not only in the last
+// one: the clock put from 4:35 to 0:05 changes its first and third digits.
+TEST(ChangedBoxes, TextOverTextCoversWhatChangedInEveryGlyph) {
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"4:35", "0:05"},
+        {"4:59", "4:58"},
+        {"299:59", "0:05"},
+    };
+    for (const auto& c : cases) {
+        Surface s;
+        ResetSurface(s);
+        s.Colour = 2;
+        SurfaceText(s, 1, 469, c.before);
+        SurfaceTakeChanged(s);
+        Surface was = s;
+        SurfaceText(s, 1, 469, c.after);
+        ChangedBoxes boxes = SurfaceTakeChanged(s);
+        int changed = 0;
+        for (int y = 0; y < ScreenHeight; ++y)
+            for (int x = 0; x < ScreenWidth; ++x) {
+                if (SurfaceAt(s, x, y) == SurfaceAt(was, x, y)) continue;
+                ++changed;
+                bool covered = false;
+                for (const PixelBox& b : boxes) covered |= b.Contains({x, y, x + 1, y + 1});
+                ASSERT_TRUE(covered) << c.before << " to " << c.after << ": " << x << "," << y;
+            }
+        EXPECT_GT(changed, 0) << c.before << " to " << c.after;
+    }
+}
+
 TEST(ChangedBoxes, MergeWhatOverlapsAndStayFew) {
     ChangedBoxes boxes;
     AddChangedBox(boxes, {0, 0, 40, 40});
