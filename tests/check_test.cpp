@@ -255,6 +255,27 @@ TEST(CheckFile, ReportsWhatTheGameWouldTakeSilently) {
 // A carriage return lost inside a block joins two rows into one line: every line after it is
 // read one out of step (the next level's name as a row, its first row as the name), and what
 // that causes is counted once, not listed letter by letter.
+// The first page is columns 1..16 and rows 1..10, its last column and row included.
+TEST(CheckFile, AStartOnTheFirstPagesLastColumnOrRowIsOnTheFirstPage) {
+    const struct {
+        int col, row;
+        bool outside;
+    } cases[] = {{16, 10, false}, {16, 1, false}, {17, 1, true}, {1, 11, true}};
+    GameDir dir;
+    lc::CheckOptions findingsOnly;
+    findingsOnly.FindingsOnly = true;
+    for (const auto& c : cases) {
+        LevelMap m;
+        m.Set(c.col, c.row, '2').Set(30, 20, '4');
+        lc::Report r = Check(dir, LevelFile({m.Block("One")}), findingsOnly);
+        ASSERT_EQ(r.Levels.size(), 1u);
+        bool flagged = false;
+        for (const lc::Finding& f : r.Levels[0].Findings)
+            flagged |= f.Text.find("outside the first page") != std::string::npos;
+        EXPECT_EQ(flagged, c.outside) << "column " << c.col << ", row " << c.row;
+    }
+}
+
 TEST(CheckFile, AFindingThatShiftsTheReadingSumsUpWhatFollows) {
     auto one = Plain().Block("One");
     one[5] += "\n" + one[6];
