@@ -239,15 +239,10 @@ int main(int argc, char** argv) {
             if (stop.End == RunEnd::Limit) {
                 // As lairs-replay says it: the watch stops where a replay would.
                 const TapeStep* step = self->CurrentStep();
-                std::fprintf(stderr, "lairs: the tape reached the limit of %lld frames",
-                             static_cast<long long>(DefaultMaxFrames));
-                if (step) {
-                    std::fprintf(stderr, " at tape line %d (%s)", step->Line, StepWord(step->Kind));
-                    if (step->Kind == StepKind::Wait)
-                        std::fprintf(stderr, ": play never waits for a key, so a wait during "
-                                             "play lasts to the limit");
-                }
-                std::fprintf(stderr, "\n");
+                std::fprintf(stderr, "lairs: %s\n",
+                             LimitMessage(DefaultMaxFrames, step ? step->Line : 0,
+                                          step ? step->Kind : StepKind::Wait)
+                                 .c_str());
             }
             dump.Write(stop.End, exit ? std::optional<int>(stop.ExitCode) : std::nullopt,
                        self->Frames(), self->ClockMs());

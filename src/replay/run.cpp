@@ -19,6 +19,16 @@ bool WriteTextFile(const std::string& path, const std::string& text) {
     return WriteWholeFile(path.c_str(), text, why);
 }
 
+std::string LimitMessage(int64_t maxFrames, int stepLine, StepKind step) {
+    std::string text = "the run reached its limit of " + std::to_string(maxFrames) + " frames";
+    if (stepLine == 0) return text;
+    text += " at tape line " + std::to_string(stepLine) + " (" + StepWord(step) + ")";
+    if (step == StepKind::Wait)
+        text += ": play never waits for a key, so a wait during play lasts to the limit; let play "
+                "run with frames N";
+    return text;
+}
+
 RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
     ResetRun();
     RunResult result;

@@ -21,6 +21,11 @@ struct RunResult {
 
 constexpr int64_t DefaultMaxFrames = 10'000'000;
 
+// What a run that stopped at its limit of maxFrames says, with the step in hand then (its line,
+// 0 once the tape is done, and its kind): "the run reached its limit of N frames at tape line
+// L (wait)" and, for a wait, why.
+std::string LimitMessage(int64_t maxFrames, int stepLine, StepKind step);
+
 // Runs the game from a zero state in the working directory. Dump and screen steps write their
 // files there.
 RunResult RunTape(const Tape& tape, int64_t maxFrames = DefaultMaxFrames,

@@ -226,15 +226,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lairs-replay: cannot write %s\n", result.OutputError.c_str());
         return 2;
     }
-    if (result.End == RunEnd::Limit) {
-        std::fprintf(stderr,
-                     "lairs-replay: the run reached its limit of %lld frames at tape line %d (%s)",
-                     static_cast<long long>(maxFrames), result.StepLine, StepWord(result.Step));
-        if (result.Step == StepKind::Wait)
-            std::fprintf(stderr, ": play never waits for a key, so a wait during play lasts to "
-                                 "the limit; let play run with frames N");
-        std::fprintf(stderr, "\n");
-    }
+    if (result.End == RunEnd::Limit)
+        std::fprintf(stderr, "lairs-replay: %s\n",
+                     LimitMessage(maxFrames, result.StepLine, result.Step).c_str());
     if (!dumpPath.empty() &&
         !WriteTextFile(dumpPath, StateDump(&result, result.Frames, result.ClockMs))) {
         std::fprintf(stderr, "lairs-replay: cannot write %s\n", dumpPath.c_str());
