@@ -566,8 +566,107 @@ test("at 1366 x 768 the map, the checks and the levels are all in view; zoom and
     await page.keyboard.press("f");
     assert.equal(Math.round((await page.locator("#map").boundingBox()).width), Math.round(map.width), "Fit brings it back");
     assert.ok(await page.locator("#grid-lines.on").count(), "grid lines on");
-    await page.keyboard.press("g");
+    await page.keyboard.press("l");
     assert.equal(await page.locator("#grid-lines.on").count(), 0);
     assert.deepEqual(page.errors, []);
     await context.close();
+});
+
+test("region tools: a region copied to another level, moved, flood filled, outlined, picked and erased, each one undo step", async () => {
+    const page = await Open();
+    const lines = shipped.toString("latin1").split("\r\n");
+    const row = (level, r) => lines[level * 41 + r]; // level from 0, row from 1
+    // Select columns 2..8, rows 2..5 of level 1 (its start among them) and copy them.
+    await page.keyboard.press("m");
+    await Drag(page, [2, 2], [8, 5]);
+    assert.match(await Status(page), /^Selected 7 × 4 cells/);
+    await page.keyboard.press("Control+c");
+    // Into level 3 at the same place: its cells there are level 1's, but for the starts (level
+    // 3 keeps its own at column 2, row 5, and gets no second one).
+    await page.click(`#levels li[data-index="2"]`);
+    const s0 = await State(page);
+    await page.keyboard.press("Control+v");
+    const expected = lines.slice();
+    for (let r = 2; r <= 5; ++r) {
+        const own = row(2, r), from = row(0, r);
+        let out = own.slice(0, 1);
+        for (let c = 2; c <= 8; ++c) out += own[c - 1] === "2" ? "2" : from[c - 1] === "2" ? "0" : from[c - 1];
+        expected[2 * 41 + r] = out + own.slice(8);
+    }
+    assert.notEqual(expected.join("\r\n"), lines.join("\r\n"), "the paste changes level 3");
+    assert.equal((await SaveBytes(page)).toString("latin1"), expected.join("\r\n"), "the saved file");
+    await page.keyboard.press("Control+z");
+    assert.deepEqual((await State(page)).levels, s0.levels, "one undo takes the paste back");
+    await page.keyboard.press("Control+Shift+z");
+
+    // Moved: the selection dragged two columns right leaves Empty behind.
+    const beforeMove = (await State(page)).levels[2].cells;
+    await page.keyboard.press("Escape");
+    await Drag(page, [20, 13], [22, 14]); // walls and floor away from the start
+    await Drag(page, [21, 14], [23, 14]);
+    assert.match(await Status(page), /^Moving 3 × 2 cells by 2 columns and 0 rows/);
+    const moved = (await State(page)).levels[2].cells;
+    const at = (cells, c, r) => cells[(r - 1) * 60 + c - 1];
+    assert.notEqual(moved, beforeMove);
+    for (let r = 13; r <= 14; ++r)
+        for (let c = 20; c <= 24; ++c)
+            assert.equal(at(moved, c, r), c < 22 ? "0" : at(beforeMove, c - 2, r), `column ${c}, row ${r}`);
+    await page.keyboard.press("Control+z");
+    assert.equal((await State(page)).levels[2].cells, beforeMove);
+
+    // Flood fill: the Empty cells joined to the one clicked, and no other, become Zombie cells.
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("6");
+    await page.keyboard.press("g");
+    const plain = (await State(page)).levels[2].cells;
+    let seed = null;
+    for (let i = 0; i < plain.length && !seed; ++i) if (plain[i] === "0") seed = [(i % 60) + 1, Math.floor(i / 60) + 1];
+    await Click(page, ...seed);
+    const flooded = (await State(page)).levels[2].cells;
+    const changed = Differences(plain, flooded);
+    assert.ok(changed.length > 1);
+    const filled = new Set(changed.map((d) => d.split(":")[0]));
+    for (const d of changed) assert.match(d, /:6$/);
+    for (const key of filled) {
+        const [c, r] = key.split(",").map(Number);
+        assert.equal(at(plain, c, r), "0");
+        // Every Empty cell next to a filled one was filled too.
+        for (const [dc, dr] of [[1, 0], [-1, 0], [0, 1], [0, -1]])
+            if (at(plain, c + dc, r + dr) === "0") assert.ok(filled.has(`${c + dc},${r + dr}`), `${c + dc},${r + dr} joins ${key}`);
+    }
+    assert.ok(filled.has(seed.join(",")));
+    await page.keyboard.press("Control+z");
+    assert.equal((await State(page)).levels[2].cells, plain, "the fill is one step");
+
+    // Outline: the edge of the rectangle dragged, its inside as it was.
+    await page.keyboard.press("5");
+    await page.keyboard.press("u");
+    await Drag(page, [30, 22], [34, 25]);
+    const outlined = (await State(page)).levels[2].cells;
+    for (let r = 22; r <= 25; ++r)
+        for (let c = 30; c <= 34; ++c)
+            assert.equal(at(outlined, c, r), r === 22 || r === 25 || c === 30 || c === 34 ? "5" : at(plain, c, r));
+    // The eyedropper: Alt+click a wall picks Wall, then I and a click on a block picks Block.
+    await page.keyboard.press("b");
+    await page.keyboard.down("Alt");
+    await Click(page, 1, 1);
+    await page.keyboard.up("Alt");
+    assert.equal(await page.locator("#kind-1.on").count(), 1);
+    await page.keyboard.press("i");
+    await Click(page, 30, 22);
+    assert.equal(await page.locator("#kind-5.on").count(), 1);
+    assert.equal((await State(page)).levels[2].cells, outlined, "picking changes nothing");
+    // The right button erases, whatever kind is chosen.
+    await page.keyboard.press("b");
+    const a = await CellPoint(page, 30, 23), b = await CellPoint(page, 30, 24);
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down({ button: "right" });
+    await page.mouse.move(b.x, b.y, { steps: 3 });
+    await page.mouse.up({ button: "right" });
+    const erased = (await State(page)).levels[2].cells;
+    assert.deepEqual(Differences(outlined, erased), ["30,23:0", "30,24:0"]);
+    for (let k = 0; k < 2; ++k) await page.keyboard.press("Control+z");
+    assert.equal((await State(page)).levels[2].cells, plain);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
 });

@@ -206,7 +206,23 @@ $("redo").addEventListener("click", () => work.Redo());
 function SetKind(k) {
     map.kind = k;
     for (const b of $("palette").querySelectorAll("button[id^=kind-]")) b.classList.toggle("on", b.id === "kind-" + k);
-    $("rect").classList.toggle("on", map.rectMode);
+}
+map.onPick = SetKind;
+
+// The tools, each with the key an author would try.
+const Tools = [
+    { tool: "paint", id: "tool-paint", label: "Paint", key: "b", title: "Click and drag to paint (B)" },
+    { tool: "rect", id: "rect", label: "Rectangle", key: "r", title: "Drag to fill a rectangle (R, or Shift while painting)" },
+    { tool: "outline", id: "tool-outline", label: "Outline", key: "u", title: "Drag to draw a rectangle's edge (U)" },
+    { tool: "fill", id: "tool-fill", label: "Fill", key: "g", title: "Click to fill the cells joined to it that are as it is (G)" },
+    { tool: "pick", id: "tool-pick", label: "Pick", key: "i", title: "Click a cell to paint its kind (I, or Alt+click)" },
+    { tool: "select", id: "tool-select", label: "Select", key: "m",
+      title: "Drag to select cells (M): Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes (in any level), Delete empties, drag the selection to move it" },
+];
+function SetTool(tool) {
+    map.tool = map.tool === tool && tool !== "paint" ? "paint" : tool;
+    for (const t of Tools) $(t.id).classList.toggle("on", t.tool === map.tool);
+    if (map.tool !== "select") map.Deselect();
 }
 
 function BuildPalette() {
@@ -229,18 +245,24 @@ function BuildPalette() {
         b.addEventListener("click", () => SetKind(k.key));
         p.append(b);
     }
-    const r = document.createElement("button");
-    r.id = "rect";
-    r.textContent = "Rectangle (R)";
-    r.title = "Drag to fill a rectangle (or hold Shift while dragging)";
-    r.addEventListener("click", () => { map.rectMode = !map.rectMode; SetKind(map.kind); });
+    const tools = document.createElement("span");
+    tools.className = "tools";
+    for (const t of Tools) {
+        const b = document.createElement("button");
+        b.id = t.id;
+        b.textContent = t.label + " (" + t.key.toUpperCase() + ")";
+        b.title = t.title;
+        b.addEventListener("click", () => SetTool(t.tool));
+        tools.append(b);
+    }
     const u = document.createElement("button");
     u.id = "fill-unwritten";
     u.textContent = "Fill unwritten cells";
     u.title = "Write the chosen kind (Empty for the start) into every cell this level leaves unwritten";
     u.addEventListener("click", () => map.FillUnwritten());
-    p.append(r, u);
+    p.append(tools, u);
     SetKind(map.kind);
+    SetTool("paint");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -437,17 +459,28 @@ document.addEventListener("keydown", (e) => {
     if (ctrl && k === "z") { e.preventDefault(); e.shiftKey ? work.Redo() : work.Undo(); return; }
     if (ctrl && k === "y") { e.preventDefault(); work.Redo(); return; }
     if (ctrl && k === "s") { e.preventDefault(); Save(); return; }
+    if (view === "levels" && ctrl && ["c", "x", "v", "a"].includes(k)) {
+        e.preventDefault();
+        if (k === "c") map.Copy();
+        else if (k === "x") map.Cut();
+        else if (k === "v") map.Paste();
+        else { SetTool("select"); map.SelectAll(); }
+        return;
+    }
     if (ctrl || e.altKey) return;
     if (view === "pictures") {
         if (e.key >= "0" && e.key <= "9") pictures.SetColour(e.key);
         return;
     }
     if (e.key >= "0" && e.key <= "7") return SetKind(e.key);
-    if (k === "r") { map.rectMode = !map.rectMode; SetKind(map.kind); return; }
+    const tool = Tools.find((t) => t.key === k);
+    if (tool) return SetTool(tool.tool);
+    if ((e.key === "Delete" || e.key === "Backspace") && map.selection) return map.Erase();
+    if (e.key === "Escape") return map.Deselect();
     if (e.key === "+" || e.key === "=") return ZoomStep(1);
     if (e.key === "-") return ZoomStep(-1);
     if (k === "f") return Zoom(FitScale(), true);
-    if (k === "g") return Grid(!map.grid);
+    if (k === "l") return Grid(!map.grid);
     if (solver.Key(e)) e.preventDefault();
 });
 

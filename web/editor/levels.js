@@ -83,3 +83,112 @@ export function TooLargeWhy(bytes) {
            MaxFileBytes.toLocaleString("en") + " bytes (" + mb(MaxFileBytes) + ") a level file may have " +
            "(a thousand levels are about 2.5 MB), so it was not opened.";
 }
+
+// Regions of a level's cells, for the tools that work on more than one cell. A rectangle is
+// { c0, r0, c1, r1 } (columns and rows from 1, both ends in it); a region is { w, h, cells }
+// (its characters row by row). Each takes cells and gives new cells; the start is never
+// written over, and moves only with a region that holds it.
+
+export function Rect(a, b) {
+    return { c0: Math.min(a.col, b.col), r0: Math.min(a.row, b.row), c1: Math.max(a.col, b.col), r1: Math.max(a.row, b.row) };
+}
+export const InRect = (r, col, row) => col >= r.c0 && col <= r.c1 && row >= r.r0 && row <= r.r1;
+
+export function RegionOf(cells, r) {
+    let out = "";
+    for (let row = r.r0; row <= r.r1; ++row) out += cells.slice(CellIndex(r.c0, row), CellIndex(r.c1, row) + 1);
+    return { w: r.c1 - r.c0 + 1, h: r.r1 - r.r0 + 1, cells: out };
+}
+
+// The region put with its top left at (col, row), cut at the map's edge; its start, if any,
+// left out (a level has one). { cells, startLeftOut }.
+export function Pasted(cells, region, col, row) {
+    const out = cells.split("");
+    let startLeftOut = false;
+    for (let y = 0; y < region.h; ++y)
+        for (let x = 0; x < region.w; ++x) {
+            const c = col + x, r = row + y;
+            if (c < 1 || c > Columns || r < 1 || r > Rows) continue;
+            let k = region.cells[y * region.w + x];
+            if (k === StartChar) {
+                startLeftOut = true;
+                k = "0";
+            }
+            const i = CellIndex(c, r);
+            if (out[i] !== StartChar) out[i] = k;
+        }
+    return { cells: out.join(""), startLeftOut };
+}
+
+// Every cell of the rectangle the kind (the start excepted).
+export function Filled(cells, r, kind) {
+    const out = cells.split("");
+    for (let row = r.r0; row <= r.r1; ++row)
+        for (let col = r.c0; col <= r.c1; ++col) {
+            const i = CellIndex(col, row);
+            if (out[i] !== StartChar) out[i] = kind;
+        }
+    return out.join("");
+}
+
+// The rectangle's edge cells the kind (the start excepted).
+export function Outlined(cells, r, kind) {
+    const out = cells.split("");
+    for (let row = r.r0; row <= r.r1; ++row)
+        for (let col = r.c0; col <= r.c1; ++col) {
+            if (row !== r.r0 && row !== r.r1 && col !== r.c0 && col !== r.c1) continue;
+            const i = CellIndex(col, row);
+            if (out[i] !== StartChar) out[i] = kind;
+        }
+    return out.join("");
+}
+
+// The cells joined to (col, row) side by side that hold its character become the kind; the
+// start stays. Nothing changes when the cell is the start or holds the kind already.
+export function FloodFilled(cells, col, row, kind) {
+    const from = cells[CellIndex(col, row)];
+    if (from === StartChar || from === kind) return cells;
+    const out = cells.split("");
+    const todo = [CellIndex(col, row)];
+    out[todo[0]] = kind;
+    while (todo.length) {
+        const i = todo.pop(), c = (i % Columns) + 1, r = Math.floor(i / Columns) + 1;
+        for (const [dc, dr] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+            const nc = c + dc, nr = r + dr;
+            if (nc < 1 || nc > Columns || nr < 1 || nr > Rows) continue;
+            const j = CellIndex(nc, nr);
+            if (out[j] === from) {
+                out[j] = kind;
+                todo.push(j);
+            }
+        }
+    }
+    return out.join("");
+}
+
+// The rectangle's cells moved by (dc, dr), the cells they leave Empty; the part moved past the
+// map's edge is lost. The start moves with them: { cells } or, when it would leave the first
+// page (or the map), { why }.
+export function Moved(cells, r, dc, dr) {
+    const region = RegionOf(cells, r);
+    const out = cells.split("");
+    let start = null;
+    for (let row = r.r0; row <= r.r1; ++row)
+        for (let col = r.c0; col <= r.c1; ++col) {
+            const i = CellIndex(col, row);
+            if (out[i] === StartChar) start = { col: col + dc, row: row + dr };
+            out[i] = "0";
+        }
+    if (start && !(start.col >= 1 && start.row >= 1 && InFirstPage(start.col, start.row)))
+        return { why: "the start would leave the first page (columns 1..16, rows 1..10), where the game opens every level" };
+    for (let y = 0; y < region.h; ++y)
+        for (let x = 0; x < region.w; ++x) {
+            const c = r.c0 + x + dc, rr = r.r0 + y + dr;
+            if (c < 1 || c > Columns || rr < 1 || rr > Rows) continue;
+            const i = CellIndex(c, rr), k = region.cells[y * region.w + x];
+            // The start outside the region stays where it is, under whatever comes.
+            if (out[i] === StartChar) continue;
+            out[i] = k;
+        }
+    return { cells: out.join("") };
+}

@@ -1,7 +1,8 @@
 // The map: all 60 x 40 cells of the current level with the game's tiles, the page borders, the
 // start, the lairs in the game's order, the unwritten and carried-over cells, the solver's path;
 // painting and rectangles with the mouse or a finger, and the line that names the cell under it.
-import { At, CellIndex, Columns, InFirstPage, MaxZombies, PageColumns, PageRows, Rows, StartChar } from "./levels.js";
+import { At, CellIndex, Columns, Filled, FloodFilled, InFirstPage, InRect, MaxZombies, Moved, Outlined, PageColumns,
+         PageRows, Pasted, Rect, RegionOf, Rows, StartChar } from "./levels.js";
 
 export const Cell = 20, Gutter = 2;
 // The map's size at 100%: four pages across (the last one part of a page) and four down.
@@ -29,9 +30,14 @@ export class MapView {
         this.art = art;
         this.say = say;
         this.kind = "1";
-        this.rectMode = false;
-        this.stroke = null; // { cells: array, changed, last }
-        this.rect = null;   // { from, to }
+        // The tool: "paint", "rect", "outline", "fill", "pick" or "select".
+        this.tool = "paint";
+        this.onPick = () => {};
+        this.stroke = null; // { cells: array, changed, last, kind }
+        this.rect = null;   // a drag: { type: "rect" | "outline" | "select" | "move", from, to }
+        this.selection = null; // { c0, r0, c1, r1 }
+        this.clipboard = null; // { w, h, cells }
+        this.preview = null;   // cells shown in place of the level's while a region moves
         this.path = null;   // { steps, at, startCol, startRow, id } of the solver's way
         this.pathShown = true;
         this.highlight = null;
@@ -164,6 +170,7 @@ export class MapView {
 
     // The cells with the path's pushes played up to its step.
     #Shown() {
+        if (this.preview) return { ...this.work.Level, cells: this.preview };
         const level = this.work.Level, path = this.#PathHere();
         if (!path || path.at === 0) return level;
         const cells = level.cells.split("");
@@ -224,11 +231,9 @@ export class MapView {
         ctx.lineWidth = 1;
     }
 
-    #Rect() {
-        const ctx = this.ctx, r = this.rect;
-        const c0 = Math.min(r.from.col, r.to.col), c1 = Math.max(r.from.col, r.to.col);
-        const r0 = Math.min(r.from.row, r.to.row), r1 = Math.max(r.from.row, r.to.row);
-        ctx.strokeStyle = "#55ffff";
+    #Rect(box, colour) {
+        const ctx = this.ctx, { c0, c1, r0, r1 } = box;
+        ctx.strokeStyle = colour;
         ctx.setLineDash([4, 3]);
         ctx.lineWidth = 2;
         ctx.strokeRect(CellX(c0), CellY(r0), CellX(c1) + Cell - CellX(c0), CellY(r1) + Cell - CellY(r0));
@@ -261,7 +266,11 @@ export class MapView {
         this.#LairNumbers(level);
         this.#Path();
         this.#Highlight();
-        if (this.rect) this.#Rect();
+        if (this.selection) {
+            const s = this.selection, m = this.rect && this.rect.type === "move" ? this.#Offset() : { dc: 0, dr: 0 };
+            this.#Rect({ c0: s.c0 + m.dc, c1: s.c1 + m.dc, r0: s.r0 + m.dr, r1: s.r1 + m.dr }, "#ffff55");
+        }
+        if (this.rect && this.rect.type !== "move") this.#Rect(Rect(this.rect.from, this.rect.to), this.rect.type === "select" ? "#ffff55" : "#55ffff");
         this.ShowHover();
     }
 
@@ -285,7 +294,8 @@ export class MapView {
             this.hover.textContent = "";
             return;
         }
-        const level = this.stroke ? { ...this.work.Level, cells: this.stroke.cells.join("") } : this.work.Level;
+        const level = this.stroke ? { ...this.work.Level, cells: this.stroke.cells.join("") }
+            : this.preview ? { ...this.work.Level, cells: this.preview } : this.work.Level;
         const k = this.art.kinds.find((x) => x.key === At(level, at.col, at.row));
         const borrowed = level.borrowed && level.borrowed[CellIndex(at.col, at.row)] === "1";
         const kept = this.art.kinds.find((x) => x.key === this.Kept(at.col, at.row));
@@ -302,8 +312,8 @@ export class MapView {
     }
 
     #PaintAt(col, row) {
-        const i = CellIndex(col, row), s = this.stroke, level = this.work.Level;
-        if (this.kind === StartChar) {
+        const i = CellIndex(col, row), s = this.stroke, level = this.work.Level, kind = s.kind;
+        if (kind === StartChar) {
             if (!InFirstPage(col, row)) {
                 this.say("The start must lie in the first page (columns 1..16, rows 1..10): the game opens " +
                          "every level on that page. Column " + col + ", row " + row + " is outside it.", true);
@@ -317,10 +327,10 @@ export class MapView {
                 }
         }
         // The start is moved with the start, never painted over.
-        if (s.cells[i] === this.kind || (s.cells[i] === StartChar && this.kind !== StartChar)) return;
-        s.cells[i] = this.kind;
+        if (s.cells[i] === kind || (s.cells[i] === StartChar && kind !== StartChar)) return;
+        s.cells[i] = kind;
         s.changed = true;
-        this.DrawCell(level, col, row, this.kind);
+        this.DrawCell(level, col, row, kind);
     }
 
     #PaintLine(a, b) {
@@ -339,15 +349,88 @@ export class MapView {
         }
     }
 
-    #KindName() {
-        return this.art.kinds.find((k) => k.key === this.kind).name;
+    #KindName(kind = this.kind) {
+        return this.art.kinds.find((k) => k.key === kind).name;
+    }
+    #Size(r) {
+        return (r.c1 - r.c0 + 1) + " × " + (r.r1 - r.r0 + 1) + " cells";
+    }
+    #Offset() {
+        return { dc: this.rect.to.col - this.rect.from.col, dr: this.rect.to.row - this.rect.from.row };
+    }
+    #Set(cells, what) {
+        const level = this.work.Level;
+        if (cells === level.cells) return false;
+        return this.work.SetLevel(this.work.current, this.work.WithCells(level, cells), what);
+    }
+
+    // The kind of the cell becomes the one painted.
+    Pick(at) {
+        const c = At(this.work.Level, at.col, at.row);
+        const k = this.art.kinds.find((x) => x.key === c);
+        if (!k) return this.say("Column " + at.col + ", row " + at.row + " is unwritten: there is no kind to pick.", true);
+        this.onPick(c);
+        this.say("Picked " + k.name + " from column " + at.col + ", row " + at.row + ".");
+    }
+
+    // The cells joined to this one that hold its character become the kind painted.
+    Flood(at) {
+        if (this.kind === StartChar) return this.say("A level has one start: place it with a click, not a fill.", true);
+        const level = this.work.Level;
+        const cells = FloodFilled(level.cells, at.col, at.row, this.kind);
+        let n = 0;
+        for (let k = 0; k < cells.length; ++k) if (cells[k] !== level.cells[k]) ++n;
+        if (!n) return this.say("Nothing to fill there.");
+        this.#Set(cells, "filling " + n + (n === 1 ? " cell" : " cells") + " with " + this.#KindName() + " from column " + at.col + ", row " + at.row);
+    }
+
+    Copy() {
+        if (!this.selection) return this.say("Nothing is selected: drag over cells with Select (M) first.", true), false;
+        this.clipboard = RegionOf(this.work.Level.cells, this.selection);
+        this.say("Copied " + this.#Size(this.selection) + ": Ctrl+V pastes them, in this level or another.");
+        return true;
+    }
+    Erase(what = "emptying") {
+        if (!this.selection) return this.say("Nothing is selected: drag over cells with Select (M) first.", true);
+        this.#Set(Filled(this.work.Level.cells, this.selection, "0"), what + " " + this.#Size(this.selection));
+    }
+    Cut() {
+        if (this.Copy()) this.Erase("cutting");
+    }
+    // The cells copied, with their top left at the selection's (or the cell under the pointer).
+    Paste() {
+        const region = this.clipboard;
+        if (!region) return this.say("Nothing is copied yet: select cells and press Ctrl+C.", true);
+        const at = this.selection ? { col: this.selection.c0, row: this.selection.r0 } : this.hoverAt || { col: 2, row: 2 };
+        const { cells, startLeftOut } = Pasted(this.work.Level.cells, region, at.col, at.row);
+        this.selection = { c0: at.col, r0: at.row, c1: Math.min(Columns, at.col + region.w - 1), r1: Math.min(Rows, at.row + region.h - 1) };
+        const changed = this.#Set(cells, "pasting " + this.#Size({ c0: 1, r0: 1, c1: region.w, r1: region.h }) + " at column " + at.col + ", row " + at.row);
+        if (!changed) this.Draw();
+        if (startLeftOut) this.say("Pasted, but for the start: a level has one, and this one keeps its own.");
+    }
+    SelectAll() {
+        this.selection = { c0: 1, r0: 1, c1: Columns, r1: Rows };
+        this.Draw();
+    }
+    Deselect() {
+        this.selection = null;
+        this.rect = null;
+        this.preview = null;
+        this.Draw();
     }
 
     #EndStroke() {
         if (this.rect) {
             const r = this.rect;
             this.rect = null;
-            this.FillRect(r.from, r.to);
+            this.preview = null;
+            if (r.type === "rect") this.FillRect(r.from, r.to);
+            else if (r.type === "outline") this.OutlineRect(r.from, r.to);
+            else if (r.type === "select") {
+                this.selection = Rect(r.from, r.to);
+                this.say("Selected " + this.#Size(this.selection) + ": Ctrl+C copies, Ctrl+X cuts, Delete empties them; drag them to move them.");
+                this.Draw();
+            } else this.#MoveSelection(r);
             return;
         }
         if (!this.stroke) return;
@@ -357,7 +440,8 @@ export class MapView {
             this.Draw();
             return;
         }
-        this.work.SetLevel(this.work.current, this.work.WithCells(level, s.cells.join("")), "painting " + this.#KindName());
+        this.work.SetLevel(this.work.current, this.work.WithCells(level, s.cells.join("")),
+                           s.kind === this.kind ? "painting " + this.#KindName() : "erasing");
     }
 
     FillRect(a, b) {
@@ -369,7 +453,7 @@ export class MapView {
             return;
         }
         const level = this.work.Level;
-        this.stroke = { cells: level.cells.split(""), changed: false };
+        this.stroke = { cells: level.cells.split(""), changed: false, kind: this.kind };
         for (let row = r0; row <= r1; ++row)
             for (let col = c0; col <= c1; ++col) this.#PaintAt(col, row);
         const s = this.stroke;
@@ -380,6 +464,30 @@ export class MapView {
         }
         this.work.SetLevel(this.work.current, this.work.WithCells(level, s.cells.join("")),
                            "filling " + (c1 - c0 + 1) + " × " + (r1 - r0 + 1) + " cells with " + this.#KindName());
+    }
+
+    OutlineRect(a, b) {
+        const r = Rect(a, b);
+        if (this.kind === StartChar) {
+            this.say("A level has one start: place it with a click, not a rectangle.", true);
+            return this.Draw();
+        }
+        if (!this.#Set(Outlined(this.work.Level.cells, r, this.kind), "outlining " + this.#Size(r) + " with " + this.#KindName()))
+            this.Draw();
+    }
+
+    #MoveSelection(drag) {
+        const { dc, dr } = { dc: drag.to.col - drag.from.col, dr: drag.to.row - drag.from.row };
+        const s = this.selection;
+        if (!dc && !dr) return this.Draw();
+        const moved = Moved(this.work.Level.cells, s, dc, dr);
+        if (moved.why) {
+            this.say("Not moved: " + moved.why + ".", true);
+            return this.Draw();
+        }
+        this.selection = { c0: Math.max(1, s.c0 + dc), r0: Math.max(1, s.r0 + dr), c1: Math.min(Columns, s.c1 + dc), r1: Math.min(Rows, s.r1 + dr) };
+        if (this.selection.c0 > this.selection.c1 || this.selection.r0 > this.selection.r1) this.selection = null;
+        if (!this.#Set(moved.cells, "moving " + this.#Size(s) + " by " + dc + " columns and " + dr + " rows")) this.Draw();
     }
 
     FillUnwritten() {
@@ -394,24 +502,38 @@ export class MapView {
         this.work.SetLevel(this.work.current, this.work.Make({ name: level.name, cells: joined }), "filling the unwritten cells");
     }
 
+    #StartStroke(at, kind) {
+        this.path = null;
+        this.stroke = { cells: this.work.Level.cells.split(""), changed: false, last: at, kind };
+        const t0 = performance.now();
+        this.#PaintAt(at.col, at.row);
+        this.stats.paintMs.push(performance.now() - t0);
+        this.ShowHover();
+    }
+
     #Listen() {
         const map = this.map;
+        map.addEventListener("contextmenu", (e) => e.preventDefault());
         map.addEventListener("pointerdown", (e) => {
-            if (e.button !== 0) return;
+            if (e.button !== 0 && e.button !== 2) return;
             e.preventDefault();
             const at = this.#EventCell(e);
-            if (this.rectMode || e.shiftKey) {
-                this.rect = { from: at, to: at };
-                this.Draw();
-                return;
-            }
-            this.path = null;
-            this.stroke = { cells: this.work.Level.cells.split(""), changed: false, last: at };
-            const t0 = performance.now();
-            this.#PaintAt(at.col, at.row);
-            this.stats.paintMs.push(performance.now() - t0);
             this.hoverAt = at;
-            this.ShowHover();
+            // The right button erases (and never the start), with any tool.
+            if (e.button === 2) return this.#StartStroke(at, "0");
+            if (e.altKey || this.tool === "pick") return this.Pick(at);
+            if (this.tool === "fill") return this.Flood(at);
+            if (this.tool === "select") {
+                const move = this.selection && InRect(this.selection, at.col, at.row);
+                if (!move) this.selection = null;
+                this.rect = { type: move ? "move" : "select", from: at, to: at };
+                return this.Draw();
+            }
+            if (this.tool === "rect" || this.tool === "outline" || e.shiftKey) {
+                this.rect = { type: this.tool === "outline" ? "outline" : "rect", from: at, to: at };
+                return this.Draw();
+            }
+            this.#StartStroke(at, this.kind);
         });
         map.addEventListener("pointermove", (e) => {
             this.hoverAt = this.#EventCell(e);
@@ -424,6 +546,11 @@ export class MapView {
         window.addEventListener("pointermove", (e) => {
             if (this.rect) {
                 this.rect.to = this.#EventCell(e);
+                if (this.rect.type === "move") {
+                    const { dc, dr } = this.#Offset();
+                    const moved = Moved(this.work.Level.cells, this.selection, dc, dr);
+                    this.preview = moved.cells || null;
+                }
                 this.Draw();
                 return;
             }
