@@ -21,8 +21,8 @@
 
 namespace {
 const char UsageText[] =
-    "usage: lairs [--record FILE.tape] [--dump FILE]\n"
-    "       lairs --watch FILE.tape [--speed N] [--dump FILE]\n"
+    "usage: lairs [--record FILE.tape] [--dump FILE] [--whole-pixels]\n"
+    "       lairs --watch FILE.tape [--speed N] [--dump FILE] [--whole-pixels]\n"
     "Plays Lairs in a window, in the working directory (which holds Chars/).\n"
     "  --record FILE.tape  write the game as it is played to a tape that lairs-replay plays\n"
     "                      back exactly\n"
@@ -32,6 +32,10 @@ const char UsageText[] =
     "                      as 0.5 or 20)\n"
     "  --dump FILE         write the game's state as lairs-replay --dump does when the game\n"
     "                      ends, its tape ends or its window is closed\n"
+    "  --whole-pixels      scale the picture by whole numbers only, every game pixel a\n"
+    "                      square of whole screen pixels, however much of the window or the\n"
+    "                      full screen is left black (without it, a window that no whole\n"
+    "                      multiple fills well shows the largest picture that fits, sharp)\n"
     "  --help              show this and leave\n";
 
 // A bad command line: what was wrong, then the usage, on stderr.
@@ -43,6 +47,7 @@ int Usage(const std::string& what) {
 struct Options {
     std::string Record, Watch, Dump;
     std::optional<double> Speed;
+    bool WholePixels = false;
 };
 
 // A speed: a number from a 64th (the slowest that - reaches while watching) to a million.
@@ -62,6 +67,11 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help") return 0;
+        if (arg == "--whole-pixels") {
+            if (o.WholePixels) return bad("--whole-pixels is given twice");
+            o.WholePixels = true;
+            continue;
+        }
         if (arg == "--record" || arg == "--watch" || arg == "--dump" || arg == "--speed") {
             if (i + 1 >= argc) return bad(arg + " needs a value");
             std::string value = argv[++i];
@@ -220,6 +230,7 @@ int main(int argc, char** argv) {
     SdlBackend window;
     double testSpeed = TestClockSpeed();
     window.SetClockSpeed(testSpeed);
+    window.SetWholePixelsOnly(options.WholePixels);
     Dumper dump{{options.Dump}};
     Output record{options.Record};
     Tape tape;

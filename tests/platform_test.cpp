@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "platform/keyboard_feed.h"
 #include "platform/present.h"
+#include "platform/scaling.h"
 #include "platform/surface.h"
 #include "platform/textfile.h"
 #include "support.h"
@@ -329,6 +330,110 @@ TEST(Present, FindsWhatDiffersAndConvertsOnlyThatScaled) {
     EXPECT_EQ(at(52, 20), 0xABABABABu);
     EXPECT_EQ(at(40, 19), 0xABABABABu);
     EXPECT_EQ(at(40, 26), 0xABABABABu);
+}
+
+TEST(Scaling, WholeMultiplesWhereTheyFillWellElseTheLargestPicture) {
+    struct Case {
+        int Width, Height;
+        bool WholeOnly, Whole;
+        int Scale, Left, Top, PictureWidth;
+    };
+    const Case cases[] = {
+        {1280, 960, false, true, 2, 0, 0, 1280},    {1920, 1080, false, true, 2, 320, 60, 1280},
+        {1366, 768, false, false, 0, 171, 0, 1024}, // 640 fills too little of 1024
+        {1280, 800, false, false, 0, 108, 1, 1064}, {1280, 800, true, true, 1, 320, 160, 640},
+        {700, 500, false, true, 1, 30, 10, 640},   // 640 is over 3/4 of 664
+        {853, 640, false, true, 1, 106, 80, 640},  // 640 is 3/4 of 852
+        {856, 642, false, false, 0, 0, 0, 856},    // 640 is less than 3/4 of 856
+        {600, 400, false, true, 1, -20, -40, 640}, // too small: cut, as it always was
+    };
+    for (const Case& c : cases) {
+        PicturePlace p = PlacePicture(c.Width, c.Height, c.WholeOnly);
+        SCOPED_TRACE(std::to_string(c.Width) + " x " + std::to_string(c.Height) +
+                     (c.WholeOnly ? " whole only" : ""));
+        EXPECT_EQ(p.Whole, c.Whole);
+        EXPECT_EQ(p.Scale, c.Scale);
+        EXPECT_EQ(p.Left, c.Left);
+        EXPECT_EQ(p.Top, c.Top);
+        EXPECT_EQ(p.Width, c.PictureWidth);
+        EXPECT_EQ(p.Width * 3, p.Height * 4);
+    }
+}
+
+namespace {
+// Colour i as 0x00RRGGBB, each channel a different number.
+std::array<uint32_t, 16> TestColours() {
+    std::array<uint32_t, 16> colours{};
+    for (uint32_t i = 0; i < 16; ++i) colours[i] = (i * 17) << 16 | (255 - i * 16) << 8 | i * 5;
+    return colours;
+}
+} // namespace
+
+TEST(Scaling, ADevicePixelBlendsTheGamePixelsItOverlapsAsMuchAsItOverlapsThem) {
+    // At 1.5 device pixels a game pixel, game pixel 10 covers device pixels 15 and half of 16.
+    ScreenPixels screen{};
+    screen[10 * ScreenWidth + 10] = 15;
+    std::array<uint32_t, 16> colours{};
+    colours[15] = 0xFFFFFF;
+    SharpScaler sharp;
+    sharp.Resize(960, 720);
+    const int pitch = 960 * 4;
+    std::vector<uint8_t> out(static_cast<size_t>(pitch) * 720, 0xAB);
+    PixelBox drawn =
+        sharp.Convert(screen, {0, 0, ScreenWidth, ScreenHeight}, colours, out.data(), pitch);
+    EXPECT_EQ(drawn.Right, 960);
+    EXPECT_EQ(drawn.Bottom, 720);
+    auto at = [&](int x, int y) {
+        uint32_t v;
+        std::memcpy(&v, out.data() + static_cast<size_t>(y) * pitch + x * 4, 4);
+        return v;
+    };
+    EXPECT_EQ(at(15, 15), 0xFFFFFFu);
+    EXPECT_EQ(at(16, 15), 0x7F7F7Fu) << "half of it";
+    EXPECT_EQ(at(15, 16), 0x7F7F7Fu);
+    EXPECT_EQ(at(16, 16), 0x3F3F3Fu) << "a quarter of it";
+    for (auto [x, y] : {std::pair{14, 15}, {17, 15}, {15, 14}, {15, 17}, {0, 0}, {959, 719}})
+        EXPECT_EQ(at(x, y), 0u) << x << ", " << y;
+}
+
+TEST(Scaling, AChangedBoxDrawnAloneLeavesWhatTheWholePictureDrawnAgainWould) {
+    const std::array<uint32_t, 16> colours = TestColours();
+    for (auto [width, height] : {std::pair{1024, 768}, {1000, 750}, {1168, 876}, {2400, 1800}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        ScreenPixels before{};
+        uint32_t seed = 7;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 15; };
+        for (uint8_t& p : before) p = static_cast<uint8_t>(next());
+        ScreenPixels after = before;
+        const PixelBox box{101, 33, 140, 77};
+        for (int y = box.Top; y < box.Bottom; ++y)
+            for (int x = box.Left; x < box.Right; ++x)
+                after[static_cast<size_t>(y) * ScreenWidth + x] = static_cast<uint8_t>(next());
+        // Also the picture's last row and column, where a device pixel has no next game pixel.
+        after[ScreenWidth * ScreenHeight - 1] ^= 9;
+        SharpScaler sharp;
+        sharp.Resize(width, height);
+        const int pitch = width * 4;
+        std::vector<uint8_t> changed(static_cast<size_t>(pitch) * height), again = changed;
+        const PixelBox all{0, 0, ScreenWidth, ScreenHeight};
+        sharp.Convert(before, all, colours, changed.data(), pitch);
+        std::vector<uint8_t> old = changed;
+        PixelBox drawn = sharp.Convert(after, box, colours, changed.data(), pitch);
+        PixelBox corner =
+            sharp.Convert(after, {639, 479, 640, 480}, colours, changed.data(), pitch);
+        sharp.Convert(after, all, colours, again.data(), pitch);
+        EXPECT_TRUE(changed == again);
+        // What it says it drew holds every device pixel that changed.
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                size_t at = static_cast<size_t>(y) * pitch + x * 4;
+                if (std::memcmp(&old[at], &again[at], 4) == 0) continue;
+                bool inside =
+                    (x >= drawn.Left && x < drawn.Right && y >= drawn.Top && y < drawn.Bottom) ||
+                    (x >= corner.Left && x < corner.Right && y >= corner.Top && y < corner.Bottom);
+                ASSERT_TRUE(inside) << "device pixel " << x << ", " << y;
+            }
+    }
 }
 
 TEST(LineReader, LineEndsAndTheEndOfTheReadableContent) {

@@ -18,6 +18,7 @@
 #include "platform/keyboard_feed.h"
 #include "platform/pacer.h"
 #include "platform/present.h"
+#include "platform/scaling.h"
 #include "platform/screen.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_x11.h"
@@ -97,6 +98,13 @@ struct SdlBackend::Window {
     SDL_Texture* Texture = nullptr;
     // The colours in the format of the framebuffer or the texture.
     std::array<uint32_t, 16> Colours{};
+    // Whole multiples only (--whole-pixels); else a picture of no whole scale where none fills
+    // the window well, drawn sharp: by Sharp into the framebuffer, or through Upscaled, the
+    // texture scaled up UpscaledBy times, reduced smoothly by the renderer.
+    bool WholeOnly = false;
+    SharpScaler Sharp;
+    SDL_Texture* Upscaled = nullptr;
+    int UpscaledBy = 0;
 
     // What the window shows, and the boxes touched since then that may differ from it.
     ScreenPixels Shown{};
@@ -141,6 +149,7 @@ struct SdlBackend::Window {
     bool ShowAll();
     bool ShowBoxes(const ChangedBoxes& boxes);
     void RenderTexture();
+    bool RenderSharp(const SDL_Rect& to);
     void TakeEvents();
     void TakeRecentEvents();
     bool WaitForEvent(int64_t until);
@@ -171,12 +180,8 @@ std::array<uint32_t, 16> ColoursIn(const SDL_PixelFormat* format) {
     return colours;
 }
 
-// Where the picture goes in an output of width x height: the largest whole scale that fits,
-// centred on black.
-struct Placement {
-    int Scale, Left, Top;
-};
-Placement PlaceIn(int width, int height) {
+// Where the picture goes in an output of width x height, centred on black (scaling.h).
+PicturePlace PlaceIn(int width, int height, bool wholeOnly) {
     // Where SDL's idea of the window is larger than the window (a fullscreen request nobody
     // granted), the picture goes in the part that shows.
     int shownWidth = 0, shownHeight = 0;
@@ -184,12 +189,12 @@ Placement PlaceIn(int width, int height) {
         width = std::min(width, shownWidth);
         height = std::min(height, shownHeight);
     }
-    int scale = std::max(1, std::min(width / ScreenWidth, height / ScreenHeight));
-    return {scale, (width - ScreenWidth * scale) / 2, (height - ScreenHeight * scale) / 2};
+    return PlacePicture(width, height, wholeOnly);
 }
 
-// The part of box that lands inside an output of width x height placed as p.
-PixelBox Visible(const PixelBox& box, const Placement& p, int width, int height) {
+// The part of box that lands inside an output of width x height, the picture placed at a
+// whole scale as p.
+PixelBox Visible(const PixelBox& box, const PicturePlace& p, int width, int height) {
     auto firstIn = [&](int offset) { return offset >= 0 ? 0 : (-offset + p.Scale - 1) / p.Scale; };
     PixelBox fits{firstIn(p.Left), firstIn(p.Top), (width - p.Left) / p.Scale,
                   (height - p.Top) / p.Scale};
@@ -237,12 +242,18 @@ bool SdlBackend::Window::ShowAll() {
         if (!Framebuffer || Framebuffer->format->BytesPerPixel != 4) return false;
         Colours = ColoursIn(Framebuffer->format);
         SDL_FillRect(Framebuffer, nullptr, SDL_MapRGB(Framebuffer->format, 0, 0, 0));
-        Placement p = PlaceIn(Framebuffer->w, Framebuffer->h);
-        PixelBox box =
-            Visible({0, 0, ScreenWidth, ScreenHeight}, p, Framebuffer->w, Framebuffer->h);
+        PicturePlace p = PlaceIn(Framebuffer->w, Framebuffer->h, WholeOnly);
         auto* origin = static_cast<uint8_t*>(Framebuffer->pixels) +
                        static_cast<ptrdiff_t>(p.Top) * Framebuffer->pitch + p.Left * 4;
-        if (!box.Empty()) ConvertBox(s.Pixels, box, Colours, origin, Framebuffer->pitch, p.Scale);
+        const PixelBox all{0, 0, ScreenWidth, ScreenHeight};
+        if (p.Whole) {
+            PixelBox box = Visible(all, p, Framebuffer->w, Framebuffer->h);
+            if (!box.Empty())
+                ConvertBox(s.Pixels, box, Colours, origin, Framebuffer->pitch, p.Scale);
+        } else {
+            Sharp.Resize(p.Width, p.Height);
+            Sharp.Convert(s.Pixels, all, Colours, origin, Framebuffer->pitch);
+        }
     }
     Shown = s.Pixels;
     Stale = false;
@@ -253,17 +264,44 @@ bool SdlBackend::Window::ShowAll() {
     return true;
 }
 
-// The texture at the largest whole scale the output holds, centred on black: the renderer
-// can only present the whole output.
+// The texture placed in the output, centred on black: the renderer can only present the
+// whole output. A renderer that cannot draw into a texture keeps to whole multiples.
 void SdlBackend::Window::RenderTexture() {
     int width = 0, height = 0;
     if (SDL_GetRendererOutputSize(Renderer, &width, &height) != 0) return;
-    Placement p = PlaceIn(width, height);
-    SDL_Rect to{p.Left, p.Top, ScreenWidth * p.Scale, ScreenHeight * p.Scale};
+    PicturePlace p = PlaceIn(width, height, WholeOnly || !SDL_RenderTargetSupported(Renderer));
+    SDL_Rect to{p.Left, p.Top, p.Width, p.Height};
+    if (!p.Whole && !RenderSharp(to)) {
+        p = PlaceIn(width, height, true);
+        to = {p.Left, p.Top, p.Width, p.Height};
+    }
     SDL_SetRenderDrawColor(Renderer, 0, 0, 0, 255);
     SDL_RenderClear(Renderer);
-    SDL_RenderCopy(Renderer, Texture, nullptr, &to);
+    SDL_RenderCopy(Renderer, p.Whole ? Texture : Upscaled, nullptr, &to);
     SDL_RenderPresent(Renderer);
+}
+
+// The texture at no whole scale: scaled up by a whole number into Upscaled, pixel for pixel,
+// for the renderer to reduce smoothly into to. False when the renderer cannot.
+bool SdlBackend::Window::RenderSharp(const SDL_Rect& to) {
+    int by = (to.w + ScreenWidth - 1) / ScreenWidth;
+    if (Upscaled && UpscaledBy != by) {
+        SDL_DestroyTexture(Upscaled);
+        Upscaled = nullptr;
+    }
+    if (!Upscaled) {
+        Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+        SDL_QueryTexture(Texture, &format, nullptr, nullptr, nullptr);
+        Upscaled = SDL_CreateTexture(Renderer, format, SDL_TEXTUREACCESS_TARGET, ScreenWidth * by,
+                                     ScreenHeight * by);
+        if (!Upscaled) return false;
+        SDL_SetTextureBlendMode(Upscaled, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(Upscaled, SDL_ScaleModeLinear);
+        UpscaledBy = by;
+    }
+    if (SDL_SetRenderTarget(Renderer, Upscaled) != 0) return false;
+    SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
+    return SDL_SetRenderTarget(Renderer, nullptr) == 0;
 }
 
 // Only the boxes, converted, copied and sent. False when they could not be.
@@ -290,12 +328,20 @@ bool SdlBackend::Window::ShowBoxes(const ChangedBoxes& boxes) {
         Stale = true;
         return ShowAll();
     }
-    Placement p = PlaceIn(framebuffer->w, framebuffer->h);
+    PicturePlace p = PlaceIn(framebuffer->w, framebuffer->h, WholeOnly);
     auto* origin = static_cast<uint8_t*>(framebuffer->pixels) +
                    static_cast<ptrdiff_t>(p.Top) * framebuffer->pitch + p.Left * 4;
     std::array<SDL_Rect, MaxChangedBoxes> rects;
     int count = 0;
+    if (!p.Whole) Sharp.Resize(p.Width, p.Height);
     for (const PixelBox& box : boxes) {
+        if (!p.Whole) {
+            PixelBox d = Sharp.Convert(s.Pixels, box, Colours, origin, framebuffer->pitch);
+            if (!d.Empty())
+                rects[count++] = {p.Left + d.Left, p.Top + d.Top, d.Width(), d.Height()};
+            CopyBox(Shown, s.Pixels, box);
+            continue;
+        }
         PixelBox seen = Visible(box, p, framebuffer->w, framebuffer->h);
         if (!seen.Empty()) {
             ConvertBox(s.Pixels, seen, Colours, origin, framebuffer->pitch, p.Scale);
@@ -576,6 +622,7 @@ bool SdlBackend::Open() {
     }
     w.Pacing.SetClock(clockSpeed, false);
     w.Watching = watching;
+    w.WholeOnly = wholePixelsOnly;
     w.OnClose = &OnClose;
     w.Pacing.Returned(Pacer::Call::Other);
     return true;
@@ -652,6 +699,13 @@ void SdlBackend::SetClockSpeed(double speed) {
 void SdlBackend::SetWatching(bool on) {
     watching = on;
     if (window) window->Watching = on;
+}
+
+void SdlBackend::SetWholePixelsOnly(bool on) {
+    wholePixelsOnly = on;
+    if (!window) return;
+    window->WholeOnly = on;
+    window->Stale = true;
 }
 
 void SdlBackend::Hold() {

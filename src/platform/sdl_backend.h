@@ -1,5 +1,6 @@
-// The window backend: SDL2 shows the shared surface scaled by a whole number, types the keys
-// into the keyboard buffer and paces play to 101 frames a second on the real clock.
+// The window backend: SDL2 shows the shared surface as large as the window allows (a whole
+// multiple where one fills it well, else sharp at any size), types the keys into the keyboard
+// buffer and paces play to 101 frames a second on the real clock.
 #pragma once
 #include <functional>
 #include <memory>
@@ -37,6 +38,10 @@ class SdlBackend : public Backend {
     // and the game with it), + or = doubles the speed and - halves it, Escape ends the program
     // as closing the window does.
     void SetWatching(bool watching);
+    // The picture at whole multiples of 640 x 480 only, however little of the window (or the
+    // full screen) they fill. Otherwise, where no whole multiple fills it well, the largest
+    // picture that fits, drawn sharp (platform/scaling.h).
+    void SetWholePixelsOnly(bool on);
     // Shows the screen and takes events until the window is closed (or, watching, Escape);
     // then returns.
     void Hold();
@@ -49,4 +54,5 @@ class SdlBackend : public Backend {
     std::unique_ptr<Window> window;
     double clockSpeed = 1;
     bool watching = false;
+    bool wholePixelsOnly = false;
 };
