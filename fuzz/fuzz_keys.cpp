@@ -1,9 +1,10 @@
 // The page's keys: a browser key event's key and code names, as fuzzed as the browser may send
 // them, and its modifiers. What comes out must be what the keyboard buffer takes from a key
-// (one character, or a 0 and a scan code the game knows), the page's full-screen keys alone
-// belong to the page, the browser's keys (Tab, anything with Ctrl, Alt or Meta but AltGr's
-// characters) type nothing, and a printable character typed alone or with AltGr types itself.
-// The input is the modifiers' byte, then the key's name and the code's, cut at a byte 0x1E.
+// (one character, or a 0 and a scan code the game knows); the page's full-screen keys and the
+// browser's own keys (Tab, the function keys a browser uses, anything with Ctrl, Alt or Meta
+// but AltGr's characters) type nothing; a printable character typed alone or with AltGr types
+// itself. The input is the modifiers' byte, then the key's name and the code's, cut at a byte
+// 0x1E.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -44,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (meta && !press.Chars.empty())
         fuzz::Fail("Meta with a key types %zu characters", press.Chars.size());
     const std::string& c = press.Chars;
+    bool browsers = key == "Tab" || key == "F1" || key == "F3" || key == "F5" || key == "F6" ||
+                    key == "F7" || key == "F10" || key == "F12";
+    if (browsers && !c.empty()) fuzz::Fail("a key of the browser's types %zu characters", c.size());
+    if ((ctrl || alt) && !(Printable(key) && altGr) && !c.empty())
+        fuzz::Fail("a shortcut with Ctrl or Alt types %zu characters", c.size());
     if (c.size() > 2) fuzz::Fail("one key types %zu characters", c.size());
     if (c.size() == 2) {
         if (c[0] != 0 || !KnownScanCode(static_cast<unsigned char>(c[1])))
@@ -57,10 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                        (key == "Backspace" && typed == 8);
         if (!itself && !control) fuzz::Fail("the key types character %d", typed);
     }
-    // The browser's keys type nothing: Tab, and Ctrl or Alt with anything but AltGr's characters.
-    if (!c.empty() && (key == "Tab" || ((ctrl || alt) && !(altGr && Printable(key)))))
-        fuzz::Fail("a key of the browser's types %zu characters", c.size());
-    // A printable character alone (or shifted), or with AltGr, types itself.
+    // A printable character alone (Shift aside) or with AltGr types itself.
     if (Printable(key) && !meta && (altGr || (!ctrl && !alt)) && c != key)
         fuzz::Fail("a printable key does not type itself");
     return 0;
