@@ -180,6 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Tape tape;
     if (!ParseTape(tapeText, tape, error))
         fuzz::Fail("the recorded tape is refused: %s\n%s", error.c_str(), tapeText.c_str());
+    // Its first line names the levels it was recorded with, which are those it is watched with.
+    if (!tape.HasLevels || !LevelsWarning(tape, "Chars/levels.txt").empty() || tape.CutLine)
+        fuzz::Fail("the recorded tape's heading is not that of its levels, or a line is cut:"
+                   " %s\n%s",
+                   LevelsWarning(tape, "Chars/levels.txt").c_str(), tapeText.c_str());
 
     // The watching.
     Outcome watched;
