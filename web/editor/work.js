@@ -6,6 +6,13 @@
 // history included.
 import { BlankCells, BorrowedAfter } from "./levels.js";
 
+// An event with its detail, as a CustomEvent has it (Node 18 has no CustomEvent).
+function Announce(target, type, detail) {
+    const event = new Event(type);
+    event.detail = detail;
+    target.dispatchEvent(event);
+}
+
 export const PictureNames = ["OUT_TEXT.txt", "picture.txt", "actor.txt"];
 // Undo goes back this many changes; older ones are forgotten first.
 export const UndoDepth = 400;
@@ -36,8 +43,7 @@ export class Work extends EventTarget {
         this.undoStack = [];
         this.redoStack = [];
         this.state = this.savedState = 0;
-        this.dispatchEvent(new CustomEvent("change", {
-            detail: { what: "beginning", how: "restore", picture: null, at: 0, removed: 0, added: levels.length } }));
+        Announce(this, "change", { what: "beginning", how: "restore", picture: null, at: 0, removed: 0, added: levels.length });
     }
 
     // A new level, with an id no other level of any tab has.
@@ -119,7 +125,7 @@ export class Work extends EventTarget {
         if (i === this.current) return;
         const from = this.current;
         this.current = i;
-        this.dispatchEvent(new CustomEvent("select", { detail: { from, to: i } }));
+        Announce(this, "select", { from, to: i });
     }
 
     // The file holds the work as it stands now.
@@ -129,7 +135,7 @@ export class Work extends EventTarget {
             this.savedState = this.state;
             this.fileName = fileName;
         }
-        this.dispatchEvent(new CustomEvent("saved", { detail: { fileName, picture: pictureName } }));
+        Announce(this, "saved", { fileName, picture: pictureName });
     }
     // A file just opened: its levels are saved as they are.
     Opened(levels, fileName) {
@@ -157,7 +163,7 @@ export class Work extends EventTarget {
         }
         this.current = Math.max(0, Math.min(e.after, this.levels.length - 1));
         this.state = e.to;
-        this.dispatchEvent(new CustomEvent("change", { detail }));
+        Announce(this, "change", detail);
         return true;
     }
 
@@ -209,8 +215,7 @@ export class Work extends EventTarget {
         this.savedState = record.savedState | 0;
         this.nextState = Math.max(record.nextState | 0, this.state + 1);
         this.nextId = Math.max(this.nextId, record.tab === this.tab ? record.nextId | 0 : 1);
-        this.dispatchEvent(new CustomEvent("change", {
-            detail: { what: "restoring", how: "restore", picture: null, at: 0, removed: 0, added: levels.length } }));
+        Announce(this, "change", { what: "restoring", how: "restore", picture: null, at: 0, removed: 0, added: levels.length });
         return true;
     }
 }
