@@ -2,6 +2,9 @@
 // control, and drawn as the game drew it, each game pixel a square of whole device pixels where
 // a whole multiple is used and sharp where it is not. The screenshots are in device pixels.
 import assert from "node:assert/strict";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { decodeRgbPng, openGame, start, waitFor, canvasPixels } from "./support.mjs";
@@ -86,7 +89,8 @@ function CheckLayout(layout, screen, what) {
     assert.ok(box.left >= 0 && box.top >= 0 && box.right <= layout.width + 0.01 &&
               box.bottom <= layout.height + 0.01, `${what}: "${box.name}" is not all on the screen`);
   }
-  assert.ok(controls.length >= (screen.touch ? 9 : 3), `${what}: ${controls.length} controls`);
+  const least = screen.controls ?? (screen.touch ? 9 : 3);
+  assert.ok(controls.length >= least, `${what}: ${controls.length} controls`);
   for (const box of controls) {
     const apart = box.right <= picture.left || box.left >= picture.right ||
                   box.bottom <= picture.top || box.top >= picture.bottom;
@@ -246,4 +250,24 @@ test("whole pixels only: the choice is kept, and gives the largest whole multipl
   await desk.click("#whole-pixels");
   await CheckScreen(desk, small, "no whole multiple fits");
   await desk.context().close();
+});
+
+test("while a tape is watched, its words beside the picture leave it uncovered", async () => {
+  const scratch = mkdtempSync(join(tmpdir(), "lairs-screens-"));
+  try {
+    const tape = join(scratch, "title.tape");
+    writeFileSync(tape, "wait\n");
+    for (const screen of [Screens.find((s) => s.width === 640 && s.height === 480), Screens[0]]) {
+      const page = await Open(screen);
+      await page.setInputFiles("#watch-file", tape);
+      await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
+      const words = await page.textContent("#tape-status");
+      assert.ok(words.length > 20, `the tape's words: ${words}`);
+      // Watching, the keys on the screen and Record are put away.
+      await CheckScreen(page, { ...screen, controls: 2 }, `watching on ${Name(screen)}`);
+      await page.context().close();
+    }
+  } finally {
+    rmSync(scratch, { recursive: true, force: true });
+  }
 });
