@@ -110,29 +110,9 @@ double TestClockSpeed() {
 }
 
 bool ReadTape(const std::string& path, Tape& tape) {
-    OpenResult opened = OpenRegularFile(path.c_str(), MaxTapeBytes);
-    if (opened.Problem != OpenProblem::None) {
-        std::string why = OpenProblemText(opened);
-        if (opened.Problem == OpenProblem::TooLarge)
-            why += " (" + std::to_string(opened.Size) + " bytes; a tape holds at most " +
-                   std::to_string(MaxTapeBytes) + ")";
-        std::fprintf(stderr, "lairs: cannot read tape %s: %s\n", path.c_str(), why.c_str());
-        return false;
-    }
-    std::string text;
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0) text.append(chunk, got);
-    bool readFailed = std::ferror(opened.File);
-    std::fclose(opened.File);
-    if (readFailed) {
-        std::fprintf(stderr, "lairs: cannot read tape %s: %s\n", path.c_str(),
-                     std::strerror(errno));
-        return false;
-    }
     std::string error;
-    if (!ParseTape(text, tape, error)) {
-        std::fprintf(stderr, "lairs: %s: %s\n", path.c_str(), error.c_str());
+    if (!ReadTapeFile(path, tape, error)) {
+        std::fprintf(stderr, "lairs: %s\n", error.c_str());
         return false;
     }
     if (tape.CutLine)
@@ -164,11 +144,10 @@ FILE* Create(const std::string& path) {
 struct Output {
     std::string Path;
     bool Failed = false;
-    void Fail(int error, const char* after) {
+    void Fail(const std::string& why, const char* after) {
         if (Failed) return;
         Failed = true;
-        std::fprintf(stderr, "lairs: cannot write %s: %s%s\n", Path.c_str(), std::strerror(error),
-                     after);
+        std::fprintf(stderr, "lairs: cannot write %s: %s%s\n", Path.c_str(), why.c_str(), after);
     }
 };
 
@@ -187,20 +166,8 @@ struct Dumper {
         RunResult run;
         run.End = end;
         run.ExitCode = code;
-        std::string text = StateDump(&run, frames, ms);
-        FILE* f = Create(Out.Path);
-        if (!f) {
-            Out.Failed = true;
-            return;
-        }
-        errno = 0;
-        bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        int error = errno;
-        if (std::fclose(f) != 0 && written) {
-            written = false;
-            error = errno;
-        }
-        if (!written) Out.Fail(error ? error : EIO, "");
+        std::string why;
+        if (!WriteWholeFile(Out.Path.c_str(), StateDump(&run, frames, ms), why)) Out.Fail(why, "");
     }
 };
 } // namespace
@@ -291,11 +258,11 @@ int main(int argc, char** argv) {
             errno = 0;
             if (std::fwrite(lines.data(), 1, lines.size(), tapeFile) != lines.size() ||
                 std::fflush(tapeFile) != 0)
-                record.Fail(errno ? errno : EIO,
+                record.Fail(std::strerror(errno ? errno : EIO),
                             "; the game goes on, but its tape ends before this moment");
         };
     auto closeTape = [&] {
-        if (tapeFile && std::fclose(tapeFile) != 0) record.Fail(errno, "");
+        if (tapeFile && std::fclose(tapeFile) != 0) record.Fail(std::strerror(errno), "");
         tapeFile = nullptr;
     };
     RecordingBackend recorder(window, writer);

@@ -753,7 +753,7 @@ TEST(WholeFiles, ReadAndWriteEveryByteAndSayWhyNot) {
     const std::vector<Case> cases = {
         {"read, too large",
          [&](std::string& w) { return ReadWholeFile((at + "f").c_str(), got, w, 9); },
-         "is too large (10 bytes, at most 9)"},
+         "is too large (10 bytes; at most 9)"},
         {"read, missing",
          [&](std::string& w) { return ReadWholeFile((at + "no").c_str(), got, w); },
          "no such file"},

@@ -154,13 +154,15 @@ std::string OpenProblemText(const OpenResult& r) {
     return "cannot be opened";
 }
 
-bool ReadWholeFile(const char* path, std::string& bytes, std::string& why, uint64_t maxSize) {
+bool ReadWholeFile(const char* path, std::string& bytes, std::string& why, uint64_t maxSize,
+                   const char* holder) {
     bytes.clear();
     OpenResult opened = OpenRegularFile(path, maxSize);
     if (opened.Problem != OpenProblem::None) {
         why = OpenProblemText(opened);
         if (opened.Problem == OpenProblem::TooLarge)
-            why += " (" + std::to_string(opened.Size) + " bytes, at most " +
+            why += " (" + std::to_string(opened.Size) + " bytes; " +
+                   (holder ? std::string(holder) + " holds " : std::string()) + "at most " +
                    std::to_string(maxSize) + ")";
         return false;
     }

@@ -51,9 +51,10 @@ std::string OpenProblemText(const OpenResult& result);
 // words (as OpenProblemText gives them, or the system's own text) when it fails.
 //
 // Reads a whole regular file, as OpenRegularFile opens it: a larger file than maxSize is
-// refused, with its size and the limit in why.
+// refused, with its size and the limit in why ("is too large (N bytes; a tape holds at most
+// M)", holder being "a tape", or "...; at most M)" without one).
 bool ReadWholeFile(const char* path, std::string& bytes, std::string& why,
-                   uint64_t maxSize = UINT64_MAX);
+                   uint64_t maxSize = UINT64_MAX, const char* holder = nullptr);
 // Writes bytes as the whole of a file: a regular file is made or emptied first; a FIFO that
 // someone reads or a device takes them as they come. A folder, or a FIFO that no one reads, is
 // refused at once and left as it was. Every write and the close are checked.

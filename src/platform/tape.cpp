@@ -288,3 +288,16 @@ std::string CommentLine(std::string_view text) {
     for (char c : text) line += c == '\n' || c == '\r' ? ' ' : c;
     return line + "\n";
 }
+
+bool ReadTapeFile(const std::string& path, Tape& tape, std::string& error) {
+    std::string text, why;
+    if (!ReadWholeFile(path.c_str(), text, why, MaxTapeBytes, "a tape")) {
+        error = "cannot read tape " + path + ": " + why;
+        return false;
+    }
+    if (!ParseTape(text, tape, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    return true;
+}

@@ -75,6 +75,10 @@ constexpr int64_t MaxTapeNumber = 1'000'000'000;
 // (an unknown step word, a number that is not a whole number of at most MaxTapeNumber), or
 // when it is longer than MaxTapeBytes. A last line cut short is left out (CutLine).
 bool ParseTape(std::string_view text, Tape& tape, std::string& error);
+// Reads the tape file at path, a regular file of at most MaxTapeBytes, and parses it. False
+// with the message to give after the program's name: "cannot read tape PATH: " and why, or
+// "PATH: " and what ParseTape found.
+bool ReadTapeFile(const std::string& path, Tape& tape, std::string& error);
 // The warning for a last line left out: "tape line N is cut short and left out, the tape
 // played up to it: " and what it lacks. Empty when none was.
 std::string CutLineWarning(const Tape& tape);

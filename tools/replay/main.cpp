@@ -137,34 +137,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    OpenResult opened = OpenRegularFile(tapePath.c_str(), MaxTapeBytes);
-    if (opened.Problem != OpenProblem::None) {
-        std::string why = OpenProblemText(opened);
-        if (opened.Problem == OpenProblem::TooLarge)
-            why += " (" + std::to_string(opened.Size) + " bytes; a tape holds at most " +
-                   std::to_string(MaxTapeBytes) + ")";
-        std::fprintf(stderr, "lairs-replay: cannot read tape %s: %s\n", tapePath.c_str(),
-                     why.c_str());
-        return 2;
-    }
-    std::string text;
-    text.reserve(opened.Size);
-    char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0) text.append(chunk, got);
-    bool readFailed = std::ferror(opened.File);
-    std::fclose(opened.File);
-    if (readFailed) {
-        std::fprintf(stderr, "lairs-replay: cannot read tape %s: %s\n", tapePath.c_str(),
-                     std::strerror(errno));
-        return 2;
-    }
     Tape tape;
     std::string error;
-    bool parsed = ParseTape(text, tape, error);
-    text = std::string(); // the steps hold what the run needs
-    if (!parsed) {
-        std::fprintf(stderr, "lairs-replay: %s: %s\n", tapePath.c_str(), error.c_str());
+    if (!ReadTapeFile(tapePath, tape, error)) {
+        std::fprintf(stderr, "lairs-replay: %s\n", error.c_str());
         return 2;
     }
     if (tape.CutLine)
