@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/keyboard_feed.h"
+#include "platform/pacer.h"
 #include "platform/present.h"
 #include "platform/screen.h"
 #include "platform/web_keys.h"
@@ -28,34 +31,50 @@ EM_JS(double, PageSpeed, (), { return Module.lairsPage.speed; });
 EM_JS(void, PageSleep, (double ms),
       { Asyncify.handleSleep(function(wakeUp) { Module.lairsPage.sleep(ms, wakeUp); }); });
 
+namespace {
+// The page's real clock in nanoseconds.
+int64_t RealNs() {
+    return static_cast<int64_t>(emscripten_get_now() * 1e6);
+}
+
+// Keys held during a sleep, at most (each key ends the sleep, so there are seldom two).
+constexpr size_t MostHeld = 64;
+// A sleep's length for the page's timer, in whole milliseconds rounded up; -1, a sleep of no
+// end of its own, for one that lasts until a key or a new speed.
+double SleepMs(int64_t ns) {
+    return ns == Pacer::Never ? -1 : std::ceil(static_cast<double>(ns) / 1e6);
+}
+} // namespace
+
 struct WebBackend::Page {
     // What the canvas shows, as palette indices; the RGBA pixels handed to the canvas.
     ScreenPixels Shown{};
     std::array<uint32_t, ScreenWidth * ScreenHeight> Rgba{};
     std::array<uint32_t, 16> Colours{};
 
-    // The page's clock: real milliseconds times Speed, counted from where the speed was last
-    // set. Speed 1 is real time; 0 stops the clock.
-    double Speed = 1, ClockBase = 0, RealBase = 0;
-    double Now() const { return ClockBase + (emscripten_get_now() - RealBase) * Speed; }
-    void SetSpeed(double speed) {
-        ClockBase = Now();
-        RealBase = emscripten_get_now();
-        Speed = speed;
-    }
+    // The page's clock (real time times the speed; 0 stops it) and where frames and delays
+    // end on it.
+    Pacer Pacing{RealNs};
+    uint64_t FramesDone = 0, KeyWaits = 0;
+    bool KeyWaiting = false;
 
-    // Pacing. Each blocking call says what it was and when it returned.
-    enum class Call { Other, Frame, Delay, KeyWait };
-    Call Last = Call::Other;
-    double Returned = 0, FrameAnchor = 0, DelayEnd = 0;
-    uint64_t FrameNumber = 0, FramesDone = 0, KeyWaits = 0;
+    // Asleep through quiet frames: the keys the page hands over meanwhile are held, to enter
+    // at the first frame end the sleep did not pass, as they would have without the sleep.
+    bool Asleep = false;
+    std::vector<std::string> Held;
+    void TypeHeld() {
+        for (const std::string& chars : Held) TypeKey(chars);
+        Held.clear();
+    }
+    size_t HeldChars() const {
+        size_t n = 0;
+        for (const std::string& chars : Held) n += chars.size();
+        return n;
+    }
 
     void Show();
-    void WaitUntil(double deadline);
-    void Ended(Call call) {
-        Last = call;
-        Returned = Now();
-    }
+    void WaitUntil(int64_t deadline);
+    bool SleepAhead(const Pacer::FrameWait& frame);
 };
 
 namespace {
@@ -77,18 +96,37 @@ void WebBackend::Page::Show() {
     }
 }
 
-// Until the clock reaches deadline: shows the screen and sleeps, at most 100 ms at a time
-// and no longer than the deadline is away, giving the browser its turn at least once.
-void WebBackend::Page::WaitUntil(double deadline) {
+// Until the clock reaches deadline: shows the screen and sleeps until then (a key or a new
+// speed wakes it early), giving the browser its turn at least once.
+void WebBackend::Page::WaitUntil(int64_t deadline) {
     for (bool slept = false;; slept = true) {
         Show();
-        double now = Now();
-        if (now >= deadline) {
+        int64_t left = Pacing.RealUntil(deadline);
+        if (left == 0) {
             if (!slept) PageSleep(0);
             return;
         }
-        double real = Speed > 0 ? (deadline - now) / Speed : 100;
-        PageSleep(std::clamp(std::ceil(real), 1.0, 100.0));
+        PageSleep(SleepMs(left));
+    }
+}
+
+// The sleep through quiet frames, until they are over (a new speed counts anew): true when it
+// ended at or past the frame's own end, and the frames whose ends it passed then run at once;
+// false when a key came within the frame's own time, which enters now.
+bool WebBackend::Page::SleepAhead(const Pacer::FrameWait& frame) {
+    Asleep = true;
+    for (;;) {
+        PageSleep(SleepMs(Pacing.RealUntil(frame.SleepUntil)));
+        if (Pacing.Now() >= frame.Deadline) {
+            Asleep = false;
+            Pacing.WokeAhead();
+            return true;
+        }
+        if (!Held.empty()) {
+            Asleep = false;
+            TypeHeld();
+            return false;
+        }
     }
 }
 
@@ -108,10 +146,9 @@ bool WebBackend::Open() {
         p.Colours[i] = 0xFF000000u | (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF);
     }
     double speed = PageSpeed();
-    p.RealBase = emscripten_get_now();
-    p.Speed = std::isfinite(speed) && speed >= 0 ? speed : 1;
+    p.Pacing.SetClock(std::isfinite(speed) && speed >= 0 ? speed : 1, false);
     // The canvas starts black, as the surface does.
-    p.Ended(Page::Call::Other);
+    p.Pacing.Returned(Pacer::Call::Other);
     current = &p;
     return true;
 }
@@ -124,43 +161,40 @@ void WebBackend::KeyboardEmpty(bool waiting) {
         return;
     }
     Page& p = *page;
-    if (p.Last != Page::Call::KeyWait) ++p.KeyWaits;
+    if (!p.KeyWaiting) ++p.KeyWaits;
+    p.KeyWaiting = true;
     p.Show();
-    PageSleep(100);
-    p.Ended(Page::Call::KeyWait);
+    // Until a key comes.
+    PageSleep(-1);
+    p.Pacing.Returned(Pacer::Call::Other);
 }
 
 void WebBackend::Delay(int ms) {
     if (!page) return;
     Page& p = *page;
-    double now = p.Now(), start = now;
-    // The delay before this one ended at DelayEnd; the drawing since then is part of this one.
-    if (p.Last == Page::Call::Delay && now - p.DelayEnd <= 250) start = p.DelayEnd;
-    double deadline = start + std::max(ms, 0);
-    p.WaitUntil(deadline);
-    p.DelayEnd = deadline;
-    p.Ended(Page::Call::Delay);
+    p.KeyWaiting = false;
+    p.TypeHeld();
+    p.WaitUntil(p.Pacing.DelayEnds(ms));
+    p.Pacing.Returned(Pacer::Call::Delay);
+}
+
+void WebBackend::QuietFrames(int frames) {
+    if (page) page->Pacing.QuietAhead(frames);
 }
 
 void WebBackend::FrameDone() {
     if (!page) return;
     Page& p = *page;
     ++p.FramesDone;
-    // Play resumed: its first frame began when the delay or key wait before it returned.
-    if (p.Last != Page::Call::Frame) {
-        p.FrameAnchor = p.Returned;
-        p.FrameNumber = 0;
+    p.KeyWaiting = false;
+    Pacer::FrameWait frame = p.Pacing.FrameEnds(KeysWaiting().empty() && p.Held.empty());
+    // A frame a sleep passed draws nothing new: it ends at once, its keys still held.
+    if (!frame.Late) {
+        p.TypeHeld();
+        if (!(frame.SleepUntil > frame.Deadline && p.SleepAhead(frame)))
+            p.WaitUntil(frame.Deadline);
     }
-    ++p.FrameNumber;
-    double deadline = p.FrameAnchor + p.FrameNumber * 1000.0 / FramesPerSecond;
-    double now = p.Now();
-    if (now - deadline > 250) {
-        // Too far behind to catch up: the frames count on from now.
-        p.FrameAnchor = deadline = now;
-        p.FrameNumber = 0;
-    }
-    p.WaitUntil(deadline);
-    p.Ended(Page::Call::Frame);
+    p.Pacing.Returned(Pacer::Call::Frame);
 }
 
 void WebBackend::WaitForever() {
@@ -195,17 +229,22 @@ EMSCRIPTEN_KEEPALIVE int lairs_key(unsigned modifiers, int type) {
     WebKeyPress press = TranslateWebKey(key, code, modifiers);
     if (press.Fullscreen) return 1;
     if (press.Chars.empty()) return 0;
-    if (type) TypeKey(press.Chars);
+    if (type) {
+        if (current && current->Asleep && current->Held.size() < MostHeld)
+            current->Held.emplace_back(press.Chars);
+        else
+            TypeKey(press.Chars);
+    }
     return 2;
 }
 
 // For tests only: the clock's speed (1 real time, 1000 a thousand times faster, 0 stopped).
 EMSCRIPTEN_KEEPALIVE void lairs_set_speed(double speed) {
-    if (current && std::isfinite(speed) && speed >= 0) current->SetSpeed(speed);
+    if (current && std::isfinite(speed) && speed >= 0) current->Pacing.SetClock(speed, false);
 }
 
 // For tests: the play frames ended so far, the waits for a key begun so far, and the
-// characters waiting in the buffer.
+// characters waiting in the buffer (with those held to enter at a frame end a sleep passed).
 EMSCRIPTEN_KEEPALIVE double lairs_frames() {
     return current ? static_cast<double>(current->FramesDone) : 0;
 }
@@ -213,6 +252,6 @@ EMSCRIPTEN_KEEPALIVE double lairs_key_waits() {
     return current ? static_cast<double>(current->KeyWaits) : 0;
 }
 EMSCRIPTEN_KEEPALIVE int lairs_keys_waiting() {
-    return static_cast<int>(KeysWaiting().size());
+    return static_cast<int>(KeysWaiting().size() + (current ? current->HeldChars() : 0));
 }
 }

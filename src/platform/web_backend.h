@@ -13,13 +13,17 @@ class WebBackend : public Backend {
 
     // The canvas is the page's; false only when it has no 2D drawing context.
     bool Open() override;
-    // While waiting: shows the screen if it changed and sleeps until a key comes (or 100 ms).
+    // While waiting: shows the screen if it changed and sleeps until a key comes.
     void KeyboardEmpty(bool waiting) override;
     // Waits ms on the page's clock, showing the screen meanwhile. Delays in a row count from
-    // where the one before ended, so they add up to the clock's time.
+    // where the one before ended (platform/pacer.h).
     void Delay(int ms) override;
-    // Shows the frame and waits for its deadline, anchor + n / 101 s. Play that resumes after
-    // a delay or a key wait, or that has fallen a quarter second behind, starts a new anchor.
+    // Before FrameDone: the frames ahead that change nothing unless a key comes.
+    void QuietFrames(int frames) override;
+    // Shows the frame and waits for its deadline, anchor + n / 101 s (platform/pacer.h). After
+    // frames said quiet it may sleep through them until the first that changes the screen or
+    // a key; the frames it passed then end at once, and the keys that came meanwhile enter
+    // at the first frame end it did not pass.
     void FrameDone() override;
     // Shows the last picture and then sleeps for good, giving the page its thread: the page's
     // keys and timers go on, the program does nothing more until the page leaves it.

@@ -97,8 +97,10 @@ test("a level walked by keys and finished by a word shows lairs-replay's screens
   await waitFor(page, (n) => window.lairs.keysWaiting() === n - 1, "the walk's keys", 5000,
                 walk.length);
   await speed(0.2); // 20 frames a second
+  // The frame after the walk's last step is the last one before the page sleeps through the
+  // frames that change nothing, to the countdown's next second.
   await waitFor(page, (n) => window.lairs.keysWaiting() === 0 && window.lairs.frames() >= n,
-                "the walk's frames", 15000, walk.length + 3);
+                "the walk's frames", 15000, walk.length + 2);
   await speed(0);
   const walked = await frames();
   t.diagnostic(`the walk's screen checked after ${walked} frames`);
@@ -153,9 +155,10 @@ test("play runs at 101 frames a second, and the canvas is touched only where it 
   t.diagnostic(`${rate.toFixed(1)} frames a second over ${seconds.toFixed(1)} s` +
                (cpu0 === null ? "" : `, the page's process using ` +
                 ((cpu1 - cpu0) / seconds * 100).toFixed(1) + "% of a core, standing still"));
-  // Loose on the slow side, so a loaded machine passes; never faster than the pacing allows
-  // (101 a second, plus at most a quarter second caught up).
-  assert.ok(rate > 20 && rate < 107, `${rate} frames a second`);
+  // Loose on the slow side, so a loaded machine passes; never faster than the pacing allows:
+  // 101 a second, plus the frames the page slept through to the countdown's next second,
+  // which run at once when it wakes, and a quarter second caught up.
+  assert.ok(rate > 20 && rate < 101 * (seconds + 1.25) / seconds, `${rate} frames a second`);
   // Standing still, only the countdown changes, once a second: one small box each time.
   const boxes = await puts();
   t.diagnostic(`standing still: ${boxes.length} pictures put, of ${boxes.join(", ")} pixels`);

@@ -90,7 +90,7 @@ test("taps start a game, walk and type a word, as lairs-replay plays the same ke
                 walk.length);
   await speed(page, 0.2);
   await waitFor(page, (n) => window.lairs.keysWaiting() === 0 && window.lairs.frames() >= n,
-                "the walk's frames", 15000, walk.length + 3);
+                "the walk's frames", 15000, walk.length + 2);
   await speed(page, 0);
   assert.ok(await page.evaluate(() => window.lairs.frames()) < 100);
   await expectScreen(page, screens["walk.png"], "the walk tapped on the keypad", 0);
