@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Recording and watching in a real X window, on a private Xvfb screen of 1280 x 1024 and no
 # window manager. A game typed into the window with --record (the menu's key, keys in the level
-# intro, a page turn and a typed word in play, the end screen's key) replays in lairs-replay to
+# intro, a page turn and a typed word in play, two keys while the window sleeps through frames
+# that change nothing, the end screen's key) replays in lairs-replay to
 # the very state the window's --dump wrote; --watch plays a lairs-check solution of the shipped
 # levels at 1000 times the speed to the screen and dump lairs-replay gives for it, and stays
 # there until Escape; Space pauses a watched tape and + speeds it up, and the game takes no key
@@ -84,6 +85,25 @@ until [ "$(shoot -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
     [ "$(now_ms)" -ge "$deadline" ] && fail "recording: play did not begin within 40 s"
     sleep 0.2
 done
+# The countdown rushed to its end: a level without lairs has nothing left to change, and the
+# window sleeps until a key comes. Each key typed then enters at the frame end whose time it
+# came in, so the frames recorded between two keys are the real time between them (ten frames
+# of the window's clock, at ten times the speed, to a real millisecond, give or take xdotool's
+# own delay). The window sleeps longer before the first key than between the two: a key taken
+# in as the sleep began would shorten or lengthen the run.
+xdotool type --window "$window" "rush on"
+sleep 2
+first=$(now_ms)
+xdotool type --window "$window" 4
+sleep 0.6
+second=$(now_ms)
+xdotool type --window "$window" 6
+expect_line "recording: two keys typed while the window sleeps" '^type 6$' "$tmp/rec.tape" 10
+between=$(awk '/^type 4$/ { on = 1; n = 0; next } on && /^frames / { n += $2 } on && /^type 6$/ { print n; exit }' "$tmp/rec.tape")
+expected=$(((second - first) * 101 / 100))
+[ -n "$between" ] && [ "$between" -ge $((expected - 80)) ] && [ "$between" -le $((expected + 80)) ] ||
+    fail "recording: ${between:-no} frames between two keys typed $((second - first)) ms apart while the window slept (about $expected expected): $(cat "$tmp/rec.tape")"
+pass "two keys typed $((second - first)) ms apart while the window slept are $between frames apart on the tape (about $expected expected)"
 xdotool type --window "$window" champ
 expect_screen "recording: the completion screen after the typed word" "$tmp/complete.png" 20
 xdotool type --window "$window" x 2>/dev/null
