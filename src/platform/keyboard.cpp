@@ -36,6 +36,11 @@ char ReadKey() {
     return c;
 }
 
+void WaitForKey() {
+    while (!KeyAvailable()) {
+    }
+}
+
 void ListenToTypedKeys(std::function<void(std::string_view chars)> listener) {
     typedKeys = std::move(listener);
 }

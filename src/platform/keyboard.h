@@ -8,3 +8,5 @@
 bool KeyAvailable();
 // Removes and returns the next character, waiting for one when the buffer is empty.
 char ReadKey();
+// Returns as soon as a key is available, looking again and again; the key stays in the buffer.
+void WaitForKey();

@@ -5,10 +5,10 @@
 #include "data/game_state.h"
 #include "data/level_loader.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "play/countdown.h"
 #include "play/frame_loop.h"
-#include "shell/startup.h"
 
 void PlayLevelSequence() {
     OpenTextFile(Game.LevelFile, "Chars/levels.txt", {0x0B2E, 0x0035});

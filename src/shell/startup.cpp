@@ -33,11 +33,6 @@ void RunProgram() {
     ShowEndScreen();
 }
 
-void WaitForKey() {
-    while (!KeyAvailable()) {
-    }
-}
-
 void ShowEndScreen() {
     ClearScreen();
     SetTextStyle(TextFont::Gothic, 0, 8);
