@@ -223,3 +223,25 @@ test("5,000 levels: opened, kept, back after a reload, and an edit answers at on
     assert.deepEqual(page.errors, []);
     await context.close();
 });
+
+test("a browser that keeps nothing for the page says so at once and after every change", async () => {
+    const context = await Context();
+    // IndexedDB refused, as a browser's private mode or its settings may refuse it.
+    await context.addInitScript(() => {
+        IDBFactory.prototype.open = function () {
+            const request = {};
+            setTimeout(() => {
+                request.error = new DOMException("Refused", "UnknownError");
+                request.onerror?.();
+            });
+            return request;
+        };
+    });
+    const page = await Open(context);
+    assert.match(await Text(page, "status"), /^The shipped levels\. The browser keeps nothing for this page \(UnknownError\): save your work to a file\.$/);
+    await Paint(page, "5", 6, 6);
+    await Kept(page);
+    assert.match(await Text(page, "kept"), /^Not kept: the browser would not keep this work \(UnknownError\)\. The last change since .* is only on this page: save it to a file\.$/);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+});

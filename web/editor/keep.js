@@ -46,6 +46,14 @@ export class Keeper extends EventTarget {
     }
 
     async Open() {
+        try {
+            await this.#OpenDb();
+        } catch (error) {
+            this.openError = error;
+            throw error;
+        }
+    }
+    async #OpenDb() {
         const open = this.idb.open(Db, Version);
         open.onupgradeneeded = () => {
             const db = open.result;
@@ -54,8 +62,12 @@ export class Keeper extends EventTarget {
             db.createObjectStore("copies");
         };
         this.db = await Request(open);
-        // Another tab asks for a newer version: let it have the store.
-        this.db.onversionchange = () => this.db.close();
+        // Another tab asks for a newer version: let it have the store (this tab's keeps then
+        // fail, and say so).
+        this.db.onversionchange = () => {
+            this.db.close();
+            this.db = null;
+        };
     }
 
     // The kept work, read back into the work: { back: words for the author } or null when
@@ -112,7 +124,13 @@ export class Keeper extends EventTarget {
     async #KeepOnce() {
         const record = this.work.Record();
         const levels = this.work.Levels();
-        const tx = this.db.transaction(["work", "levels", "copies"], "readwrite");
+        let tx;
+        try {
+            if (!this.db) throw this.openError || new DOMException("The browser keeps nothing for this page", "InvalidStateError");
+            tx = this.db.transaction(["work", "levels", "copies"], "readwrite");
+        } catch (error) {
+            return this.#Failed(error);
+        }
         const done = Done(tx);
         done.catch(() => {});
         let outdated = null;
@@ -162,6 +180,9 @@ export class Keeper extends EventTarget {
     #Outdated(m) {
         if (this.asCopy) return;
         this.asCopy = true;
+        // What this tab put in the store may since have been tidied away with the other tab's
+        // older records: its copy brings every level of its own.
+        this.stored.clear();
         this.dispatchEvent(new CustomEvent("state", { detail: { state: "outdated", time: m.time } }));
         // This tab's work goes beside the newer one at once.
         this.Keep();
