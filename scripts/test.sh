@@ -103,6 +103,9 @@ format_check() {
     ((bad == 0))
 }
 stage "format" format_check
+# The layout's rules, read from the includes: what the game's rules may take, no clock or
+# exit() outside the backends, nothing of tools/ in src/, no circle between src/'s folders.
+stage "layout rules" python3 "$top/tests/layout_test.py" "$top"
 
 step "plain build" build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage "plain tests" ctest_in "$top/build"
