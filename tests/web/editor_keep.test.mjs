@@ -72,11 +72,20 @@ test("two tabs: the older tab's change goes beside the newer work, told, and com
     const context = await Context();
     const b = await Open(context);
     const a = await Open(context);
+    // Choosing another level is no change: it keeps nothing, and tells no other tab.
+    const revision = (await State(a)).keeping.revision;
+    await a.click("#levels li[data-index='3']");
+    await Kept(a);
+    assert.equal((await State(a)).keeping.revision, revision);
     await a.click("#add");
     await Rename(a, "From tab A");
     await Kept(a);
     // B is told at once, before it changes anything.
     await waitFor(b, () => /Another tab/.test(document.getElementById("kept").textContent), "tab B told");
+    // B has no change of its own yet: it keeps no copy.
+    const e = await Open(context);
+    assert.doesNotMatch(await Text(e, "status"), /cop(y|ies)/);
+    await e.close();
     await Paint(b, "5", 6, 6);
     await Kept(b);
     const fromB = (await State(b)).levels;

@@ -110,7 +110,6 @@ work.addEventListener("change", (e) => {
 work.addEventListener("select", () => {
     levelsView.Select();
     RenderLevel();
-    keeper.Keep();
     if (!Solution(work.Level)) checks.QueueQuiet([work.current]);
 });
 work.addEventListener("saved", () => {

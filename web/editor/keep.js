@@ -99,7 +99,10 @@ export class Keeper extends EventTarget {
 
     // After every change: keeps the work (one keep at a time; changes meanwhile go in the next).
     Keep(what = "") {
-        if (what) this.lastWhat = what;
+        if (what) {
+            this.lastWhat = what;
+            this.dirty = true;
+        }
         if (this.failed && what) {
             this.failed.count++;
             this.failed.last = what;
@@ -159,6 +162,7 @@ export class Keeper extends EventTarget {
             return this.#Failed(error);
         }
         for (const id of levels.keys()) this.stored.add(id);
+        this.dirty = this.again;
         if (outdated) return this.#Outdated(outdated);
         if (!this.asCopy) this.revision = record.revision;
         const was = this.failed;
@@ -184,8 +188,9 @@ export class Keeper extends EventTarget {
         // older records: its copy brings every level of its own.
         this.stored.clear();
         this.dispatchEvent(new CustomEvent("state", { detail: { state: "outdated", time: m.time } }));
-        // This tab's work goes beside the newer one at once.
-        this.Keep();
+        // This tab's changes, if it has any the store does not hold, go beside the newer work at
+        // once; a tab with none of its own keeps no copy.
+        if (this.dirty) this.Keep();
     }
 
     // The newer work of the other tab in place of this tab's, which stays kept as a copy.
@@ -193,6 +198,7 @@ export class Keeper extends EventTarget {
         await this.running;
         const said = await this.Load();
         this.asCopy = false;
+        this.dirty = false;
         this.dispatchEvent(new CustomEvent("state", { detail: { state: "kept" } }));
         return said;
     }
