@@ -59,6 +59,40 @@ void CheckPictures(const leveledit::Workspace& space, const std::string& name,
         fuzz::Fail("%s saves to other bytes the second time", name.c_str());
 }
 
+bool NextToExit(const levelcheck::Map& map, int col, int row) {
+    for (int dc = -1; dc <= 1; ++dc)
+        for (int dr = -1; dr <= 1; ++dr)
+            if (InMap(col + dc, row + dr) && map.At(col + dc, row + dr) == Exit) return true;
+    return false;
+}
+
+void CheckSolved(const leveledit::Workspace& space, const std::string& bytes) {
+    levelcheck::CheckOptions options;
+    options.OnlyLevel = 1;
+    options.Limits.MaxStates = 20000;
+    options.Limits.Seconds = 1e9; // the state bound alone stops a search: the same every run
+    levelcheck::Report report = space.Check(bytes, options);
+    CheckJson(leveledit::ReportJson(report, true), "the solved report's JSON");
+    if (report.Levels.empty()) return;
+    const levelcheck::Level& level = report.Levels.front();
+    std::vector<leveledit::PathStep> path = leveledit::SolutionPath(level);
+    if (level.Result.Result != levelcheck::Outcome::Solved) {
+        if (!path.empty()) fuzz::Fail("a way drawn for a level not solved");
+        return;
+    }
+    if (path.size() != level.Result.Frames.size())
+        fuzz::Fail("%zu frames solve the level, %zu are drawn", level.Result.Frames.size(),
+                   path.size());
+    for (size_t n = 0; n < path.size(); ++n)
+        if (path[n].Key != level.Result.Frames[n] || !InMap(path[n].Col, path[n].Row))
+            fuzz::Fail("frame %zu of the way: key %d at (%d, %d)", n + 1, path[n].Key, path[n].Col,
+                       path[n].Row);
+    levelcheck::Position end =
+        path.empty() ? level.Start : levelcheck::Position{path.back().Col, path.back().Row};
+    if (!NextToExit(level.Loaded, end.Col, end.Row))
+        fuzz::Fail("the way drawn ends at (%d, %d), by no exit", end.Col, end.Row);
+}
+
 void CheckLevels(const leveledit::Workspace& space, const std::string& bytes) {
     levelcheck::Report report;
     leveledit::Opened opened = space.Open(bytes, &report);
@@ -104,6 +138,9 @@ void CheckLevels(const leveledit::Workspace& space, const std::string& bytes) {
                     fuzz::Fail("level %zu, row %d: a saved row is short", k + 1, r + 1);
             }
     }
+    // A quarter of the files: the first level solved, within a small bound, and its way
+    // drawn as the page draws it.
+    if (bytes.size() % 4 == 0) CheckSolved(space, bytes);
     std::string twice;
     if (!leveledit::Save(again.Levels, twice, why) || twice != saved)
         fuzz::Fail("the levels save to other bytes the second time");

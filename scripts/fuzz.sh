@@ -27,7 +27,7 @@ declare -A maxLen=([game]=6000 [tape]=4096 [lines]=4000 [check]=6000 [art]=8192 
 # The new inputs of a short run: lairs-check solves a level in every one; lairs-art draws a
 # map of a million pixels in every one.
 declare -A shortRuns=([game]=3000 [tape]=20000 [lines]=3000 [check]=200 [art]=5000 [record]=1500
-    [editor]=2000 [keys]=20000 [render]=300)
+    [editor]=1000 [keys]=20000 [render]=300)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
