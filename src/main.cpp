@@ -249,6 +249,9 @@ int main(int argc, char** argv) {
     if (!options.Record.empty()) {
         tapeFile = Create(options.Record);
         if (!tapeFile) return 2;
+        // Unbuffered: each moment goes to the file in one write, and one that fails leaves
+        // nothing behind to be written later, after a gap.
+        std::setvbuf(tapeFile, nullptr, _IONBF, 0);
     }
     RecordingBackend::Writer writer;
     if (tapeFile)
