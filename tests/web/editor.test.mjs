@@ -427,6 +427,7 @@ test("pictures: a pixel painted is saved where it was, and the sprites' last pix
     };
     await page.keyboard.press("9");
     await pixel(5, 3); // tile 1, pixel 5 of line 3
+    assert.equal(await page.textContent("#pixel-at"), "pixel 5, line 3: colour 9", "the hover line names the colour just painted");
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save")]);
     const file = path.join(scratch, "picture.txt");
     await download.saveAs(file);
@@ -482,7 +483,13 @@ test("what the page says is true: a level that cannot be won, the file's counts,
     await waitFor(page, () => /cannot be won/.test(document.querySelector("#levels li[data-index='0']").textContent) &&
                               /moves?/.test(document.querySelector("#levels li[data-index='1']").textContent), "the quiet solves");
     assert.match(await page.textContent("#solution"), /^unsolvable: /);
-    // The file's count is lairs-check's, the missing "End." included.
+    // The file's count is lairs-check's, the missing "End." included; the level's own findings
+    // are as many as its row in the list counts, the file's stand apart.
+    const [e, w] = await page.$$eval("#findings li.level", (li) => [li.filter((x) => x.classList.contains("error")).length,
+                                                                    li.filter((x) => x.classList.contains("warning")).length]);
+    assert.match(await page.textContent("#levels li[data-index='0'] .counts"), new RegExp(`^${e} errors?, ${w} warnings?;`));
+    assert.equal(await page.textContent("#findings li.heading"), "The file as a whole:");
+    assert.match(await page.textContent("#findings li.file"), /without the line "End\."/);
     assert.match(await page.textContent("#total"), new RegExp(`^2 levels: ${errors} errors?, ${warnings} warnings? \\(1 of the file itself\\)$`));
     // A change: the status names it, the hover line the cell as it is now, the file's missing
     // "End." is gone from the checks (the editor saves it).

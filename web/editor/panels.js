@@ -217,7 +217,17 @@ export class FindingsView {
             li.textContent = "Nothing to report.";
             list.append(li);
         }
+        let heading = false;
         for (const { f, file } of all) {
+            // The file's own findings under a heading of their own: the level's counts in the
+            // list are those above it, the file's count beside the list's total.
+            if (file && !heading) {
+                heading = true;
+                const h = document.createElement("li");
+                h.className = "heading";
+                h.textContent = "The file as a whole:";
+                list.append(h);
+            }
             const li = document.createElement("li");
             li.className = (f.error ? "error" : "warning") + (file ? " file" : " level") + (f.row || f.col ? " at" : "");
             li.textContent = f.words;
