@@ -33,7 +33,7 @@ void HeadlessBackend::End(int code) {
 #if defined(__cpp_exceptions)
     throw HeadlessStop{RunEnd::Exit, code};
 #else
-    (void)code;
+    if (Finish) Finish(HeadlessStop{RunEnd::Exit, code});
     std::abort();
 #endif
 }
@@ -44,6 +44,7 @@ void HeadlessBackend::Stop(RunEnd end) {
 #if defined(__cpp_exceptions)
     throw HeadlessStop{end, 0};
 #else
+    if (Finish) Finish(HeadlessStop{end, 0});
     std::abort();
 #endif
 }

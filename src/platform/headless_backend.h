@@ -39,6 +39,9 @@ class HeadlessBackend : public Backend {
     // Called when the tape stops the run (tape, blocked, limit, output), before HeadlessStop
     // is thrown; one that ends the program itself needs no exceptions (the web page).
     std::function<void(RunEnd end)> OnStop;
+    // Where exceptions are off (the WebAssembly builds), what stands for throwing HeadlessStop,
+    // when the run stops or the game ends: it must end the program, never return.
+    std::function<void(const HeadlessStop& stop)> Finish;
 
     bool Open() override { return ScreenAvailable; }
     void KeyboardEmpty(bool waiting) override;

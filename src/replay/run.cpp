@@ -1,6 +1,7 @@
 #include "replay/run.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "data/game_state.h"
 #include "platform/files.h"
@@ -29,38 +30,68 @@ std::string LimitMessage(int64_t maxFrames, int stepLine, StepKind step) {
     return text;
 }
 
+namespace {
+// A run in hand: the tape's backend set up as the screen and keyboard, its dump and screen
+// steps writing their files, and what the run gave once it stopped.
+struct TapeRun {
+    RunResult Result;
+    HeadlessBackend Backend;
+    TapeRun(const Tape& tape, int64_t maxFrames, bool screenAvailable)
+        : Backend(tape, maxFrames, [this](StepKind kind, const std::string& file) {
+              std::string why = "cannot be written";
+              bool ok =
+                  kind == StepKind::Dump
+                      ? WriteWholeFile(file.c_str(),
+                                       StateDump(nullptr, Backend.Frames(), Backend.ClockMs()), why)
+                      : WriteScreenPng(file);
+              if (!ok) Result.OutputError = file + ": " + why;
+              return ok;
+          }) {
+        Backend.ScreenAvailable = screenAvailable;
+        SetBackend(&Backend);
+    }
+    // stop: how it stopped; null when the game came back by itself.
+    RunResult& Stopped(const HeadlessStop* stop) {
+        if (stop) {
+            Result.End = stop->End;
+            if (stop->End == RunEnd::Exit) Result.ExitCode = stop->ExitCode;
+        }
+        // The files the run left open are closed; the rest of its state stays for the result.
+        CloseAllTextFiles();
+        SetBackend(nullptr);
+        Result.Frames = Backend.Frames();
+        Result.ClockMs = Backend.ClockMs();
+        Result.KeysWaiting = KeysWaiting();
+        if (const TapeStep* step = Backend.CurrentStep()) {
+            Result.StepLine = step->Line;
+            Result.Step = step->Kind;
+        }
+        return Result;
+    }
+};
+} // namespace
+
+#if defined(__cpp_exceptions)
 RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
     ResetRun();
-    RunResult result;
-    HeadlessBackend* self = nullptr;
-    HeadlessBackend backend(tape, maxFrames, [&](StepKind kind, const std::string& file) {
-        std::string why = "cannot be written";
-        bool ok = kind == StepKind::Dump
-                      ? WriteWholeFile(file.c_str(),
-                                       StateDump(nullptr, self->Frames(), self->ClockMs()), why)
-                      : WriteScreenPng(file);
-        if (!ok) result.OutputError = file + ": " + why;
-        return ok;
-    });
-    self = &backend;
-    backend.ScreenAvailable = screenAvailable;
-    SetBackend(&backend);
+    TapeRun run(tape, maxFrames, screenAvailable);
     try {
-        backend.Start();
+        run.Backend.Start();
         RunProgram();
     } catch (const HeadlessStop& stop) {
-        result.End = stop.End;
-        if (stop.End == RunEnd::Exit) result.ExitCode = stop.ExitCode;
+        return run.Stopped(&stop);
     }
-    // The files the run left open are closed; the rest of its state stays for the result.
-    CloseAllTextFiles();
-    SetBackend(nullptr);
-    result.Frames = backend.Frames();
-    result.ClockMs = backend.ClockMs();
-    result.KeysWaiting = KeysWaiting();
-    if (const TapeStep* step = backend.CurrentStep()) {
-        result.StepLine = step->Line;
-        result.Step = step->Kind;
-    }
-    return result;
+    return run.Stopped(nullptr);
 }
+#else
+void RunTapeThen(const Tape& tape, int64_t maxFrames,
+                 const std::function<void(const RunResult&)>& done) {
+    ResetRun();
+    TapeRun run(tape, maxFrames, true);
+    run.Backend.Finish = [&](const HeadlessStop& stop) { done(run.Stopped(&stop)); };
+    run.Backend.Start();
+    RunProgram();
+    done(run.Stopped(nullptr));
+    std::abort();
+}
+#endif

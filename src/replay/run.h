@@ -1,6 +1,7 @@
 // A whole game run headless from a tape, as lairs-replay runs it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,8 +29,15 @@ std::string LimitMessage(int64_t maxFrames, int stepLine, StepKind step);
 
 // Runs the game from a zero state in the working directory. Dump and screen steps write their
 // files there.
+#if defined(__cpp_exceptions)
 RunResult RunTape(const Tape& tape, int64_t maxFrames = DefaultMaxFrames,
                   bool screenAvailable = true);
+#else
+// Without exceptions a run cannot come back out of the game once it stops: what it gave goes
+// to done, inside the game's calls, and done must end the program.
+[[noreturn]] void RunTapeThen(const Tape& tape, int64_t maxFrames,
+                              const std::function<void(const RunResult&)>& done);
+#endif
 
 // The state dump: one JSON object with the run's fields and the game state's.
 // run is null for a dump taken by a tape step (End and ExitCode null then).

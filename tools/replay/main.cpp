@@ -197,22 +197,29 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    RunResult result = RunTape(tape, maxFrames);
-    if (result.End == RunEnd::Output) {
-        std::fprintf(stderr, "lairs-replay: cannot write %s\n", result.OutputError.c_str());
-        return 2;
-    }
-    if (result.End == RunEnd::Limit)
-        std::fprintf(stderr, "lairs-replay: %s\n",
-                     LimitMessage(maxFrames, result.StepLine, result.Step).c_str());
-    if (!dumpPath.empty() &&
-        !WriteTextFile(dumpPath, StateDump(&result, result.Frames, result.ClockMs))) {
-        std::fprintf(stderr, "lairs-replay: cannot write %s\n", dumpPath.c_str());
-        return 2;
-    }
-    if (!screenPath.empty() && !WriteScreenPng(screenPath)) {
-        std::fprintf(stderr, "lairs-replay: cannot write %s\n", screenPath.c_str());
-        return 2;
-    }
-    return 0;
+    auto finish = [&](const RunResult& result) {
+        if (result.End == RunEnd::Output) {
+            std::fprintf(stderr, "lairs-replay: cannot write %s\n", result.OutputError.c_str());
+            return 2;
+        }
+        if (result.End == RunEnd::Limit)
+            std::fprintf(stderr, "lairs-replay: %s\n",
+                         LimitMessage(maxFrames, result.StepLine, result.Step).c_str());
+        if (!dumpPath.empty() &&
+            !WriteTextFile(dumpPath, StateDump(&result, result.Frames, result.ClockMs))) {
+            std::fprintf(stderr, "lairs-replay: cannot write %s\n", dumpPath.c_str());
+            return 2;
+        }
+        if (!screenPath.empty() && !WriteScreenPng(screenPath)) {
+            std::fprintf(stderr, "lairs-replay: cannot write %s\n", screenPath.c_str());
+            return 2;
+        }
+        return 0;
+    };
+#if defined(__cpp_exceptions)
+    return finish(RunTape(tape, maxFrames));
+#else
+    // The WebAssembly build: the run ends the program from inside the game.
+    RunTapeThen(tape, maxFrames, [&](const RunResult& result) { std::exit(finish(result)); });
+#endif
 }

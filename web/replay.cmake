@@ -1,0 +1,32 @@
+# lairs-replay for Node.js, built by emcmake beside the page with the page's own compiler flags
+# (-O3, no exceptions, ASYNCIFY) from the same game sources, so that the test command can hold
+# the WebAssembly game to the native one: the same dumps and screens from the same tapes. Not
+# built for the site: `cmake --build build-web --target lairs-replay` makes
+# build-web/node/lairs-replay.js (the module inside it), run as `node lairs-replay.js ...`
+# with the same arguments as the native one, on the machine's own files. Its PNGs come from a
+# small writer of the project's own (png_stored.cpp), libpng not being there for emscripten.
+add_executable(lairs-replay EXCLUDE_FROM_ALL ${LAIRS_GAME_SOURCES}
+  src/platform/headless_backend.cpp
+  src/platform/png_stored.cpp
+  src/platform/recording_backend.cpp
+  src/platform/watch_backend.cpp
+  src/replay/run.cpp
+  src/replay/dump.cpp
+  tools/replay/main.cpp
+)
+target_include_directories(lairs-replay PRIVATE src)
+target_compile_options(lairs-replay PRIVATE -fno-exceptions)
+set_target_properties(lairs-replay PROPERTIES
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node
+  SUFFIX .js)
+target_link_options(lairs-replay PRIVATE
+  -fno-exceptions
+  -sASYNCIFY
+  -sENVIRONMENT=node
+  -sNODERAWFS=1
+  -sALLOW_MEMORY_GROWTH=1
+  -sEXIT_RUNTIME=1
+  # The module in the script itself: this emscripten would fetch a .wasm beside it, which
+  # Node's fetch takes for a web address.
+  -sSINGLE_FILE=1
+)
