@@ -127,4 +127,11 @@ step "site build" "$top/scripts/web.sh" --build
 stage "browser tests" env LAIRS_REPLAY="$top/build/lairs-replay" \
     LAIRS_CHECK="$top/build/lairs-check" "$top/tests/web/run.sh"
 
+# lairs-replay built for Node.js by the web build, held to the native one tape for tape
+# (emcc's link runs Debian's node modules, hence NODE_PATH).
+step "WebAssembly replay build" env NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" \
+    cmake --build "$top/build-web" --target lairs-replay -j "$jobs"
+stage "WebAssembly replay" node "$top/tests/wasm_replay_test.mjs" "$top/build/lairs-replay" \
+    "$top/build-web/node/lairs-replay.js" "$top/build/lairs-check"
+
 finish
