@@ -120,10 +120,17 @@ work.addEventListener("saved", () => {
 checks.addEventListener("checked", (e) => {
     levelsView.Update(e.detail.ids);
     if (e.detail.full) levelsView.Render();
-    if (e.detail.full || e.detail.ids.includes(work.Level.id)) RenderLevel();
-    else levelsView.Total();
-    if (e.detail.full) findings.Render();
+    if (e.detail.full || e.detail.ids.includes(work.Level.id)) {
+        // The map shows what the checks say only in the cells the level leaves unwritten.
+        const c = checks.Of(work.Level), kept = c && c.report ? c.report.kept || "" : "";
+        if (e.detail.full || kept !== drawnKept) map.Draw();
+        drawnKept = kept;
+        findings.Render();
+        solver.Render();
+        Buttons();
+    } else levelsView.Total();
 });
+let drawnKept = "";
 checks.addEventListener("solved", (e) => {
     levelsView.Update([e.detail.id]);
     if (e.detail.id === work.Level.id) {
