@@ -133,6 +133,7 @@ test("a full storage is said until the work is saved, and after a reload what wa
     await page.click("#dialog-buttons button:text('Open')");
     await waitFor(page, () => window.editorState().levels.length === 5000, "the file opened");
     await Kept(page);
+    assert.match(await Text(page, "status"), /^Opened 5000\.txt: 5000 levels\.$/, "the status claims no keep");
     assert.match(await Text(page, "kept"),
                  /^Not kept: the browser would not keep this work \(QuotaExceededError\)\. The last change since \d\d:\d\d:\d\d is only on this page, and saved to a file\.$/);
     assert.doesNotMatch(await page.getAttribute("#kept", "class"), /bad/, "the file just opened is on disk");

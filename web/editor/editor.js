@@ -369,8 +369,8 @@ async function OpenBytes(bytes, name, handle = null) {
     fileHandle = handle;
     const n = levels.length;
     window.lastOpen = { ms: performance.now() - t0, checkMs: 0 };
-    Say("Opened " + name + ": " + n + (n === 1 ? " level." : " levels.") +
-        (keeper.failed ? "" : " Kept in this browser as you change it."));
+    // Whether the browser keeps it is the line below's to say, once the keep is done.
+    Say("Opened " + name + ": " + n + (n === 1 ? " level." : " levels."));
     return true;
 }
 
