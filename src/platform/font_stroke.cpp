@@ -10,22 +10,10 @@
 // " R" lifts the pen. Long records go on over further lines; line breaks are not part of it.
 bool LoadStrokeFont(const std::string& path, StrokeFont& font) {
     font = StrokeFont{};
-    // A folder, a FIFO or a file larger than any font is a font that cannot be read.
-    OpenResult opened = OpenRegularFile(path.c_str(), MaxStrokeFontBytes);
-    if (opened.Problem != OpenProblem::None) return false;
-    FILE* f = opened.File;
-    std::string all;
-    char chunk[4096];
-    size_t n;
-    // The size is checked again as it is read: the file may grow meanwhile.
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        all.append(chunk, n);
-        if (all.size() > MaxStrokeFontBytes) {
-            std::fclose(f);
-            return false;
-        }
-    }
-    std::fclose(f);
+    // A folder, a FIFO or a file larger than any font (or one that grows past that as it is
+    // read) is a font that cannot be read.
+    std::string all, why;
+    if (!ReadWholeFile(path.c_str(), all, why, MaxStrokeFontBytes)) return false;
 
     size_t pos = 0;
     auto skipLineEnds = [&] {

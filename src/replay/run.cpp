@@ -15,11 +15,6 @@ bool WriteScreenPng(const std::string& path) {
                            Palette.data(), 16);
 }
 
-bool WriteTextFile(const std::string& path, const std::string& text) {
-    std::string why;
-    return WriteWholeFile(path.c_str(), text, why);
-}
-
 std::string LimitMessage(int64_t maxFrames, int stepLine, StepKind step) {
     std::string text = "the run reached its limit of " + std::to_string(maxFrames) + " frames";
     if (stepLine == 0) return text;

@@ -44,4 +44,3 @@ RunResult RunTape(const Tape& tape, int64_t maxFrames = DefaultMaxFrames,
 std::string StateDump(const RunResult* run, int64_t frames, int64_t clockMs);
 // The screen as an 8-bit palette PNG.
 bool WriteScreenPng(const std::string& path);
-bool WriteTextFile(const std::string& path, const std::string& text);

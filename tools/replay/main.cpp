@@ -205,9 +205,12 @@ int main(int argc, char** argv) {
         if (result.End == RunEnd::Limit)
             std::fprintf(stderr, "lairs-replay: %s\n",
                          LimitMessage(maxFrames, result.StepLine, result.Step).c_str());
+        std::string why;
         if (!dumpPath.empty() &&
-            !WriteTextFile(dumpPath, StateDump(&result, result.Frames, result.ClockMs))) {
-            std::fprintf(stderr, "lairs-replay: cannot write %s\n", dumpPath.c_str());
+            !WriteWholeFile(dumpPath.c_str(), StateDump(&result, result.Frames, result.ClockMs),
+                            why)) {
+            std::fprintf(stderr, "lairs-replay: cannot write %s: %s\n", dumpPath.c_str(),
+                         why.c_str());
             return 2;
         }
         if (!screenPath.empty() && !WriteScreenPng(screenPath)) {
