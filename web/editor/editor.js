@@ -439,16 +439,16 @@ document.addEventListener("dragleave", (e) => { if (!e.relatedTarget) $("drop-hi
 document.addEventListener("drop", async (e) => {
     e.preventDefault();
     $("drop-hint").hidden = true;
-    const item = e.dataTransfer.items && e.dataTransfer.items[0];
-    let handle = null;
-    if (item && item.getAsFileSystemHandle) {
-        try {
-            handle = await item.getAsFileSystemHandle();
-        } catch {
-            handle = null;
-        }
-    }
+    // The drop's file and handle are to be had only while the event lasts: both taken first.
     const f = e.dataTransfer.files[0];
+    const item = e.dataTransfer.items && e.dataTransfer.items[0];
+    const asked = item && item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : null;
+    let handle = null;
+    try {
+        handle = asked ? await asked : null;
+    } catch {
+        handle = null;
+    }
     if (f) await OpenFile(f, handle && handle.kind === "file" ? handle : null);
 });
 
