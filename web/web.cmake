@@ -11,17 +11,31 @@ add_executable(lairs ${LAIRS_GAME_SOURCES}
   src/replay/dump.cpp
 )
 target_include_directories(lairs PRIVATE src)
-target_compile_options(lairs PRIVATE -fno-exceptions)
+# Built for size: the page is fetched on every first visit, and the game is far from busy.
+target_compile_options(lairs PRIVATE -fno-exceptions -Oz)
 
 set(site ${CMAKE_BINARY_DIR}/site)
 set(game ${PROJECT_SOURCE_DIR}/game)
 set_target_properties(lairs PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${site}
   SUFFIX .js)
+# Asyncify unwinds every function that may reach the page's sleep, and it counts any call
+# through a pointer as one that may: so the library's allocation, strings, stdio and type
+# information, which never sleep, are named as functions it leaves alone (a third of the
+# wasm otherwise).
 target_link_options(lairs PRIVATE
   -fno-exceptions
+  -Oz
   -sASYNCIFY
   "-sASYNCIFY_IMPORTS=['PageSleep']"
+  "-sASYNCIFY_REMOVE=['operator new*','std::__2::__libcpp_allocate*','std::__2::allocator*',\
+'std::__2::basic_string*','std::__2::vector*','std::__2::error_category*','__cxxabiv1::*',\
+'std::__2::__fs::*','fclose','fflush','close_file','__toread','__uflow','fread','__fwritex',\
+'out','pad','fmt_fp','pop_arg','printf_core','__vfprintf_internal','vsnprintf',\
+'snprintf','fiprintf','ungetc','__stdio_exit','__funcs_on_exit']"
+  -sMALLOC=emmalloc
+  -sTEXTDECODER=2
+  -sSUPPORT_ERRNO=0
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=16MB
   -sEXIT_RUNTIME=1
