@@ -116,7 +116,42 @@
     ShowEnd("The game stopped with an error.");
   }
 
+  // The page has to come from a web server: opened as a file, the browser fetches no wasm.
+  const fromFile = location.protocol === "file:";
+  function LoadFailed(text) {
+    if (lairs.state === "ended") return;
+    lairs.error = text;
+    ShowEnd(text);
+  }
+  if (fromFile) {
+    LoadFailed("This page has to be served by a web server, not opened as a file: run " +
+               "bash scripts/web.sh and open the address it prints, or copy the page's folder " +
+               "to any web server.");
+    document.getElementById("again").hidden = true;
+  }
+  // The game's wasm, asked for at once, beside its script (which would ask only once it has
+  // arrived and run).
+  const wasm = fromFile ? null : fetch("lairs.wasm", { credentials: "same-origin" });
+  function InstantiateWasm(imports, receive) {
+    if (!wasm) return {};
+    wasm.then((response) => {
+      if (!response.ok) throw new Error(`lairs.wasm: ${response.status} ${response.statusText}`);
+      // Compiled as it arrives; a server that does not call it application/wasm gets it read
+      // whole first.
+      return WebAssembly.instantiateStreaming(response.clone(), imports)
+          .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)));
+    }).then((result) => receive(result.instance, result.module),
+            (error) => LoadFailed(`The game could not be loaded (${error.message || error}).`));
+    return {};
+  }
+  // The game's script not there (or not served) is said on the page too.
+  window.addEventListener("error", (event) => {
+    if (event.target instanceof HTMLScriptElement && !fromFile)
+      LoadFailed(`The game could not be loaded (${new URL(event.target.src).pathname} was not served).`);
+  }, true);
+
   window.Module = {
+    instantiateWasm: InstantiateWasm,
     lairsPage: page,
     canvas: canvas,
     print: (text) => page.write(text + "\n"),

@@ -1,13 +1,16 @@
 // The game on its web page in Debian's Chromium: the canvas against lairs-replay's screens of
 // the same keys, the end of the program on the page, the frame rate.
 import assert from "node:assert/strict";
+import { join } from "node:path";
 import { after, before, test } from "node:test";
+import { pathToFileURL } from "node:url";
 
 import {
   expectScreen,
   openGame,
   rendererCpuSeconds,
   replayTape,
+  site,
   start,
   waitFor,
 } from "./support.mjs";
@@ -181,4 +184,14 @@ test("F11 and Alt+Enter switch the full screen, and the game sees neither", asyn
   assert.equal(await waiting(), 0, "the game saw neither");
   assert.equal(await fullscreen(), false);
   await page.context().close();
+});
+
+test("opened as a file, the page says it has to be served", async () => {
+  const context = await session.browser.newContext();
+  const page = await context.newPage();
+  await page.goto(pathToFileURL(join(site, "index.html")).href);
+  await page.waitForFunction(() => window.lairs?.state === "ended");
+  assert.match(await page.textContent("#ended-text"), /served by a web server.*bash scripts\/web\.sh/);
+  assert.ok(await page.isHidden("#again"), "Start again would only end here again");
+  await context.close();
 });
