@@ -80,7 +80,7 @@
     },
     ended(code) {
       lairs.exitCode = code;
-      ShowEnd("The game has ended with exit code " + code + ".");
+      ShowEnd("The game has ended with exit code " + code + "." + ErrorHint(output));
     },
     // A wait of the game: a timer for ms > 0, only a turn of the browser's event loop for 0 (a
     // message, which no timer clamping delays), and no end of its own for ms < 0. A key or a
@@ -108,6 +108,29 @@
     },
   };
   const channel = new MessageChannel();
+
+  // What a run-time error on the console means, as the README's table says: which of the
+  // game's files was missing or could not be read, by where the game stopped.
+  const ErrorPlaces = {
+    "0C1F:0024": "the title pictures, Chars/OUT_TEXT.txt",
+    "0C3A:0012": "the tiles, Chars/picture.txt",
+    "0C4D:0012": "the sprites, Chars/actor.txt",
+    "0B2E:0035": "the levels, Chars/levels.txt",
+  };
+  function ErrorHint(text) {
+    const found = /Runtime error (\d{3}) at ([0-9A-F]{4}:[0-9A-F]{4})/.exec(text);
+    if (!found) return "";
+    const file = ErrorPlaces[found[2]] || "one of the game's files";
+    const rebuild = " The page carries the game's files: build it again from a whole game " +
+                    "folder (bash scripts/web.sh).";
+    switch (found[1]) {
+      case "002": return ` A file of the game is missing: ${file}.` + rebuild;
+      case "003": return " The game's folder Chars/ is missing." + rebuild;
+      case "004": return " Too many files were open at once.";
+      case "005": return ` A file of the game could not be read: ${file}.`;
+      default: return "";
+    }
+  }
 
   function Crashed(what) {
     if (lairs.state === "ended") return;

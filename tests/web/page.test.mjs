@@ -56,22 +56,43 @@ test("2 then a key ends the program with exit code 0, and the page offers a new 
   await page.context().close();
 });
 
-test("a missing level file ends the program with the run-time error shown on the page",
-     async () => {
-  const expected = replayTape("type 1\nwait\n", { remove: ["Chars/levels.txt"] }).stdout;
-  assert.match(expected, /^Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
-  const page = await openGame(session.browser, session.url, {
-    beforeStart: () => {
-      window.lairsBeforeStart = [(fs) => fs.unlink("/Chars/levels.txt")];
-    },
+// Each of the game's files missing: the run-time error as lairs-replay prints it, and the
+// words of the README's table naming the file.
+const missing = [
+  { remove: ["Chars/OUT_TEXT.txt"], words: /missing: the title pictures, Chars\/OUT_TEXT\.txt/ },
+  { remove: ["Chars/picture.txt"], words: /missing: the tiles, Chars\/picture\.txt/ },
+  { remove: ["Chars/actor.txt"], words: /missing: the sprites, Chars\/actor\.txt/ },
+  { remove: ["Chars/levels.txt"], words: /missing: the levels, Chars\/levels\.txt/ },
+  { remove: ["Chars/OUT_TEXT.txt", "Chars/picture.txt", "Chars/actor.txt", "Chars/levels.txt",
+             "Chars"], words: /folder Chars\/ is missing/ },
+];
+for (const { remove, words } of missing) {
+  test(`without ${remove.at(-1)} the page shows the run-time error and names what is missing`,
+       async () => {
+    const expected = replayTape("type 1\nwait\n", { remove }).stdout;
+    assert.match(expected, /^Runtime error 00[23] at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
+    const page = await openGame(session.browser, session.url, {
+      beforeStart: (paths) => {
+        window.lairsBeforeStart = [(fs) => {
+          for (const path of paths) path === "Chars" ? fs.rmdir("/Chars") : fs.unlink("/" + path);
+        }];
+      },
+      arg: remove,
+      ready: () => window.lairs && (window.lairs.firstPicture !== null || window.lairs.state === "ended"),
+    });
+    if (await page.evaluate(() => window.lairs.state) !== "ended") await page.keyboard.press("1");
+    await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
+    assert.equal(await page.textContent("#ended-output"), expected);
+    const code = Number(expected.slice(14, 17));
+    assert.equal(await page.evaluate(() => window.lairs.exitCode), code);
+    const text = await page.textContent("#ended-text");
+    assert.match(text, new RegExp(`exit code ${code}\\b`));
+    assert.match(text, words);
+    // The panel is announced as it appears.
+    assert.match(await page.getByRole("alert").textContent(), words);
+    await page.context().close();
   });
-  await page.keyboard.press("1");
-  await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
-  assert.equal(await page.evaluate(() => window.lairs.exitCode), 2);
-  assert.match(await page.textContent("#ended-text"), /exit code 2\b/);
-  assert.equal(await page.textContent("#ended-output"), expected);
-  await page.context().close();
-});
+}
 
 test("a level walked by keys and finished by a word shows lairs-replay's screens", async (t) => {
   // The walk's keys are typed while the clock stands still after the first of them, so they
@@ -186,7 +207,7 @@ test("F11 and Alt+Enter switch the full screen, and the game sees neither", asyn
   await page.context().close();
 });
 
-test("opened as a file, the page says it has to be served", async () => {
+test("opened as a file, or with scripts off, the page says why it does not play", async () => {
   const context = await session.browser.newContext();
   const page = await context.newPage();
   await page.goto(pathToFileURL(join(site, "index.html")).href);
@@ -194,4 +215,19 @@ test("opened as a file, the page says it has to be served", async () => {
   assert.match(await page.textContent("#ended-text"), /served by a web server.*bash scripts\/web\.sh/);
   assert.ok(await page.isHidden("#again"), "Start again would only end here again");
   await context.close();
+
+  const off = await session.browser.newContext({ javaScriptEnabled: false });
+  const still = await off.newPage();
+  await still.goto(session.url);
+  assert.match(await still.textContent("#no-script"), /allow JavaScript/);
+  assert.ok(await still.isVisible("#no-script"));
+  await off.close();
+});
+
+test("the game's screen is in the accessibility tree, named, and takes the keys", async () => {
+  const page = await openGame(session.browser, session.url);
+  const screen = page.getByRole("application", { name: /Lairs, the game's screen/ });
+  assert.equal(await screen.count(), 1);
+  assert.equal(await screen.evaluate((element) => element === document.activeElement), true);
+  await page.context().close();
 });

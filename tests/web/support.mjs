@@ -35,15 +35,19 @@ export async function start() {
 }
 
 // A page of the game: its console and errors kept for the messages of failed tests.
-export async function openGame(browser, url, { query = "", context = {}, beforeStart } = {}) {
+// beforeStart runs in the page before its scripts (with arg); ready (run in the page) says when
+// it is open: by default, once the title is on the canvas.
+export async function openGame(browser, url,
+                               { query = "", context = {}, beforeStart, arg, ready } = {}) {
   const browserContext = await browser.newContext({ viewport: { width: 800, height: 600 }, ...context });
   const page = await browserContext.newPage();
   page.log = [];
   page.on("console", (message) => page.log.push(message.text()));
   page.on("pageerror", (error) => page.log.push(String(error)));
-  if (beforeStart) await page.addInitScript(beforeStart);
+  if (beforeStart) await page.addInitScript(beforeStart, arg);
   await page.goto(url + query);
-  await waitFor(page, () => window.lairs && window.lairs.firstPicture !== null, "the title");
+  await waitFor(page, ready || (() => window.lairs && window.lairs.firstPicture !== null),
+                "the title");
   return page;
 }
 
@@ -132,7 +136,7 @@ export function replayTape(tape, { remove = [], files = {} } = {}) {
   const scratch = mkdtempSync(join(tmpdir(), "lairs-web-"));
   try {
     cpSync(join(top, "game"), scratch, { recursive: true });
-    for (const file of remove) rmSync(join(scratch, file));
+    for (const file of remove) rmSync(join(scratch, file), { recursive: true });
     for (const [file, bytes] of Object.entries(files)) writeFileSync(join(scratch, file), bytes);
     writeFileSync(join(scratch, "test.tape"), tape);
     // A run that ends with a code of its own still wrote its output.
