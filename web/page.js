@@ -173,6 +173,16 @@
       LoadFailed(`The game could not be loaded (${new URL(event.target.src).pathname} was not served).`);
   }, true);
 
+  // Playable offline after this visit: the service worker keeps the page's files, once the
+  // page has loaded (it never competes with the game's own files).
+  if (!fromFile && "serviceWorker" in navigator) {
+    window.addEventListener("load", () => {
+      navigator.serviceWorker.register("offline.js").catch((error) => {
+        console.warn("the page will not play offline:", error.message);
+      });
+    });
+  }
+
   window.Module = {
     instantiateWasm: InstantiateWasm,
     lairsPage: page,

@@ -49,7 +49,15 @@ file(GLOB_RECURSE embedded ${game}/Chars/* ${game}/*.jhf)
 set_property(TARGET lairs APPEND PROPERTY LINK_DEPENDS ${embedded})
 
 # The page around it, and the fonts' notice beside the game that carries them.
-foreach(file index.html page.css page.js record.css record.js layout.js view.js)
+foreach(file index.html page.css page.js record.css record.js layout.js view.js offline.js
+             manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${site}/${file} COPYONLY)
 endforeach()
+# The page's icons, drawn from the player's sprite.
+find_program(LAIRS_NODE NAMES node nodejs REQUIRED)
+add_custom_command(OUTPUT ${site}/icon-192.png ${site}/icon-512.png
+  COMMAND ${LAIRS_NODE} ${PROJECT_SOURCE_DIR}/web/icons.mjs ${game}/Chars/actor.txt ${site}
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/icons.mjs ${game}/Chars/actor.txt
+  COMMENT "Drawing the page's icons")
+add_custom_target(lairs_icons ALL DEPENDS ${site}/icon-192.png ${site}/icon-512.png)
 configure_file(${game}/HERSHEY-FONTS-NOTICE.txt ${site}/HERSHEY-FONTS-NOTICE.txt COPYONLY)
