@@ -124,6 +124,8 @@ stage "page unit tests" "$top/tests/unit/run.sh"
 
 # The web page, in Debian's Chromium, against lairs-replay of the plain build.
 step "site build" "$top/scripts/web.sh" --build
+# The page's files, gzipped, within their budget.
+stage "page size" node "$top/tests/web/size.mjs" "$top/build-web/site"
 stage "browser tests" env LAIRS_REPLAY="$top/build/lairs-replay" \
     LAIRS_CHECK="$top/build/lairs-check" "$top/tests/web/run.sh"
 
