@@ -1,6 +1,7 @@
 #include "platform/tape.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <iterator>
@@ -81,15 +82,21 @@ void ReadHeading(std::string_view line, Tape& tape) {
     if (line.substr(0, 20) != "# Recorded by lairs " || line.empty() || line.back() != ')') return;
     size_t open = line.rfind(" (");
     if (open == std::string_view::npos) return;
-    std::string sum(line.substr(open + 2, line.size() - open - 3));
+    // "N bytes, CRC-32 XXXXXXXX": the size in digits, the CRC in eight lower-case hex digits.
+    // (Read by hand: sscanf would bring the whole of scanf, floating point too, to the page.)
+    std::string_view sum = line.substr(open + 2, line.size() - open - 3);
     unsigned long long bytes = 0;
-    unsigned crc = 0;
-    char crcText[9] = {};
-    int used = 0;
-    if (std::sscanf(sum.c_str(), "%llu bytes, CRC-32 %8[0-9a-f]%n", &bytes, crcText, &used) != 2 ||
-        static_cast<size_t>(used) != sum.size() || std::string_view(crcText).size() != 8 ||
-        std::sscanf(crcText, "%x", &crc) != 1)
-        return;
+    auto [end, problem] = std::from_chars(sum.data(), sum.data() + sum.size(), bytes);
+    if (problem != std::errc() || end == sum.data()) return;
+    std::string_view rest = sum.substr(static_cast<size_t>(end - sum.data()));
+    constexpr std::string_view Middle = " bytes, CRC-32 ";
+    if (rest.substr(0, Middle.size()) != Middle || rest.size() != Middle.size() + 8) return;
+    uint32_t crc = 0;
+    for (char c : rest.substr(Middle.size())) {
+        int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) return;
+        crc = crc << 4 | static_cast<uint32_t>(digit);
+    }
     tape.HasLevels = true;
     tape.LevelsBytes = bytes;
     tape.LevelsCrc = crc;
