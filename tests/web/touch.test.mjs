@@ -112,6 +112,21 @@ test("taps start a game, walk and type a word, as lairs-replay plays the same ke
   await page.tap("text=Any key");
   await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
   assert.equal(await page.evaluate(() => window.lairs.exitCode), 0);
+  // The panel that says so lies over the keys, not under them: each corner of its words and
+  // of its button can be seen and tapped.
+  const hidden = await page.evaluate(() => {
+    const under = [];
+    for (const id of ["ended-text", "again"]) {
+      const r = document.getElementById(id).getBoundingClientRect();
+      for (const [x, y] of [[r.left + 2, r.top + 2], [r.right - 2, r.top + 2],
+                            [r.left + 2, r.bottom - 2], [r.right - 2, r.bottom - 2]]) {
+        const top = document.elementFromPoint(x, y);
+        if (!document.getElementById("ended").contains(top)) under.push(`${id} under ${top?.id || top?.textContent}`);
+      }
+    }
+    return under;
+  });
+  assert.deepEqual(hidden, [], "the end's panel is covered");
   await page.context().close();
 });
 
