@@ -15,15 +15,19 @@
 #include "platform/headless_backend.h"
 #include "platform/recording_backend.h"
 #include "platform/sdl_backend.h"
+#include "platform/textfile.h"
 #include "platform/watch_backend.h"
 #include "replay/run.h"
 #include "shell/startup.h"
 
 namespace {
 const char UsageText[] =
-    "usage: lairs [--record FILE.tape] [--dump FILE] [--whole-pixels]\n"
-    "       lairs --watch FILE.tape [--speed N] [--dump FILE] [--whole-pixels]\n"
+    "usage: lairs [--levels FILE] [--record FILE.tape] [--dump FILE] [--whole-pixels]\n"
+    "       lairs --watch FILE.tape [--levels FILE] [--speed N] [--dump FILE] [--whole-pixels]\n"
     "Plays Lairs in a window, in the working directory (which holds Chars/).\n"
+    "  --levels FILE       play the levels of FILE in place of Chars/levels.txt, read exactly\n"
+    "                      as that is (a missing FILE ends the game as a missing\n"
+    "                      Chars/levels.txt does); the other files still come from Chars/\n"
     "  --record FILE.tape  write the game as it is played to a tape that lairs-replay plays\n"
     "                      back exactly\n"
     "  --watch FILE.tape   play a tape in the window: the keys come from the tape; Space\n"
@@ -45,7 +49,7 @@ int Usage(const std::string& what) {
 }
 
 struct Options {
-    std::string Record, Watch, Dump;
+    std::string Record, Watch, Dump, Levels;
     std::optional<double> Speed;
     bool WholePixels = false;
 };
@@ -72,7 +76,8 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
             o.WholePixels = true;
             continue;
         }
-        if (arg == "--record" || arg == "--watch" || arg == "--dump" || arg == "--speed") {
+        if (arg == "--record" || arg == "--watch" || arg == "--dump" || arg == "--speed" ||
+            arg == "--levels") {
             if (i + 1 >= argc) return bad(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--speed") {
@@ -84,7 +89,10 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
                 o.Speed = speed;
                 continue;
             }
-            std::string& file = arg == "--record" ? o.Record : arg == "--watch" ? o.Watch : o.Dump;
+            std::string& file = arg == "--record"  ? o.Record
+                                : arg == "--watch" ? o.Watch
+                                : arg == "--dump"  ? o.Dump
+                                                   : o.Levels;
             // Each once, and a name that is not empty.
             if (!file.empty()) return bad(arg + " is given twice");
             if (value.empty()) return bad(arg + " needs a file name, not an empty one");
@@ -122,7 +130,7 @@ bool ReadTape(const std::string& path, Tape& tape) {
         std::fprintf(stderr, "lairs: %s holds no steps: there is nothing to watch\n", path.c_str());
         return false;
     }
-    std::string levels = LevelsWarning(tape, "Chars/levels.txt");
+    std::string levels = LevelsWarning(tape, TextFilePath("Chars/levels.txt").c_str());
     if (!levels.empty())
         std::fprintf(stderr, "lairs: warning: %s: %s\n", path.c_str(), levels.c_str());
     return true;
@@ -193,6 +201,9 @@ int main(int argc, char** argv) {
                      options.Record.empty() ? "--watch" : "--record", options.Dump.c_str());
         return 2;
     }
+
+    // The levels read in place of Chars/levels.txt, by the game and by the tape's heading.
+    if (!options.Levels.empty()) ReplaceTextFile("Chars/levels.txt", options.Levels);
 
     SdlBackend window;
     double testSpeed = TestClockSpeed();

@@ -57,6 +57,8 @@ a speed that is not a number at all|not "nan"$|--watch good.tape --speed nan
 --speed twice|^lairs: --speed is given twice$|--watch good.tape --speed 2 --speed 3
 --record and --watch together|^lairs: --record and --watch go one at a time$|--record a.tape --watch good.tape
 --dump twice|^lairs: --dump is given twice$|--dump a.json --dump b.json
+--levels without its file|^lairs: --levels needs a value$|--levels
+--levels twice|^lairs: --levels is given twice$|--levels a.txt --levels b.txt
 --whole-pixels twice|^lairs: --whole-pixels is given twice$|--whole-pixels --whole-pixels
 a tape that is not there|cannot read tape missing.tape|--watch missing.tape
 a folder for a tape|cannot read tape .|--watch .

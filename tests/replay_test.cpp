@@ -10,6 +10,7 @@
 #include "json.h"
 #include "platform/recording_backend.h"
 #include "platform/screen.h"
+#include "platform/textfile.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -410,6 +411,56 @@ TEST(ReplayTool, ATapeCutInItsLastLineIsPlayedUpToIt) {
     ASSERT_TRUE(ParseJson(ReadAll(dir.Path() + "/d.json"), dump, error)) << error;
     EXPECT_EQ(dump.Fields["End"].Str, "tape");
     EXPECT_EQ(dump.Fields["Frames"].Num, 20);
+}
+
+// --levels plays another file in place of Chars/levels.txt, read as that one is: its bytes,
+// its quirks and its run-time errors; a recording names it, and a replay over the same file
+// says nothing.
+TEST(ReplayTool, LevelsPlaysAnotherFileAsTheGameReadsItsOwn) {
+    GameDir dir;
+    // No "End." and no CR LF after the last row: the game reads the file out as it would its own.
+    std::string mine = LevelFile({LevelMap().Set(3, 3, '2').Block("Mine")});
+    mine.resize(mine.size() - std::string("End.\r\n").size() - 2);
+    dir.Write("mine/my levels.txt", mine);
+    auto dump = [&](const std::string& tape, const std::string& args) {
+        EXPECT_EQ(Replay(dir, tape, args + " --dump d.json"), 0) << args;
+        JsonValue value;
+        std::string error;
+        EXPECT_TRUE(ParseJson(ReadAll(dir.Path() + "/d.json"), value, error)) << error;
+        return value;
+    };
+    JsonValue played =
+        dump("type 1\nwait\ntype jumpy\nwait\ntype x\nwait\n", "--levels 'mine/my levels.txt'");
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "");
+    EXPECT_EQ(played.Fields["End"].Str, "exit");
+    EXPECT_EQ(played.Fields["ExitCode"].Num, 0);
+    EXPECT_EQ(played.Fields["GameComplete"].Num, 1) << "the file ran out where a name was due";
+    EXPECT_EQ(played.Fields["LevelName"].Str, "");
+
+    // A recording made over it names it; replayed over it, no word; over the shipped levels, a
+    // warning that names both.
+    ReplaceTextFile("Chars/levels.txt", dir.Path() + "/mine/my levels.txt");
+    std::string heading = RecordingHeading("");
+    ReplaceTextFile("Chars/levels.txt", "");
+    EXPECT_NE(heading.find("with the levels file " + dir.Path() + "/mine/my levels.txt (" +
+                           std::to_string(mine.size()) + " bytes, CRC-32 "),
+              std::string::npos)
+        << heading;
+    const std::string tape = "# " + heading + "\ntype 1\nwait\ntype 6\nframes 2\n";
+    EXPECT_EQ(dump(tape, "--levels 'mine/my levels.txt'").Fields["LevelName"].Str, "Mine");
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "");
+    EXPECT_NE(dump(tape, "").Fields["LevelName"].Str, "Mine");
+    EXPECT_NE(ReadAll(dir.Path() + "/err.txt").find("recorded with other levels"),
+              std::string::npos);
+
+    // A file or folder that is not there ends the game where the levels are opened, as a
+    // missing Chars/levels.txt does.
+    for (const auto& [path, code] : {std::pair{"mine/none.txt", 2}, {"none/levels.txt", 3}}) {
+        JsonValue ended = dump("type 1\nwait\n", std::string("--levels ") + path);
+        EXPECT_EQ(ended.Fields["ExitCode"].Num, code) << path;
+        EXPECT_EQ(ReadAll(dir.Path() + "/out.txt"),
+                  "Runtime error 00" + std::to_string(code) + " at 0B2E:0035.\n");
+    }
 }
 
 TEST(ReplayTool, ATapeOverOtherLevelsIsPlayedWithAWarning) {

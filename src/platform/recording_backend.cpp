@@ -8,9 +8,11 @@
 
 #include "platform/files.h"
 #include "platform/keyboard_feed.h"
+#include "platform/textfile.h"
 
 std::string RecordingHeading(std::string_view where) {
-    const char* levels = "Chars/levels.txt";
+    std::string read = TextFilePath("Chars/levels.txt");
+    const char* levels = read.c_str();
     std::time_t now = std::time(nullptr);
     char when[32] = "an unknown time";
     if (std::tm* utc = std::gmtime(&now))

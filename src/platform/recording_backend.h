@@ -18,8 +18,9 @@
 #include "platform/backend.h"
 #include "platform/headless_backend.h"
 
-// A recording's first comment: when (now, UTC), and the levels file in the working directory
-// with its size and CRC-32. where follows "lairs" (" on a web page").
+// A recording's first comment: when (now, UTC), and the levels file the game reads
+// (Chars/levels.txt of the working directory, or the file put in its place) with its size and
+// CRC-32. where follows "lairs" (" on a web page").
 std::string RecordingHeading(std::string_view where);
 
 class RecordingBackend : public Backend {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/program.h"
@@ -11,6 +13,9 @@
 namespace {
 constexpr int MaxOpenFiles = 32;
 FILE* files[MaxOpenFiles] = {};
+
+// The files read in place of others: each the path the game names, and the one read for it.
+std::vector<std::pair<std::string, std::string>> replaced;
 
 char HexDigit(int v) {
     return "0123456789ABCDEF"[v & 15];
@@ -75,9 +80,10 @@ void OpenTextFile(TextFile& file, const char* path, CallSite site) {
     while (slot < MaxOpenFiles && files[slot]) ++slot;
     if (slot == MaxOpenFiles) RuntimeError(4, site);
     // A folder, a FIFO or a device where the file should be cannot be read: refused at once.
-    OpenResult opened = OpenRegularFile(path);
+    std::string read = TextFilePath(path);
+    OpenResult opened = OpenRegularFile(read.c_str());
     if (opened.Problem == OpenProblem::System)
-        RuntimeError(OpenErrorCode(opened.Error, path), site);
+        RuntimeError(OpenErrorCode(opened.Error, read.c_str()), site);
     if (opened.Problem != OpenProblem::None) RuntimeError(5, site);
     files[slot] = opened.File;
     file.Slot = slot;
@@ -129,4 +135,19 @@ void CloseAllTextFiles() {
             std::fclose(f);
             f = nullptr;
         }
+}
+
+void ReplaceTextFile(const char* path, const std::string& by) {
+    for (auto it = replaced.begin(); it != replaced.end(); ++it)
+        if (it->first == path) {
+            replaced.erase(it);
+            break;
+        }
+    if (!by.empty()) replaced.emplace_back(path, by);
+}
+
+std::string TextFilePath(const char* path) {
+    for (const auto& [name, by] : replaced)
+        if (name == path) return by;
+    return path;
 }

@@ -2,6 +2,7 @@
 // close prints "Runtime error NNN at XXXX:XXXX." and ends the program with exit code NNN.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // A fixed place in the code, reported by a failed file operation.
 struct CallSite {
@@ -37,3 +38,10 @@ bool ContentEnded(const TextFile& file);
 void CloseTextFile(TextFile& file, CallSite site);
 // Closes every file still open (the end of a run).
 void CloseAllTextFiles();
+
+// Another file read where the game opens path (lairs --levels FILE for "Chars/levels.txt"):
+// opened and read exactly as the one it stands for, its errors the same. An empty by puts
+// path back. It holds for the program's whole run, game after game.
+void ReplaceTextFile(const char* path, const std::string& by);
+// The file read where the game opens path: the one put in its place, or path itself.
+std::string TextFilePath(const char* path);

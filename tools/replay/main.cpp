@@ -1,4 +1,5 @@
-// lairs-replay TAPE [--game DIR] [--out DIR] [--dump FILE] [--screen FILE.png] [--max-frames N]
+// lairs-replay TAPE [--game DIR] [--levels FILE] [--out DIR] [--dump FILE] [--screen FILE.png]
+//              [--max-frames N]
 // Runs the whole game headless from a tape in the game folder (the working directory unless
 // --game names one; it holds Chars/), then writes the state dump and the screen named on the
 // command line. Every file named on the command line is taken from where lairs-replay was
@@ -15,14 +16,16 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/textfile.h"
 #include "replay/run.h"
 
 static const char* const UsageText =
-    "usage: lairs-replay TAPE [--game DIR] [--out DIR] [--dump FILE] [--screen FILE.png]\n"
-    "                         [--max-frames N]\n"
+    "usage: lairs-replay TAPE [--game DIR] [--levels FILE] [--out DIR] [--dump FILE]\n"
+    "                         [--screen FILE.png] [--max-frames N]\n"
     "Plays the game headless from TAPE in the game folder, the one that holds Chars/ and the\n"
     "fonts: this folder, or DIR with --game (files named here are still taken from this\n"
-    "folder). The tape holds one step a line:\n"
+    "folder); --levels FILE plays the levels of FILE in place of Chars/levels.txt, read as\n"
+    "that is. The tape holds one step a line:\n"
     "  type TEXT   types the keys (\\r \\n \\t \\\\ \\xHH; \\x00 and the next key are one "
     "key)\n"
     "  frames N    lets N frames of play pass (at most 1000000000)\n"
@@ -84,7 +87,7 @@ static std::string WhyNotWritable(const std::string& path) {
 }
 
 int main(int argc, char** argv) {
-    std::string tapePath, dumpPath, screenPath, gameDir, outDir;
+    std::string tapePath, dumpPath, screenPath, gameDir, outDir, levelsPath;
     int64_t maxFrames = DefaultMaxFrames;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--dump" || arg == "--screen" || arg == "--max-frames" || arg == "--game" ||
-            arg == "--out") {
+            arg == "--out" || arg == "--levels") {
             if (i + 1 >= argc) return Usage(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--dump")
@@ -104,7 +107,10 @@ int main(int argc, char** argv) {
                 gameDir = value;
             else if (arg == "--out")
                 outDir = value;
-            else {
+            else if (arg == "--levels") {
+                if (value.empty()) return Usage("--levels needs a file name, not an empty one");
+                levelsPath = FromStart(value);
+            } else {
                 char* end = nullptr;
                 errno = 0;
                 long long n = std::strtoll(value.c_str(), &end, 10);
@@ -185,7 +191,8 @@ int main(int argc, char** argv) {
                          "with --game DIR)\n",
                          gameDir.empty() ? "this folder" : gameDir.c_str());
     }
-    std::string levels = LevelsWarning(tape, "Chars/levels.txt");
+    if (!levelsPath.empty()) ReplaceTextFile("Chars/levels.txt", levelsPath);
+    std::string levels = LevelsWarning(tape, TextFilePath("Chars/levels.txt").c_str());
     if (!levels.empty())
         std::fprintf(stderr, "lairs-replay: warning: %s: %s\n", tapePath.c_str(), levels.c_str());
     for (const auto& [option, path] : {std::pair{"--dump", &dumpPath}, {"--screen", &screenPath}}) {
