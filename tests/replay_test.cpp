@@ -1,6 +1,7 @@
 // The tape runner's contract: when steps are done, how a run stops, the virtual clock, and
 // lairs-replay's own exit codes.
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -316,6 +317,18 @@ TEST(ReplayTool, AnUnwritableDumpOrScreenIsFoundBeforeTheRun) {
     EXPECT_EQ(Replay(dir, tape, "--dump d.json --screen s.png"), 0);
     EXPECT_TRUE(fs::exists(dir.Path() + "/early.json"));
     EXPECT_TRUE(fs::exists(dir.Path() + "/s.png"));
+}
+
+TEST(ReplayTool, AWriteThatFailsAtTheEndSaysWhy) {
+    GameDir dir;
+    // A device passes the check before the run; it is the write that fails, and is told.
+    for (const char* option : {"--dump", "--screen"}) {
+        EXPECT_EQ(Replay(dir, "type 2\n", std::string(option) + " /dev/full"), 2) << option;
+        EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+                  std::string("lairs-replay: cannot write /dev/full: ") + std::strerror(ENOSPC) +
+                      "\n")
+            << option;
+    }
 }
 
 TEST(ReplayTool, AWaitDuringPlayRunsToTheLimitAndSaysSo) {

@@ -7,18 +7,23 @@
 
 #include "platform/files.h"
 
-bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
-                     const uint32_t* colours, int colourCount) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+namespace {
+void AppendBytes(png_structp png, png_bytep data, png_size_t n) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), n);
+}
+void FlushNothing(png_structp) {}
+
+// The PNG's bytes into out, which is the caller's: libpng leaves through longjmp from any call
+// below, and nothing of this frame that changes after setjmp may be relied on then.
+bool EncodePalettePng(std::string& out, const uint8_t* pixels, int width, int height,
+                      const uint32_t* colours, int colourCount) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, AppendBytes, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -34,7 +39,21 @@ bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, 
         png_write_row(png, const_cast<png_bytep>(pixels + static_cast<size_t>(y) * width));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+    return true;
+}
+} // namespace
+
+bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
+                     const uint32_t* colours, int colourCount, std::string* why) {
+    // Made whole first, then written as every whole file is: a FIFO that no one reads is
+    // refused at once, and every write is checked.
+    std::string bytes, reason;
+    if (!EncodePalettePng(bytes, pixels, width, height, colours, colourCount))
+        reason = "the picture cannot be made into a PNG";
+    else if (WriteWholeFile(path.c_str(), bytes, reason))
+        return true;
+    if (why) *why = reason;
+    return false;
 }
 
 namespace {

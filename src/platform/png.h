@@ -5,9 +5,9 @@
 #include <vector>
 
 // Writes width x height palette indices as an 8-bit palette PNG with the given colours
-// (0xRRGGBB) as entries 0..n-1. False when the file cannot be written.
+// (0xRRGGBB) as entries 0..n-1. False when the file cannot be written, with why when asked.
 bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
-                     const uint32_t* colours, int colourCount);
+                     const uint32_t* colours, int colourCount, std::string* why = nullptr);
 
 // A picture read from a PNG: RGB for every pixel, whatever the file's format.
 struct RgbImage {

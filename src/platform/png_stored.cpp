@@ -69,7 +69,7 @@ std::string StoredZlib(const uint8_t* pixels, int width, int height) {
 } // namespace
 
 bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
-                     const uint32_t* colours, int colourCount) {
+                     const uint32_t* colours, int colourCount, std::string* why) {
     std::string png = "\x89PNG\r\n\x1a\n";
     std::string header;
     Put32(header, static_cast<uint32_t>(width));
@@ -83,6 +83,8 @@ bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, 
     Chunk(png, "PLTE", palette);
     Chunk(png, "IDAT", StoredZlib(pixels, width, height));
     Chunk(png, "IEND", "");
-    std::string why;
-    return WriteWholeFile(path.c_str(), png, why);
+    std::string reason;
+    if (WriteWholeFile(path.c_str(), png, reason)) return true;
+    if (why) *why = reason;
+    return false;
 }

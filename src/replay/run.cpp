@@ -10,9 +10,9 @@
 #include "platform/screen.h"
 #include "shell/startup.h"
 
-bool WriteScreenPng(const std::string& path) {
+bool WriteScreenPng(const std::string& path, std::string* why) {
     return WritePalettePng(path, ScreenSurface().Pixels.data(), ScreenWidth, ScreenHeight,
-                           Palette.data(), 16);
+                           Palette.data(), 16, why);
 }
 
 std::string LimitMessage(int64_t maxFrames, int stepLine, StepKind step) {
@@ -38,7 +38,7 @@ struct TapeRun {
                   kind == StepKind::Dump
                       ? WriteWholeFile(file.c_str(),
                                        StateDump(nullptr, Backend.Frames(), Backend.ClockMs()), why)
-                      : WriteScreenPng(file);
+                      : WriteScreenPng(file, &why);
               if (!ok) Result.OutputError = file + ": " + why;
               return ok;
           }) {

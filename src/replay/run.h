@@ -43,4 +43,4 @@ RunResult RunTape(const Tape& tape, int64_t maxFrames = DefaultMaxFrames,
 // run is null for a dump taken by a tape step (End and ExitCode null then).
 std::string StateDump(const RunResult* run, int64_t frames, int64_t clockMs);
 // The screen as an 8-bit palette PNG.
-bool WriteScreenPng(const std::string& path);
+bool WriteScreenPng(const std::string& path, std::string* why = nullptr);

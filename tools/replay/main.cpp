@@ -220,8 +220,9 @@ int main(int argc, char** argv) {
                          why.c_str());
             return 2;
         }
-        if (!screenPath.empty() && !WriteScreenPng(screenPath)) {
-            std::fprintf(stderr, "lairs-replay: cannot write %s\n", screenPath.c_str());
+        if (!screenPath.empty() && !WriteScreenPng(screenPath, &why)) {
+            std::fprintf(stderr, "lairs-replay: cannot write %s: %s\n", screenPath.c_str(),
+                         why.c_str());
             return 2;
         }
         return 0;
