@@ -152,19 +152,20 @@
                "to any web server.");
     document.getElementById("again").hidden = true;
   }
-  // The game's wasm, asked for at once, beside its script (which would ask only once it has
-  // arrived and run).
-  const wasm = fromFile ? null : fetch("lairs.wasm", { credentials: "same-origin" });
+  // The game's wasm, asked for and compiled at once, beside its script (which would ask only
+  // once it has arrived and run); a server that does not call it application/wasm gets it
+  // read whole first.
+  const wasm = fromFile ? null : fetch("lairs.wasm", { credentials: "same-origin" }).then((response) => {
+    if (!response.ok) throw new Error(`lairs.wasm: ${response.status} ${response.statusText}`);
+    return WebAssembly.compileStreaming(response.clone())
+        .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
+  });
+  wasm?.catch(() => {}); // said when the game asks for it
   function InstantiateWasm(imports, receive) {
     if (!wasm) return {};
-    wasm.then((response) => {
-      if (!response.ok) throw new Error(`lairs.wasm: ${response.status} ${response.statusText}`);
-      // Compiled as it arrives; a server that does not call it application/wasm gets it read
-      // whole first.
-      return WebAssembly.instantiateStreaming(response.clone(), imports)
-          .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports)));
-    }).then((result) => receive(result.instance, result.module),
-            (error) => LoadFailed(`The game could not be loaded (${error.message || error}).`));
+    wasm.then((module) => WebAssembly.instantiate(module, imports))
+        .then((instance) => receive(instance),
+              (error) => LoadFailed(`The game could not be loaded (${error.message || error}).`));
     return {};
   }
   // The game's script not there (or not served) is said on the page too.
