@@ -82,12 +82,14 @@ test("two tabs: the older tab's change goes beside the newer work, told, and com
     await Kept(a);
     // B is told at once, before it changes anything.
     await waitFor(b, () => /Another tab/.test(document.getElementById("kept").textContent), "tab B told");
-    // B has no change of its own yet: it keeps no copy.
+    // B has no change of its own yet: it keeps no copy, and says none is kept.
+    assert.doesNotMatch(await Text(b, "kept"), /kept as a copy/);
     const e = await Open(context);
     assert.doesNotMatch(await Text(e, "status"), /cop(y|ies)/);
     await e.close();
     await Paint(b, "5", 6, 6);
     await Kept(b);
+    assert.match(await Text(b, "kept"), /this tab's work is kept as a copy/);
     const fromB = (await State(b)).levels;
     assert.ok(!fromB.some((l) => l.name === "From tab A"));
     await a.close(); // as the warning suggested once

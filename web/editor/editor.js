@@ -146,7 +146,9 @@ let keptNote = "";
 function KeptState(detail = {}) {
     const el = $("kept");
     if (detail.state === "outdated" || keeper.asCopy) {
-        el.textContent = "Another tab of the editor has kept newer work: this tab's work is kept as a copy beside it, not over it.";
+        el.textContent = keeper.copyKept
+            ? "Another tab of the editor has kept newer work: this tab's work is kept as a copy beside it, not over it."
+            : "Another tab of the editor has kept newer work. This tab has no change of its own to keep; a change made here goes to a copy beside it, not over it.";
         el.className = "bad";
         $("kept-actions").hidden = false;
         return;
@@ -171,8 +173,9 @@ keeper.addEventListener("state", (e) => {
     KeptState(e.detail);
 });
 $("take-newer").addEventListener("click", async () => {
-    const said = await keeper.TakeNewer();
-    Say("The newer work of the other tab is here; this tab's is kept as a copy" + (said ? "." : "."));
+    const copy = keeper.copyKept;
+    await keeper.TakeNewer();
+    Say("The newer work of the other tab is here" + (copy ? "; this tab's is kept as a copy." : "."));
     KeptState();
 });
 $("make-mine").addEventListener("click", async () => {

@@ -33,6 +33,7 @@ export class Keeper extends EventTarget {
         this.revision = 0;    // the kept revision this tab's work continues
         this.stored = new Set(); // level ids already in the store
         this.asCopy = false;  // newer work of another tab is kept: this tab keeps a copy of its own
+        this.copyKept = false; // and has put its copy in the store (a tab with no change keeps none)
         this.failed = null;   // { error, since, count, first, last } while changes are not kept
         this.running = null;
         this.again = false;
@@ -162,6 +163,7 @@ export class Keeper extends EventTarget {
             return this.#Failed(error);
         }
         for (const id of levels.keys()) this.stored.add(id);
+        if (record.copy) this.copyKept = true;
         this.dirty = this.again;
         if (outdated) return this.#Outdated(outdated);
         if (!this.asCopy) this.revision = record.revision;
@@ -198,6 +200,7 @@ export class Keeper extends EventTarget {
         await this.running;
         const said = await this.Load();
         this.asCopy = false;
+        this.copyKept = false;
         this.dirty = false;
         this.dispatchEvent(new CustomEvent("state", { detail: { state: "kept" } }));
         return said;
@@ -218,6 +221,7 @@ export class Keeper extends EventTarget {
         tx.objectStore("copies").delete(this.work.tab);
         await done;
         this.asCopy = false;
+        this.copyKept = false;
         return this.Keep();
     }
 
