@@ -483,6 +483,9 @@ test("what the page says is true: a level that cannot be won, the file's counts,
     await waitFor(page, () => /cannot be won/.test(document.querySelector("#levels li[data-index='0']").textContent) &&
                               /moves?/.test(document.querySelector("#levels li[data-index='1']").textContent), "the quiet solves");
     assert.match(await page.textContent("#solution"), /^unsolvable: /);
+    // And says it where it can be read: the row's words are not cut off at the list's edge.
+    const cut = await page.$eval("#levels li[data-index='0'] .counts", (c) => c.scrollWidth - c.clientWidth);
+    assert.ok(cut <= 0, `the list's "cannot be won" is cut by ${cut} px`);
     // The file's count is lairs-check's, the missing "End." included; the level's own findings
     // are as many as its row in the list counts, the file's stand apart.
     const [e, w] = await page.$$eval("#findings li.level", (li) => [li.filter((x) => x.classList.contains("error")).length,

@@ -93,6 +93,8 @@ export class LevelsView {
             s.textContent = r.quiet ? "; not solved in a quick look" : "; unsolved";
         }
         if (s.textContent) counts.append(s);
+        // The longest words may still be cut at the list's edge: the whole line on hover.
+        counts.title = counts.textContent;
     }
 
     // The rows in view drawn, those out of it dropped.
