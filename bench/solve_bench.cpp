@@ -67,13 +67,16 @@ void Floor(benchmark::State& state, const std::vector<Problem>& problems) {
     for (auto _ : state) {
         for (const std::vector<uint64_t>& keys : passes) {
             lc::StateTable table;
-            uint32_t held = 0;
+            std::vector<uint64_t> held;
             for (uint64_t key : keys) {
-                lc::StateTable::Slot& slot = table.Find(key);
-                if (slot.Id == lc::NoNode) table.Add(slot, key, held++, 0);
+                lc::StateTable::Slot& slot =
+                    table.Find(key, [&](uint32_t id) { return held[id] == key; });
+                if (slot.Id != lc::NoNode) continue;
+                held.push_back(key);
+                table.Add(slot, key, static_cast<uint32_t>(held.size() - 1));
             }
             benchmark::DoNotOptimize(table);
-            states += held;
+            states += static_cast<int64_t>(held.size());
         }
     }
     state.counters["states/s"] =

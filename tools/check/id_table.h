@@ -25,24 +25,23 @@ inline uint64_t StateHash(uint64_t key) {
     return Mix(key >> 15) + (key & 0x7FFF);
 }
 
-// The search's states, open addressing by StateHash: each slot holds the state's key, its id
-// and the fewest keys it is known to be reached in, so that a state met again is settled
-// from the slot alone.
+// The search's states, open addressing by StateHash: each slot holds a state's id and 32 bits
+// of its hash; the caller keeps the keys and says when two are the same.
 class StateTable {
   public:
     struct Slot {
-        uint64_t Key = 0;
         uint32_t Id = NoNode;
-        uint32_t Dist = 0;
+        uint32_t Hash = 0;
     };
     StateTable() : slots(1 << 10) {}
     // The key's slot; when the key is not in the table, the free slot it would take, with
     // Id NoNode (good until the next Add).
-    Slot& Find(uint64_t key) {
+    template <class Same> Slot& Find(uint64_t key, Same same) {
+        uint64_t hash = StateHash(key);
         size_t mask = slots.size() - 1;
-        for (size_t k = StateHash(key) & mask;; k = (k + 1) & mask) {
+        for (size_t k = hash & mask;; k = (k + 1) & mask) {
             Slot& s = slots[k];
-            if (s.Id == NoNode || s.Key == key) return s;
+            if (s.Id == NoNode || (s.Hash == static_cast<uint32_t>(hash) && same(s.Id))) return s;
         }
     }
     // Asks for the slot Find(key) looks at first, to be at hand by then.
@@ -50,23 +49,23 @@ class StateTable {
         __builtin_prefetch(&slots[StateHash(key) & (slots.size() - 1)]);
     }
     // Puts a key into the free slot Find gave for it.
-    void Add(Slot& free, uint64_t key, uint32_t id, uint32_t dist) {
-        free = {key, id, dist};
+    void Add(Slot& free, uint64_t key, uint32_t id) {
+        free = {id, static_cast<uint32_t>(StateHash(key))};
         if (2 * ++count > slots.size()) Grow();
     }
 
   private:
-    void Put(const Slot& s) {
-        size_t mask = slots.size() - 1;
-        size_t k = StateHash(s.Key) & mask;
-        while (slots[k].Id != NoNode) k = (k + 1) & mask;
-        slots[k] = s;
-    }
     void Grow() {
         std::vector<Slot> old(slots.size() * 2);
         old.swap(slots);
-        for (const Slot& s : old)
-            if (s.Id != NoNode) Put(s);
+        size_t mask = slots.size() - 1;
+        for (const Slot& s : old) {
+            if (s.Id == NoNode) continue;
+            // The slot is found again from the hash's low 32 bits, all a table this size uses.
+            size_t k = s.Hash & mask;
+            while (slots[k].Id != NoNode) k = (k + 1) & mask;
+            slots[k] = s;
+        }
     }
     std::vector<Slot> slots;
     size_t count = 0;

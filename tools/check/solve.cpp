@@ -363,11 +363,11 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                        char action) {
         nodes.push_back({key, parent, dist});
         actions.push_back(action);
-        nodeIndex.Add(slot, key, static_cast<uint32_t>(nodes.size() - 1), dist);
+        nodeIndex.Add(slot, key, static_cast<uint32_t>(nodes.size() - 1));
         return static_cast<uint32_t>(nodes.size() - 1);
     };
     uint64_t startKey = static_cast<uint64_t>(startNode / 5) << 3;
-    addNode(nodeIndex.Find(startKey), startKey, NoNode, 0, 0);
+    addNode(nodeIndex.Find(startKey, [](uint32_t) { return false; }), startKey, NoNode, 0, 0);
 
     // Buckets by estimated total; the last in is taken first, so that ties go deep.
     struct Entry {
@@ -479,7 +479,8 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             }
             uint64_t nextKey = x.Key;
             if (looked) looked->push_back(nextKey);
-            StateTable::Slot& seen = nodeIndex.Find(nextKey);
+            StateTable::Slot& seen =
+                nodeIndex.Find(nextKey, [&](uint32_t id) { return nodes[id].Key == nextKey; });
             uint32_t v = seen.Id;
             if (v == NoNode) {
                 if (static_cast<int64_t>(nodes.size()) >= maxStates) {
@@ -489,8 +490,8 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                     break;
                 }
                 v = addNode(seen, nextKey, u, dist, tries[t].Key);
-            } else if (dist < seen.Dist) {
-                seen.Dist = nodes[v].Dist = dist;
+            } else if (dist < nodes[v].Dist) {
+                nodes[v].Dist = dist;
                 nodes[v].Parent = u;
                 actions[v] = tries[t].Key;
             } else {
