@@ -331,6 +331,11 @@ test("the play-test is the game on the edited level: its first screen is lairs-r
     await page.click("#playtest-stop");
     assert.ok(await page.isHidden("#playtest-panel"));
     assert.deepEqual(await State(page), work, "the editor's work stays as it was");
+    // Escape, as the button says, stops a play-test while the game has the keys.
+    await page.click("#playtest");
+    await waitFor(page, () => window.playtestPhase === "play", "the second play-test", 20000);
+    await page.frameLocator("#playtest-frame").locator("#screen").press("Escape");
+    await waitFor(page, () => document.getElementById("playtest-panel").hidden, "the play-test stopped by Escape");
     await page.context().close();
 });
 

@@ -49,6 +49,16 @@ export class Playtest {
         const game = $("playtest-frame").contentWindow;
         const lairs = game && game.lairs, p = this.state;
         if (!p || !lairs || lairs.state === "loading") return;
+        if (!p.escape) {
+            // The game's frame has the keys while it plays: Escape there comes back to the
+            // editor, as the Stop button says.
+            p.escape = true;
+            game.addEventListener("keydown", (e) => {
+                if (e.key !== "Escape") return;
+                e.preventDefault();
+                this.Stop();
+            }, true);
+        }
         const waits = lairs.keyWaits();
         if (p.phase === "title" && waits >= 1) {
             this.#Type(game, "1", "Digit1"); // the menu's "play"
