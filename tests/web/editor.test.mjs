@@ -578,8 +578,16 @@ test("at 1366 x 768 the map, the checks and the levels are all in view; zoom and
     await page.keyboard.press("5");
     await Click(page, 5, 5);
     assert.deepEqual(Differences(before, (await State(page)).levels[0].cells), ["5,5:5"]);
+    // Fit brings the whole map back into its frame, filling it one way. The frame itself may
+    // have changed meanwhile (a line of the header that came or went), so the map is held to
+    // the frame as it is now, not to its first size.
     await page.keyboard.press("f");
-    assert.equal(Math.round((await page.locator("#map").boundingBox()).width), Math.round(map.width), "Fit brings it back");
+    const fitted = await page.evaluate(() => {
+        const frame = document.getElementById("map-wrap"), b = document.getElementById("map").getBoundingClientRect();
+        return { w: b.width / frame.clientWidth, h: b.height / frame.clientHeight };
+    });
+    assert.ok(fitted.w <= 1 && fitted.h <= 1 && Math.max(fitted.w, fitted.h) > 0.97,
+              `Fit brings it back: the map is ${fitted.w.toFixed(3)} x ${fitted.h.toFixed(3)} of its frame`);
     assert.ok(await page.locator("#grid-lines.on").count(), "grid lines on");
     await page.keyboard.press("l");
     assert.equal(await page.locator("#grid-lines.on").count(), 0);
