@@ -6,7 +6,7 @@
 //                           level KEYS_PER_SECOND | wait SECONDS
 //   present: a step (the player's cell erased, the next drawn) then the window shown, N times
 //   key:     keys typed into the window from a thread; the time from each to the present of
-//            the frame that moved the player, while the play loop runs as in the game
+//            the frame that moved the player, in the game's own play loop
 //   play:    frame after frame for SECONDS, as the play loop runs them but with nothing said
 //            of the frames ahead (the pacing alone), keys typed at that rate (0: standing
 //            still): the CPU share and the time between frames
@@ -35,16 +35,25 @@
 #include "play/frame_loop.h"
 
 namespace {
-// Each present the game makes goes through here: the time it returned.
-std::atomic<bool> armed{false};
-double armedAt = 0;
-std::vector<double> latencies;
+// Each present the game makes goes through here. While keys are measured, a present that
+// shows the player in another column than the one before is the move's: the time from the
+// last key pushed (keys come 100 ms apart) to its return is noted, and after the last key
+// the figures are printed and the process ends.
 int presents = 0;
+bench::KeyPusher* measuredKeys = nullptr;
+size_t keysToMeasure = 0;
+int shownCol = 0;
+std::vector<double> latencies;
 } // namespace
 
 void bench::Presented() {
     ++presents;
-    if (armed.exchange(false)) latencies.push_back(bench::NowUs() - armedAt);
+    if (!measuredKeys || Game.PageCol == shownCol) return;
+    shownCol = Game.PageCol;
+    latencies.push_back(bench::NowUs() - measuredKeys->Pushed);
+    if (latencies.size() < keysToMeasure) return;
+    bench::Report("key_to_screen", latencies);
+    std::_Exit(0);
 }
 
 namespace {
@@ -114,20 +123,13 @@ int main(int argc, char** argv) {
         }
         bench::Report("present_step", us);
     } else if (mode == "key") {
-        bench::KeyPusher keys(100, static_cast<int>(n), bench::FirstWindow());
-        // The push that the next move answers: the latest, keys being 100 ms apart.
-        double end = bench::NowUs() + (n * 0.12 + 1) * 1e6;
-        while (bench::NowUs() < end && keys.Count < n) {
-            int col = Game.PageCol;
-            if (RunFrame() != FrameEnd::Continue) std::abort();
-            if (Game.PageCol != col) {
-                armedAt = keys.Pushed;
-                armed = true;
-            }
-            FrameDone();
-            Game.Minutes = 4;
-        }
-        bench::Report("key_to_screen", latencies);
+        // The game's own play loop, which sleeps between keys when nothing changes.
+        shownCol = Game.PageCol;
+        keysToMeasure = static_cast<size_t>(n);
+        bench::KeyPusher keys(100, static_cast<int>(n) + 5, bench::FirstWindow());
+        measuredKeys = &keys;
+        Game.Minutes = 299;
+        PlayLoop();
     } else if (mode == "play") {
         double rate = argc > 4 ? std::atof(argv[4]) : 0;
         std::unique_ptr<bench::KeyPusher> keys;
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
         std::printf("cpu_percent %.3f\npresents_per_second %.1f\n", 100 * cpu / wall,
                     (presents - presents0) * 1e6 / wall);
         bench::Report("frame_gap", gaps);
+        bench::ReportGaps(gaps);
     } else if (mode == "level") {
         std::unique_ptr<bench::KeyPusher> keys;
         if (n > 0)

@@ -52,6 +52,20 @@ inline void Report(const char* name, const std::vector<double>& us) {
     std::fflush(stdout);
 }
 
+// The times between frames: their mean, and how many are shorter than 9.8 ms (a frame is
+// 9.90 ms): frame_gap_mean US, frame_gaps_short N.
+inline void ReportGaps(const std::vector<double>& us) {
+    double sum = 0;
+    int shorter = 0;
+    for (double gap : us) {
+        sum += gap;
+        shorter += gap < 9800;
+    }
+    std::printf("frame_gap_mean %.1f\nframe_gaps_short %d\n", us.empty() ? 0 : sum / us.size(),
+                shorter);
+    std::fflush(stdout);
+}
+
 // Types keys into the window from a thread, as a keyboard does: "6" and "4" in turn, every
 // period ms give or take a fifth, pressed and released through the X server's XTEST extension
 // (libXtst, loaded when there) on a connection of its own, the window given the focus first;

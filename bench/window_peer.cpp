@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
         std::printf("cpu_percent %.3f\npresents_per_second %.1f\n",
                     100 * (bench::CpuUs() - cpu0) / wall, presents * 1e6 / wall);
         bench::Report("frame_gap", gaps);
+        bench::ReportGaps(gaps);
     } else if (mode == "wait") {
         double cpu0 = bench::CpuUs(), wall0 = bench::NowUs(), end = wall0 + n * 1e6;
         while (bench::NowUs() < end) p.Events(10);

@@ -162,15 +162,17 @@ for who in lairs peer timer other; do
     timer) cmd=("$peer" timer "$play" 0) ;;
     other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G" play "$play" 0) ;;
     esac
-    cpu=() p50=() p99=() low=()
+    cpu=() p50=() p99=() low=() mean=() short=()
     for ((i = 0; i < runs; i++)); do
         cpu+=("$(cpu_share "${cmd[@]}")")
         p50+=("$(field frame_gap 3 <"$tmp/out")")
         p99+=("$(field frame_gap 4 <"$tmp/out")")
         low+=("$(field frame_gap 2 <"$tmp/out")")
+        mean+=("$(field frame_gap_mean 2 <"$tmp/out")")
+        short+=("$(field frame_gaps_short 2 <"$tmp/out")")
     done
     out[$who-cpu]="${cpu[*]}" out[$who-p50]="${p50[*]}" out[$who-p99]="${p99[*]}"
-    out[$who-min]="${low[*]}"
+    out[$who-min]="${low[*]}" out[$who-mean]="${mean[*]}" out[$who-short]="${short[*]}"
 done
 header "frame pacing (peer: many waits)"
 row "CPU, frames standing still" "% of a core" "${out[lairs-cpu]}" "${out[peer-cpu]}" "${out[other-cpu]:-}"
@@ -179,6 +181,8 @@ row "time between frames, median" us "${out[lairs-p50]}" "${out[peer-p50]}" "${o
 row "time between frames, p99" us "${out[lairs-p99]}" "${out[peer-p99]}" "${out[other-p99]:-}"
 header "frame pacing (peer: one timer a frame)"
 row "CPU, frames standing still" "% of a core" "${out[lairs-cpu]}" "${out[timer-cpu]}" "${out[other-cpu]:-}"
+row "time between frames, mean" us "${out[lairs-mean]}" "${out[timer-mean]}" "${out[other-mean]:-}"
+row "frames under 9.8 ms apart, of $((play * 101))" count "${out[lairs-short]}" "${out[timer-short]}" "${out[other-short]:-}"
 row "time between frames, min" us "${out[lairs-min]}" "${out[timer-min]}" "${out[other-min]:-}"
 row "time between frames, median" us "${out[lairs-p50]}" "${out[timer-p50]}" "${out[other-p50]:-}"
 row "time between frames, p99" us "${out[lairs-p99]}" "${out[timer-p99]}" "${out[other-p99]:-}"
