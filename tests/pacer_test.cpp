@@ -22,9 +22,9 @@ struct PacerTest : ::testing::Test {
         return t;
     }
     // A frame end waited for as a backend waits: until its deadline, or at once when past it.
-    Pacer::FrameWait EndFrame(int64_t quiet = 0, bool mayRest = true) {
+    Pacer::Wait EndFrame(int64_t quiet = 0, bool mayRest = true) {
         pacer.QuietAhead(quiet);
-        Pacer::FrameWait w = pacer.FrameEnds(mayRest);
+        Pacer::Wait w = pacer.FrameEnds(mayRest);
         if (!w.Late) t += pacer.RealUntil(w.Deadline);
         pacer.Returned(Pacer::Call::Frame);
         return w;
@@ -35,7 +35,7 @@ TEST_F(PacerTest, FramesEndOnTheirOwnDeadlinesWhateverTheirWorkCost) {
     int64_t t0 = BeginPlay();
     for (int n = 1; n <= 303; ++n) {
         t += (n % 7) * Ms / 3; // the frame's own work, up to 2 ms
-        Pacer::FrameWait w = EndFrame();
+        Pacer::Wait w = EndFrame();
         ASSERT_EQ(w.Deadline, FrameEnd(t0, n)) << "frame " << n;
         EXPECT_EQ(w.SleepUntil, w.Deadline);
         EXPECT_FALSE(w.Late);
@@ -48,7 +48,7 @@ TEST_F(PacerTest, ALateFrameIsCaughtUpButAQuarterSecondBehindCountsOnFromNow) {
     int64_t t0 = BeginPlay();
     EndFrame();
     t += 200 * Ms; // a slow frame: 20 frames behind, caught up back to back
-    Pacer::FrameWait w = EndFrame();
+    Pacer::Wait w = EndFrame();
     EXPECT_EQ(w.Deadline, FrameEnd(t0, 2));
     EXPECT_EQ(EndFrame().Deadline, FrameEnd(t0, 3));
     t += 300 * Ms; // too far behind
@@ -71,17 +71,17 @@ TEST_F(PacerTest, PlayAfterADelayOrAKeyWaitStartsWhereThatCallReturned) {
 
 TEST_F(PacerTest, DelaysInARowAddUpUnlessTheOneBeforeEndedFarBehind) {
     int64_t start = t;
-    int64_t end = pacer.DelayEnds(200);
+    int64_t end = pacer.DelayBegins(200).Deadline;
     EXPECT_EQ(end, start + 200 * Ms);
     t = end + 3 * Ms; // woke late, then drew
     pacer.Returned(Pacer::Call::Delay);
-    EXPECT_EQ(pacer.DelayEnds(200), start + 400 * Ms);
+    EXPECT_EQ(pacer.DelayBegins(200).Deadline, start + 400 * Ms);
     t = start + 400 * Ms + Second;
     pacer.Returned(Pacer::Call::Delay);
-    EXPECT_EQ(pacer.DelayEnds(200), t + 200 * Ms);
+    EXPECT_EQ(pacer.DelayBegins(200).Deadline, t + 200 * Ms);
     // After anything else a delay counts from now.
     pacer.Returned(Pacer::Call::Frame);
-    EXPECT_EQ(pacer.DelayEnds(0), t);
+    EXPECT_EQ(pacer.DelayBegins(0).Deadline, t);
 }
 
 TEST_F(PacerTest, TheClockRunsAtItsSpeedAndTheQuarterSecondIsARealOne) {
@@ -119,7 +119,7 @@ TEST_F(PacerTest, TheClockRunsAtItsSpeedAndTheQuarterSecondIsARealOne) {
 TEST_F(PacerTest, QuietFramesAreSleptThroughFromTheFrameEndAfterThePromise) {
     int64_t t0 = BeginPlay();
     // Frame 1 promises frames 2..100; its own end shows what it held back first.
-    Pacer::FrameWait w = EndFrame(99);
+    Pacer::Wait w = EndFrame(99);
     EXPECT_EQ(w.SleepUntil, w.Deadline);
     pacer.QuietAhead(98);
     w = pacer.FrameEnds(true);
@@ -153,7 +153,7 @@ TEST_F(PacerTest, AKeyDuringTheSleepEntersAtTheFrameEndWhoseTimeItCameIn) {
     int64_t t0 = BeginPlay();
     EndFrame(499);
     pacer.QuietAhead(498);
-    Pacer::FrameWait w = pacer.FrameEnds(true);
+    Pacer::Wait w = pacer.FrameEnds(true);
     EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 500));
     // The key comes 3 ms into frame 41: frames 3..40 have ended by then, frame 41 not.
     t = FrameEnd(t0, 40) + 3 * Ms;
@@ -174,7 +174,7 @@ TEST_F(PacerTest, AKeyDuringTheSleepEntersAtTheFrameEndWhoseTimeItCameIn) {
 TEST_F(PacerTest, NoSleepWithoutAPromiseForThisFrameOrWhenTheBackendHoldsSomething) {
     BeginPlay();
     // No promise made by the frame before.
-    Pacer::FrameWait w = EndFrame(50);
+    Pacer::Wait w = EndFrame(50);
     EXPECT_EQ(w.SleepUntil, w.Deadline);
     // Promised, but a key waits (or the look was not shown).
     w = EndFrame(49, false);
@@ -196,7 +196,7 @@ TEST_F(PacerTest, ASleepThatEndsFarTooLatePassesOnlyThePromisedFrames) {
     int64_t t0 = BeginPlay();
     EndFrame(10);
     pacer.QuietAhead(9);
-    Pacer::FrameWait w = pacer.FrameEnds(true);
+    Pacer::Wait w = pacer.FrameEnds(true);
     EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 11));
     t += 3600 * Second; // the machine slept
     pacer.WokeAhead();
@@ -218,10 +218,50 @@ TEST_F(PacerTest, ASpeedChangeDuringTheSleepShortensItsRealTime) {
     BeginPlay();
     EndFrame(200);
     pacer.QuietAhead(199);
-    Pacer::FrameWait w = pacer.FrameEnds(true);
+    Pacer::Wait w = pacer.FrameEnds(true);
     int64_t left = pacer.RealUntil(w.SleepUntil);
     EXPECT_NEAR(static_cast<double>(left), 200.0 * Second / 101, Ms);
     pacer.SetClock(1000, false);
     EXPECT_NEAR(static_cast<double>(pacer.RealUntil(w.SleepUntil)), left / 1000.0, 1000);
+}
+} // namespace
+
+namespace {
+// A level's intro: 1000 delays of 200 ms with nothing drawn between them.
+TEST_F(PacerTest, QuietDelaysAreSleptThroughAndAKeyEntersAtTheDelayEndItCameIn) {
+    int64_t start = t;
+    pacer.QuietDelaysAhead(999);
+    Pacer::Wait w = pacer.DelayBegins(200);
+    EXPECT_EQ(w.Deadline, start + 200 * Ms);
+    EXPECT_EQ(w.SleepUntil, start + 200 * Second);
+    // A key 50.1 s in: the delays that ended by then end at once, the 251st takes the key.
+    t = start + 50 * Second + 100 * Ms;
+    pacer.WokeAhead();
+    pacer.Returned(Pacer::Call::Delay);
+    int n = 2;
+    for (;; ++n) {
+        pacer.QuietDelaysAhead(1000 - n);
+        w = pacer.DelayBegins(200);
+        if (!w.Late) break;
+        ASSERT_EQ(w.Deadline, start + n * 200 * Ms);
+        pacer.Returned(Pacer::Call::Delay);
+    }
+    EXPECT_EQ(n, 251);
+    EXPECT_EQ(w.Deadline, start + 251 * 200 * Ms);
+    EXPECT_EQ(w.SleepUntil, start + 200 * Second);
+    // It sleeps on to the intro's end: the last delay ends 200 s after the first began.
+    t = w.SleepUntil;
+    pacer.WokeAhead();
+    pacer.Returned(Pacer::Call::Delay);
+    for (n = 252; n <= 1000; ++n) {
+        pacer.QuietDelaysAhead(1000 - n);
+        ASSERT_TRUE(pacer.DelayBegins(200).Late) << "delay " << n;
+        pacer.Returned(Pacer::Call::Delay);
+    }
+    // Play that follows starts from here; no frame is late.
+    pacer.Returned(Pacer::Call::Other);
+    w = pacer.FrameEnds(true);
+    EXPECT_FALSE(w.Late);
+    EXPECT_EQ(w.Deadline, t + Second / 101);
 }
 } // namespace

@@ -73,9 +73,13 @@ find_window 10
 expect_screen "recording: title screen" "$tmp/title.png" 20
 head -n1 "$tmp/rec.tape" | grep -Eq "^# Recorded by lairs on [0-9-]+ [0-9:]+ UTC with the levels file .*Chars/levels.txt \([0-9]+ bytes, CRC-32 [0-9a-f]{8}\)$" ||
     fail "the tape does not begin with when and with which levels file: $(head -n1 "$tmp/rec.tape")"
+menu=$(now_ms)
 xdotool type --window "$window" 1 || fail "xdotool could not type"
 expect_line "recording: the menu's key" '^type 1$' "$tmp/rec.tape" 10
-# The intro has begun: two steps right, typed now, are played when the level opens.
+# The intro has begun: two steps right, typed a second later (while the window sleeps through
+# the intro's delays), are played when the level opens.
+sleep 1
+intro=$(now_ms)
 xdotool type --window "$window" 66
 expect_line "recording: keys typed in the intro" '^type .*6' "$tmp/rec.tape" 10
 # Play has begun when the window shows more than the intro's two colours.
@@ -112,9 +116,14 @@ expect_exit "recording: the end screen's key"
 grep -q '"End": "exit", "ExitCode": 0' "$tmp/window.json" || fail "recording: the dump is not the game's end: $(head -n1 "$tmp/window.json")"
 grep -q '"PageOriginCol": 16' "$tmp/window.json" || fail "recording: the page did not turn"
 grep -q '"GameComplete": 1' "$tmp/window.json" || fail "recording: the typed word did not finish the game"
-# The keys typed in the intro entered at one of its delays' ends.
+# The keys typed in the intro entered at the end of the delay whose time they came in: the
+# intro's milliseconds before them are ten times the real ones since the menu's key.
 grep -B1 '^type .*6' "$tmp/rec.tape" | head -n1 | grep -Eq '^ms [0-9]+$' ||
     fail "recording: the intro's keys are not at a delay's end: $(cat "$tmp/rec.tape")"
+inIntro=$(grep -B1 '^type .*6' "$tmp/rec.tape" | head -n1 | awk '{ print $2 }')
+expected=$(((intro - menu) * 10))
+[ "$inIntro" -ge $((expected - 1000)) ] && [ "$inIntro" -le $((expected + 400)) ] ||
+    fail "recording: the intro's keys came $((intro - menu)) ms after the menu's key, at ms $inIntro of the intro (about $expected expected)"
 (cd "$rec" && "$replay" "$tmp/rec.tape" --dump "$tmp/replay.json" 2>"$tmp/replay.err") ||
     fail "lairs-replay could not play the recorded tape: $(cat "$tmp/replay.err")"
 cmp -s "$tmp/window.json" "$tmp/replay.json" ||

@@ -18,6 +18,9 @@ class Backend {
     // Before the FrameDone to come: the frames after this one that change nothing on the
     // screen unless a key comes (ForeseeQuietFrames in clock.h). Ignored unless overridden.
     virtual void QuietFrames(int frames) { (void)frames; }
+    // Before the Delay to come: the delays after it, as long as it, with nothing drawn between
+    // them (ForeseeQuietDelays in clock.h). Ignored unless overridden.
+    virtual void QuietDelays(int delays) { (void)delays; }
     // Ends the program with code. Never returns.
     [[noreturn]] virtual void End(int code) = 0;
     // Standard output, flushed at once.

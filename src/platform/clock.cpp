@@ -16,3 +16,7 @@ void FrameDone() {
 void ForeseeQuietFrames(int frames) {
     CurrentBackend().QuietFrames(frames);
 }
+
+void ForeseeQuietDelays(int delays) {
+    CurrentBackend().QuietDelays(delays);
+}

@@ -17,3 +17,8 @@ void FrameDone();
 // a key still enters at the frame end it would have entered at. The headless backend ignores
 // it. It holds for the next FrameDone only.
 void ForeseeQuietFrames(int frames);
+// Said before a Delay: the next delays delays, each as long as this one, follow it with nothing
+// drawn between them, whatever keys come. A backend on a real clock may sleep through them in
+// the same way, each key entering at the delay end it would have entered at. The headless
+// backend ignores it. It holds for the next Delay only.
+void ForeseeQuietDelays(int delays);

@@ -55,7 +55,8 @@ int64_t Pacer::Behind() const {
     return static_cast<int64_t>(static_cast<double>(NsPerSecond / 4) * speed);
 }
 
-Pacer::FrameWait Pacer::FrameEnds(bool mayRest) {
+Pacer::Wait Pacer::FrameEnds(bool mayRest) {
+    waiting = Call::Frame;
     ++frames;
     int64_t quiet = quietAhead;
     quietAhead = 0;
@@ -66,7 +67,7 @@ Pacer::FrameWait Pacer::FrameEnds(bool mayRest) {
         quietUntil = frames - 1;
         slept = false;
     }
-    FrameWait wait;
+    Wait wait;
     wait.Deadline = wait.SleepUntil = Deadline(frames);
     if (slept && frames <= quietUntil && wait.Deadline <= wokeAt) {
         wait.Late = true;
@@ -87,7 +88,10 @@ Pacer::FrameWait Pacer::FrameEnds(bool mayRest) {
 }
 
 void Pacer::WokeAhead() {
-    slept = true;
+    if (waiting == Call::Delay)
+        sleptDelays = true;
+    else
+        slept = true;
     wokeAt = Now();
 }
 
@@ -96,12 +100,42 @@ bool Pacer::RunningLate() const {
            Deadline(frames + 1) <= wokeAt;
 }
 
-int64_t Pacer::DelayEnds(int ms) {
+void Pacer::QuietDelaysAhead(int64_t n) {
+    quietDelaysAhead = std::clamp<int64_t>(n, 0, MaxQuietFrames);
+}
+
+Pacer::Wait Pacer::DelayBegins(int ms) {
+    waiting = Call::Delay;
+    ++delays;
+    int64_t quiet = quietDelaysAhead;
+    quietDelaysAhead = 0;
+    if (last != Call::Delay) {
+        quietDelaysUntil = delays - 1;
+        sleptDelays = false;
+    }
+    int64_t length = static_cast<int64_t>(std::max(ms, 0)) * NsPerMs;
+    bool promised = delays <= quietDelaysUntil;
+    Wait wait;
+    if (sleptDelays && promised && delayEnd + length <= wokeAt) {
+        delayEnd += length;
+        wait.Deadline = wait.SleepUntil = delayEnd;
+        wait.Late = true;
+        return wait;
+    }
+    bool slept = sleptDelays;
+    sleptDelays = false;
     int64_t now = Now(), start = now;
     // The delay before this one ended at delayEnd; the drawing since then is part of this one.
-    if (last == Call::Delay && now - delayEnd <= Behind()) start = delayEnd;
-    delayEnd = start + static_cast<int64_t>(std::max(ms, 0)) * NsPerMs;
-    return delayEnd;
+    // After a sleep through quiet delays this one goes on from the last the sleep passed.
+    if (last == Call::Delay && ((slept && promised) || now - delayEnd <= Behind()))
+        start = delayEnd;
+    delayEnd = start + length;
+    wait.Deadline = wait.SleepUntil = delayEnd;
+    if (quiet > 0) {
+        quietDelaysUntil = std::max(quietDelaysUntil, delays + quiet);
+        if (length > 0) wait.SleepUntil = delayEnd + quiet * length;
+    }
+    return wait;
 }
 
 void Pacer::Returned(Call call) {

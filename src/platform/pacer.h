@@ -20,6 +20,11 @@
 // runs when it would have run. The first frame end after a promise never sleeps through:
 // whatever it holds back to show at the next frame's look (the player's dot is put out before
 // every move and lit again at the next look) is shown first.
+//
+// Delays likewise (the level's intro): before a delay the game may say how many delays of the
+// same length follow it with nothing drawn between them, keys or not (QuietDelaysAhead). The
+// delay may then sleep to the end of the last of them, waking for any event; the delays whose
+// ends the sleep passed end at once, and the first one it did not pass takes the events.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -51,26 +56,31 @@ class Pacer {
     // comes. Holds for the next FrameEnds only; none said is 0.
     void QuietAhead(int64_t frames);
 
-    struct FrameWait {
-        // The frame's own end on the game's clock.
+    struct Wait {
+        // The frame's (or the delay's) own end on the game's clock.
         int64_t Deadline = 0;
         // Deadline, or later when the backend may sleep through the quiet frames: until then
         // or until a key (or anything else) comes, whichever is first.
         int64_t SleepUntil = 0;
-        // A frame whose end a sleep passed: it ends at once, takes no events, shows nothing.
+        // A frame (a delay) whose end a sleep passed: it ends at once, takes no events, shows
+        // nothing.
         bool Late = false;
     };
     // A frame has ended. mayRest: the backend holds nothing back that must be shown before
     // a sleep (no key waiting, the frame's look shown, nothing redrawn whole).
-    FrameWait FrameEnds(bool mayRest);
-    // A sleep through quiet frames ended now, at or past the frame's own end (a key came,
-    // something else did, or it ran out): the quiet frames whose ends lie before now are late.
+    Wait FrameEnds(bool mayRest);
+    // A sleep through quiet frames (delays) ended now, at or past the frame's (delay's) own
+    // end (a key came, something else did, or it ran out): the quiet ones whose ends lie
+    // before now are late.
     void WokeAhead();
     // The frame now running is a late one (its look shows nothing).
     bool RunningLate() const;
 
-    // A delay of ms begins: its end on the game's clock.
-    int64_t DelayEnds(int ms);
+    // Before a delay: the next delays delays, as long as it, follow it with nothing drawn.
+    // Holds for the next DelayBegins only.
+    void QuietDelaysAhead(int64_t delays);
+    // A delay of ms begins: its end on the game's clock, and how long it may sleep.
+    Wait DelayBegins(int ms);
 
     enum class Call { Other, Frame, Delay };
     // A blocking call returns now: a frame end, a delay, or anything else (a key wait).
@@ -86,7 +96,7 @@ class Pacer {
     bool paused = false;
     int64_t clockBase = 0, realBase = 0;
 
-    Call last = Call::Other;
+    Call last = Call::Other, waiting = Call::Other;
     int64_t returned = 0, delayEnd = 0;
     // Frames are counted from 1 since the pacer began; frame anchorFrame + n ends at
     // anchorTime + n / 101 s.
@@ -97,4 +107,7 @@ class Pacer {
     // that end by then are late.
     bool slept = false;
     int64_t wokeAt = 0;
+    // The same for delays, counted from 1.
+    int64_t delays = 0, quietDelaysAhead = 0, quietDelaysUntil = 0;
+    bool sleptDelays = false;
 };

@@ -42,6 +42,7 @@ class RecordingBackend : public Backend {
     void FrameDone() override;
     // Passed on: the keys still come at the frame ends the backend below passes.
     void QuietFrames(int frames) override { inner.QuietFrames(frames); }
+    void QuietDelays(int delays) override { inner.QuietDelays(delays); }
     // The game ends itself: the tape lets a replay run on to the same end.
     [[noreturn]] void End(int code) override;
 

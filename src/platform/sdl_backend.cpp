@@ -162,7 +162,7 @@ struct SdlBackend::Window {
     void TypeText(const char* text);
     void ToggleFullscreen();
     void WaitUntil(int64_t deadline, bool frameEnd);
-    bool SleepAhead(const Pacer::FrameWait& frame);
+    bool SleepAhead(const Pacer::Wait& wait);
 };
 
 namespace {
@@ -521,14 +521,16 @@ void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
     }
 }
 
-// The sleep through quiet frames: until they are over or an event comes. True when it ended
-// at or past the frame's own end: the frames whose ends it passed then run at once, and the
-// event waits for the first frame end it did not pass. An event within the frame's own time
-// is taken at once, as at any frame end; a key (or a picture to draw again) ends the sleep.
-bool SdlBackend::Window::SleepAhead(const Pacer::FrameWait& frame) {
+// The sleep through quiet frames (delays): until they are over or an event comes. True when
+// it ended at or past the frame's (delay's) own end: those whose ends it passed then end at
+// once, and the event waits for the first end it did not pass. An event within the wait's own
+// time is taken at once, as at any frame or delay end; a key ends the sleep (the next frame
+// reads it, and a recording writes it when the call returns), and so does a picture to draw
+// again.
+bool SdlBackend::Window::SleepAhead(const Pacer::Wait& wait) {
     for (;;) {
-        WaitForEvent(frame.SleepUntil);
-        if (Pacing.Now() >= frame.Deadline) {
+        WaitForEvent(wait.SleepUntil);
+        if (Pacing.Now() >= wait.Deadline) {
             Pacing.WokeAhead();
             return true;
         }
@@ -655,10 +657,18 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
 void SdlBackend::Delay(int ms) {
     if (!window) return;
     Window& w = *window;
-    int64_t deadline = w.Pacing.DelayEnds(ms);
-    if (w.ShowDue()) w.Show(false);
-    w.WaitUntil(deadline, false);
+    Pacer::Wait delay = w.Pacing.DelayBegins(ms);
+    // A delay a sleep passed ends at once.
+    if (!delay.Late) {
+        if (w.ShowDue()) w.Show(false);
+        if (!(delay.SleepUntil > delay.Deadline && w.SleepAhead(delay)))
+            w.WaitUntil(delay.Deadline, false);
+    }
     w.Pacing.Returned(Pacer::Call::Delay);
+}
+
+void SdlBackend::QuietDelays(int delays) {
+    if (window) window->Pacing.QuietDelaysAhead(delays);
 }
 
 void SdlBackend::QuietFrames(int frames) {
@@ -673,7 +683,7 @@ void SdlBackend::FrameDone() {
     // waits and the picture is not to be drawn whole.
     bool mayRest = w.LookShown && KeysWaiting().empty() && !w.Stale;
     w.LookShown = false;
-    Pacer::FrameWait frame = w.Pacing.FrameEnds(mayRest);
+    Pacer::Wait frame = w.Pacing.FrameEnds(mayRest);
     if (frame.Late) {
         w.Pacing.Returned(Pacer::Call::Frame);
         return;

@@ -19,8 +19,11 @@ class SdlBackend : public Backend {
     // the keyboard). Waiting: sleeps until an event comes, then handles every event waiting.
     void KeyboardEmpty(bool waiting) override;
     // Waits ms on the window's clock with one timer, then handles the events that came.
-    // Delays in a row count from where the one before ended (platform/pacer.h).
+    // Delays in a row count from where the one before ended (platform/pacer.h); after delays
+    // said quiet it may sleep through them until an event comes.
     void Delay(int ms) override;
+    // Before Delay: the delays after it with nothing drawn between them.
+    void QuietDelays(int delays) override;
     // Before FrameDone: the frames ahead that change nothing unless a key comes.
     void QuietFrames(int frames) override;
     // Shows the frame (a box where only a few pixels changed waits for the next look) and waits

@@ -24,7 +24,8 @@ class WatchBackend : public Backend {
     void KeyboardEmpty(bool waiting) override;
     void Delay(int ms) override;
     void FrameDone() override;
-    // Quiet frames are not passed on: the tape's keys come at frame ends a sleep would pass.
+    // Quiet frames and delays are not passed on: the tape's keys come at frame and delay ends a
+    // sleep would pass.
     [[noreturn]] void End(int code) override;
 
     int64_t Frames() const { return tapeKeys.Frames(); }

@@ -74,7 +74,7 @@ struct WebBackend::Page {
 
     void Show();
     void WaitUntil(int64_t deadline);
-    bool SleepAhead(const Pacer::FrameWait& frame);
+    bool SleepAhead(const Pacer::Wait& wait);
 };
 
 namespace {
@@ -110,14 +110,16 @@ void WebBackend::Page::WaitUntil(int64_t deadline) {
     }
 }
 
-// The sleep through quiet frames, until they are over (a new speed counts anew): true when it
-// ended at or past the frame's own end, and the frames whose ends it passed then run at once;
-// false when a key came within the frame's own time, which enters now.
-bool WebBackend::Page::SleepAhead(const Pacer::FrameWait& frame) {
+// The sleep through quiet frames (delays), until they are over (a new speed counts anew):
+// true when it ended at or past the frame's (delay's) own end, and those whose ends it passed
+// then end at once; false when a key came within the wait's own time, which enters now (the
+// next frame reads it, and a recording writes it when the call returns).
+bool WebBackend::Page::SleepAhead(const Pacer::Wait& wait) {
+    Show();
     Asleep = true;
     for (;;) {
-        PageSleep(SleepMs(Pacing.RealUntil(frame.SleepUntil)));
-        if (Pacing.Now() >= frame.Deadline) {
+        PageSleep(SleepMs(Pacing.RealUntil(wait.SleepUntil)));
+        if (Pacing.Now() >= wait.Deadline) {
             Asleep = false;
             Pacing.WokeAhead();
             return true;
@@ -173,9 +175,18 @@ void WebBackend::Delay(int ms) {
     if (!page) return;
     Page& p = *page;
     p.KeyWaiting = false;
-    p.TypeHeld();
-    p.WaitUntil(p.Pacing.DelayEnds(ms));
+    Pacer::Wait delay = p.Pacing.DelayBegins(ms);
+    // A delay a sleep passed ends at once, its keys still held.
+    if (!delay.Late) {
+        p.TypeHeld();
+        if (!(delay.SleepUntil > delay.Deadline && p.SleepAhead(delay)))
+            p.WaitUntil(delay.Deadline);
+    }
     p.Pacing.Returned(Pacer::Call::Delay);
+}
+
+void WebBackend::QuietDelays(int delays) {
+    if (page) page->Pacing.QuietDelaysAhead(delays);
 }
 
 void WebBackend::QuietFrames(int frames) {
@@ -187,7 +198,7 @@ void WebBackend::FrameDone() {
     Page& p = *page;
     ++p.FramesDone;
     p.KeyWaiting = false;
-    Pacer::FrameWait frame = p.Pacing.FrameEnds(KeysWaiting().empty() && p.Held.empty());
+    Pacer::Wait frame = p.Pacing.FrameEnds(KeysWaiting().empty() && p.Held.empty());
     // A frame a sleep passed draws nothing new: it ends at once, its keys still held.
     if (!frame.Late) {
         p.TypeHeld();

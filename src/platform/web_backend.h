@@ -20,6 +20,9 @@ class WebBackend : public Backend {
     void Delay(int ms) override;
     // Before FrameDone: the frames ahead that change nothing unless a key comes.
     void QuietFrames(int frames) override;
+    // Before Delay: the delays after it with nothing drawn between them; it may sleep through
+    // them as through quiet frames.
+    void QuietDelays(int delays) override;
     // Shows the frame and waits for its deadline, anchor + n / 101 s (platform/pacer.h). After
     // frames said quiet it may sleep through them until the first that changes the screen or
     // a key; the frames it passed then end at once, and the keys that came meanwhile enter

@@ -29,7 +29,11 @@ bool StartNextLevel() {
     ClearScreen();
     TextAt(10, 240, {Game.LevelName.Chars, Game.LevelName.Length});
     // The level intro: 1000 delays of 200 ms, 200 seconds in all. Keys typed meanwhile wait.
-    for (int i = 0; i < 1000; ++i) Delay(200);
+    for (int i = 0; i < 1000; ++i) {
+        // Nothing is drawn between them: the platform may sleep through the rest.
+        ForeseeQuietDelays(999 - i);
+        Delay(200);
+    }
     WaitForKey();
     Game.Facing = 0;
     Game.Minutes = CountdownMinutes;
