@@ -204,6 +204,16 @@ int main(int argc, char** argv) {
 
     // The levels read in place of Chars/levels.txt, by the game and by the tape's heading.
     if (!options.Levels.empty()) ReplaceTextFile("Chars/levels.txt", options.Levels);
+    // The game's own files are only read: a tape or a dump written there would destroy them.
+    for (const auto& [option, path] :
+         {std::pair{"--record", &options.Record}, {"--dump", &options.Dump}}) {
+        std::string own = path->empty() ? "" : GameFileAt(*path);
+        if (!own.empty()) {
+            std::fprintf(stderr, "lairs: %s %s would write over the game's own %s\n", option,
+                         path->c_str(), own.c_str());
+            return 2;
+        }
+    }
 
     SdlBackend window;
     double testSpeed = TestClockSpeed();

@@ -75,8 +75,13 @@ a device to record into|cannot write /dev/full: is not a regular file|--record /
 a folder to record into|cannot write .: is a folder|--record .
 the dump over the recorded tape|--record and --dump name the same file, ./good.tape|--record good.tape --dump ./good.tape
 the dump over the watched tape|--watch and --dump name the same file, link.tape|--watch good.tape --dump link.tape
+a recording over the game's levels|--record Chars/levels.txt would write over the game's own Chars/levels.txt$|--record Chars/levels.txt
+a dump over the game's tiles|--dump ./Chars/picture.txt would write over the game's own Chars/picture.txt$|--dump ./Chars/picture.txt
+a dump over a stroked font|--dump rowmant.jhf would write over the game's own rowmant.jhf$|--dump rowmant.jhf
+a dump over the levels played instead|--dump good.tape would write over the game's own Chars/levels.txt$|--levels good.tape --dump good.tape
 CASES
 [ "$(cat good.tape)" = "$(printf 'type 1\nwait')" ] || fail "the tape was changed: $(cat good.tape)"
+[ -e Chars ] && fail "a refused run made $(ls -R Chars)"
 [ -p fifo ] || fail "the FIFO was replaced"
 echo "PASS: the tape and the FIFO are as they were"
 

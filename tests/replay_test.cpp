@@ -372,6 +372,8 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
         {"dump fifo.json", "is not a regular file"},
         {"screen shots", "is a folder"},
         {"dump ./t.tape", "is the tape itself"},
+        {"dump Chars/levels.txt", "would write over the game's own Chars/levels.txt"},
+        {"screen gothiceng.jhf", "would write over the game's own gothiceng.jhf"},
         {"dump shots/here/d.json", nullptr},
         {"screen ./shots/s.png", nullptr},
     };
@@ -398,6 +400,15 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
     EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
               "lairs-replay: cannot write --dump t.tape: is the tape itself\n");
     EXPECT_EQ(ReadAll(dir.Path() + "/t.tape"), "wait\n");
+    // Nor over the game's own files, the levels played in their place included.
+    const std::string levels = ReadAll(dir.Path() + "/Chars/levels.txt");
+    dir.Write("mine.txt", levels);
+    EXPECT_EQ(Replay(dir, "wait\n", "--screen Chars/actor.txt"), 2);
+    EXPECT_EQ(Replay(dir, "wait\n", "--levels mine.txt --dump mine.txt"), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: cannot write --dump mine.txt: is the game's own Chars/levels.txt\n");
+    EXPECT_EQ(ReadAll(dir.Path() + "/mine.txt"), levels);
+    EXPECT_EQ(ReadAll(dir.Path() + "/Chars/levels.txt"), levels);
     for (const auto& entry : fs::directory_iterator(elsewhere.Path()))
         EXPECT_TRUE(entry.path().filename() == "keep.txt" || entry.path().filename() == "Chars" ||
                     entry.path().extension() == ".jhf")

@@ -247,6 +247,10 @@ void SurfaceText(Surface& s, int x, int y, std::string_view text) {
     }
 }
 
+const char* StrokedFontFile(TextFont font) {
+    return font == TextFont::Gothic ? "gothiceng.jhf" : "rowmant.jhf";
+}
+
 void SurfaceSetTextStyle(Surface& s, TextFont font, int direction, int size) {
     if (font == TextFont::Default) {
         s.Style = TextStyle{TextFont::Default, direction, size < 1 ? 1 : size};
@@ -254,7 +258,7 @@ void SurfaceSetTextStyle(Surface& s, TextFont font, int direction, int size) {
         return;
     }
     StrokeFont loaded;
-    const char* path = font == TextFont::Gothic ? "gothiceng.jhf" : "rowmant.jhf";
+    const char* path = StrokedFontFile(font);
     if (!LoadStrokeFont(path, loaded)) {
         s.Style = TextStyle{};
         s.Stroked = StrokeFont{};

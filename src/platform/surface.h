@@ -74,6 +74,8 @@ void SurfaceText(Surface& s, int x, int y, std::string_view text);
 // Gothic or Triplex are read from gothiceng.jhf or rowmant.jhf in the working directory; a
 // font that cannot be read falls back to the default font at size 1, silently.
 void SurfaceSetTextStyle(Surface& s, TextFont font, int direction, int size);
+// The file, in the working directory, that a stroked font is read from.
+const char* StrokedFontFile(TextFont font);
 
 // Adds a box (clipped to the screen) to a set, merging as above.
 void AddChangedBox(ChangedBoxes& boxes, PixelBox box);

@@ -9,6 +9,9 @@
 #include "platform/textfile.h"
 #include "shell/level_sequence.h"
 
+#include "platform/files.h"
+#include "platform/surface.h"
+
 void ResetRun() {
     CloseAllTextFiles();
     ResetGameState();
@@ -44,4 +47,15 @@ void ShowEndScreen() {
     }
     WaitForKey();
     EndProgram(0);
+}
+
+std::string GameFileAt(const std::string& path) {
+    std::string files[] = {
+        std::string("Chars/") + TitleFile.Name,  std::string("Chars/") + TileFile.Name,
+        std::string("Chars/") + SpriteFile.Name, "Chars/levels.txt",
+        StrokedFontFile(TextFont::Gothic),       StrokedFontFile(TextFont::Triplex),
+    };
+    for (const std::string& name : files)
+        if (SameFile(name, path) || SameFile(TextFilePath(name.c_str()), path)) return name;
+    return "";
 }

@@ -1,10 +1,16 @@
 // The program's entry and its end screen.
 #pragma once
+#include <string>
 
 // Everything a run keeps, back to how a new process finds it: the game state, the type-ahead
 // buffer, the screen (closed and black) and any file still open. Whoever plays more than one
 // run in a process calls it before each.
 void ResetRun();
+
+// Which of the files the game reads (the pictures and levels of Chars/, with a levels file
+// read in their place, and the stroked fonts) path is, named as the game names it; empty when
+// it is none of them. A file written there would change or destroy the game itself.
+std::string GameFileAt(const std::string& path);
 
 // The whole program: title screen, menu, the game, the end screen. It ends through
 // EndProgram (the end screen's key, a file error), never by returning.

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/textfile.h"
 #include "replay/run.h"
+#include "shell/startup.h"
 
 static const char* const UsageText =
     "usage: lairs-replay TAPE [--game DIR] [--levels FILE] [--out DIR] [--dump FILE]\n"
@@ -195,9 +196,26 @@ int main(int argc, char** argv) {
     std::string levels = LevelsWarning(tape, TextFilePath("Chars/levels.txt").c_str());
     if (!levels.empty())
         std::fprintf(stderr, "lairs-replay: warning: %s: %s\n", tapePath.c_str(), levels.c_str());
+    // The game's own files are only read: a dump or a screen written there would destroy them.
+    for (const TapeStep& step : tape.Steps) {
+        if (step.Kind != StepKind::Dump && step.Kind != StepKind::Screen) continue;
+        std::string own = GameFileAt(step.Text);
+        if (!own.empty()) {
+            std::fprintf(
+                stderr,
+                "lairs-replay: %s: tape line %d: %s %s would write over the game's own %s\n",
+                tapePath.c_str(), step.Line, StepWord(step.Kind),
+                // as the tape names it: below the folder it writes in
+                std::filesystem::path(step.Text).lexically_relative(below).c_str(), own.c_str());
+            return 2;
+        }
+    }
     for (const auto& [option, path] : {std::pair{"--dump", &dumpPath}, {"--screen", &screenPath}}) {
         if (path->empty()) continue;
-        std::string why = SameFile(tapeWhole, *path) ? "is the tape itself" : WhyNotWritable(*path);
+        std::string own = GameFileAt(*path);
+        std::string why = SameFile(tapeWhole, *path) ? "is the tape itself"
+                          : !own.empty()             ? "is the game's own " + own
+                                                     : WhyNotWritable(*path);
         if (!why.empty()) {
             std::fprintf(stderr, "lairs-replay: cannot write %s %s: %s\n", option, path->c_str(),
                          why.c_str());
