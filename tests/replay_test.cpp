@@ -262,6 +262,7 @@ TEST(ReplayTool, HelpOnStdoutAndUsageErrorsThatSayWhatWasWrong) {
         {"--help", 0, "usage: lairs-replay TAPE [--game DIR]"},
         {"t.tape --bogus", 2, "lairs-replay: unknown option --bogus"},
         {"t.tape --dump", 2, "lairs-replay: --dump needs a value"},
+        {"t.tape --out ''", 2, "lairs-replay: --out needs a folder's name, not an empty one"},
         {"t.tape --max-frames 0", 2, "lairs-replay: --max-frames takes a whole number from 1"},
         {"t.tape t.tape", 2, "lairs-replay: one tape at a time: t.tape and t.tape"},
         {"", 2, "lairs-replay: which tape?"},
@@ -421,6 +422,8 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
     EXPECT_EQ(Replay(dir, "wait\ndump ../d.json\n", "--out out"), 2);
     EXPECT_EQ(Replay(dir, "wait\n", "--out nowhere"), 2);
     EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "lairs-replay: --out nowhere: no such folder\n");
+    EXPECT_EQ(Replay(dir, "wait\n", "--out t.tape"), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "lairs-replay: --out t.tape: is not a folder\n");
 }
 
 TEST(ReplayTool, ATapeCutInItsLastLineIsPlayedUpToIt) {

@@ -104,6 +104,8 @@ int main(int argc, char** argv) {
                 dumpPath = value;
             else if (arg == "--screen")
                 screenPath = value;
+            else if ((arg == "--game" || arg == "--out") && value.empty())
+                return Usage(arg + " needs a folder's name, not an empty one");
             else if (arg == "--game")
                 gameDir = value;
             else if (arg == "--out")
@@ -133,14 +135,18 @@ int main(int argc, char** argv) {
     if (!gameDir.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(gameDir, ec)) {
-            std::fprintf(stderr, "lairs-replay: --game %s: no such folder\n", gameDir.c_str());
+            std::fprintf(stderr, "lairs-replay: --game %s: %s\n", gameDir.c_str(),
+                         std::filesystem::exists(gameDir, ec) ? "is not a folder"
+                                                              : "no such folder");
             return 2;
         }
     }
     if (!outDir.empty()) {
         std::error_code ec;
         if (!std::filesystem::is_directory(outDir, ec)) {
-            std::fprintf(stderr, "lairs-replay: --out %s: no such folder\n", outDir.c_str());
+            std::fprintf(stderr, "lairs-replay: --out %s: %s\n", outDir.c_str(),
+                         std::filesystem::exists(outDir, ec) ? "is not a folder"
+                                                             : "no such folder");
             return 2;
         }
     }
