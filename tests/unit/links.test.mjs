@@ -1,0 +1,92 @@
+// Links that carry levels or a game: what goes in comes out byte for byte, and a link cut short
+// or changed anywhere is told as such and never read as other levels.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { test } from "node:test";
+
+import { Base64Url, BytesOfBase64Url, Crc32, GameLink, IsLink, LevelsLink, LinkError, ReadLink,
+         TooLongWhy, MaxLinkChars } from "../../web/links.js";
+
+const shipped = new Uint8Array(readFileSync(new URL("../../game/Chars/levels.txt", import.meta.url)));
+const tape = new Uint8Array(readFileSync(new URL("../solutions/shipped.tape", import.meta.url)));
+
+test("base64url and the CRC-32 are the usual ones", () => {
+  for (let n = 0; n < 7; ++n) {
+    const bytes = Uint8Array.from({ length: n }, (_, i) => 250 - 37 * i);
+    assert.equal(Base64Url(bytes), Buffer.from(bytes).toString("base64url"));
+    assert.deepEqual(BytesOfBase64Url(Base64Url(bytes)), bytes);
+  }
+  assert.equal(Crc32(new TextEncoder().encode("123456789")), 0xcbf43926);
+  assert.equal(BytesOfBase64Url("ab=c"), null);
+});
+
+test("levels and games come out of their links byte for byte", async (t) => {
+  const odd = Uint8Array.from({ length: 3000 }, (_, i) => (i * 131) % 256); // every byte, CR alone
+  const cases = [
+    ["the shipped levels", () => LevelsLink(shipped), { kind: "levels", levels: shipped, tape: null }],
+    ["bytes no level file has", () => LevelsLink(odd), { kind: "levels", levels: odd, tape: null }],
+    ["an empty file", () => LevelsLink(new Uint8Array(0)), { kind: "levels", levels: new Uint8Array(0), tape: null }],
+    ["a game on the shipped levels", () => GameLink(tape), { kind: "game", tape, levels: null }],
+    ["a game on levels of its own", () => GameLink(tape, odd), { kind: "game", tape, levels: odd }],
+  ];
+  for (const [what, make, expected] of cases) {
+    const hash = await make();
+    assert.match(hash, /^(levels|game)\.1\.[A-Za-z0-9_-]+$/, what);
+    assert.ok(IsLink("#" + hash), what);
+    assert.deepEqual(await ReadLink("#" + hash), expected, what);
+    t.diagnostic(`${what}: ${hash.length + 1} characters after the address`);
+  }
+  assert.ok(!IsLink("#top") && !IsLink(""));
+});
+
+async function Refusal(hash) {
+  try {
+    return { read: await ReadLink(hash) };
+  } catch (error) {
+    assert.ok(error instanceof LinkError, String(error));
+    return { kind: error.kind, message: error.message };
+  }
+}
+
+test("a link cut anywhere is told as cut short", async () => {
+  const hash = await LevelsLink(shipped);
+  for (let n = 1; n < hash.length; n += n < 40 ? 1 : 97) {
+    const { kind, message } = await Refusal(hash.slice(0, n));
+    assert.equal(kind, "cut", `cut after ${n}: ${message}`);
+    assert.match(message, /^This link has been cut short/);
+  }
+  assert.match((await Refusal(hash.slice(0, hash.length - 100))).message,
+               new RegExp(`holds ${hash.length - 109} of the ${hash.length - 9} characters`));
+});
+
+test("a link changed anywhere is refused, or reads as the very same bytes", async () => {
+  const hash = await GameLink(tape, shipped);
+  const body = hash.indexOf(".", 5) + 1;
+  let refused = 0;
+  for (let at = body; at < hash.length; at += at < body + 24 ? 1 : 53) {
+    const c = hash[at] === "A" ? "B" : "A";
+    const result = await Refusal(hash.slice(0, at) + c + hash.slice(at + 1));
+    if (result.read) {
+      // Only the spare bits of the last character can change without a change of the bytes.
+      assert.equal(at, hash.length - 1);
+      assert.deepEqual(result.read.tape, tape);
+      continue;
+    }
+    ++refused;
+    // The header's lengths, changed, may make it look cut short; anything else is changed.
+    assert.ok(result.kind === "changed" || (result.kind === "cut" && at < body + 16),
+              `changed at ${at}: ${result.kind}: ${result.message}`);
+  }
+  assert.ok(refused > 60, `${refused} refused`);
+  for (const [what, hash2, kind] of [
+    ["a character no link holds", hash.slice(0, -5) + "*" + hash.slice(-4), "changed"],
+    ["more than its data", hash + "AAAA", "changed"],
+    ["a later version", hash.replace("game.1.", "game.2."), "version"],
+    ["another kind", hash.replace("game.1.", "save.1."), "unknown"],
+  ]) assert.equal((await Refusal(hash2)).kind, kind, what);
+});
+
+test("an address longer than a browser holds is told with both lengths", () => {
+  assert.equal(TooLongWhy("x".repeat(MaxLinkChars)), "");
+  assert.match(TooLongWhy("x".repeat(MaxLinkChars + 1)), /2,097,153 characters long, longer than a browser's address holds \(2,097,152\)/);
+});
