@@ -7,11 +7,14 @@
 const Cache = "lairs-page";
 // Every file the game's page loads, and nothing else (the size check counts these).
 const PageFiles = [
-  "./", "index.html", "page.css", "record.css", "page.js", "record.js", "layout.js", "view.js",
+  "./", "index.html", "page.css", "record.css", "page.js", "record.js", "travel.js",
+  "layout.js", "view.js",
   "lairs.js", "lairs.wasm", "manifest.webmanifest", "icon-192.png", "icon-512.png",
 ];
+// Files the page loads only when levels of a file or a link are played: kept once they are.
+const LaterFiles = ["travel_page.js", "links.js"];
 const scope = new URL(self.registration.scope);
-const kept = new Set(PageFiles.map((file) => new URL(file, scope).pathname));
+const kept = new Set([...PageFiles, ...LaterFiles].map((file) => new URL(file, scope).pathname));
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(Cache).then((cache) => cache.addAll(PageFiles))

@@ -12,6 +12,7 @@ import { PictureUse, PicturesView } from "./pictures_view.js";
 import { Playtest } from "./playtest_view.js";
 import { Solver } from "./solver_view.js";
 import { PictureNames, Work } from "./work.js";
+import { IsLink, LevelsLink, LinkError, ReadLink, TooLongWhy } from "./links.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -437,6 +438,44 @@ $("file").addEventListener("change", async (e) => {
     if (f) await OpenFile(f);
 });
 $("save").addEventListener("click", Save);
+
+// Share: the levels as the game reads them, in a link of the game page (opened, it plays them)
+// and of this editor (opened, it opens them for editing).
+async function Share() {
+    const saved = core.save(work.levels);
+    if (!saved.bytes) {
+        Say("Nothing to share. " + saved.why, true);
+        return null;
+    }
+    const hash = "#" + (await LevelsLink(saved.bytes));
+    const game = new URL("index.html", location.href).href.split("#")[0] + hash;
+    const editing = location.href.split("#")[0] + hash;
+    window.editorShared = { game, editing };
+    const tooLong = TooLongWhy(game);
+    if (tooLong) {
+        const a = await Ask(tooLong + " Save the levels to a file and send that instead: the game page plays it " +
+                            "with Play levels\u2026.", ["Save the file", "Close"]);
+        if (a && a.button === "Save the file") await Save();
+        return null;
+    }
+    const n = work.levels.length;
+    const a = await Ask("A link of the game page that plays " + (n === 1 ? "this level" : "these " + n + " levels") +
+                        " (" + game.length + " characters). Whoever opens it plays them; nothing goes to a server.",
+                        ["Copy", "Copy the editing link", "Open", "Close"], game);
+    if (!a || a.button === "Close") return game;
+    if (a.button === "Open") window.open(game, "_blank");
+    else {
+        const text = a.button === "Copy" ? game : editing;
+        try {
+            await navigator.clipboard.writeText(text);
+            Say("The " + (a.button === "Copy" ? "game's" : "editor's") + " link is copied (" + text.length + " characters).");
+        } catch {
+            Say("The browser did not let the page copy the link: select it in the Share box and copy it.", true);
+        }
+    }
+    return game;
+}
+$("share").addEventListener("click", Share);
 document.addEventListener("dragover", (e) => { e.preventDefault(); $("drop-hint").hidden = false; });
 document.addEventListener("dragleave", (e) => { if (!e.relatedTarget) $("drop-hint").hidden = true; });
 document.addEventListener("drop", async (e) => {
@@ -550,7 +589,27 @@ async function Start() {
     KeptState();
     $("copies").hidden = !(keeper.copies && keeper.copies.length);
     keeper.Tidy().catch(() => {});
+    await OpenLink();
     window.editorReady = true;
+}
+
+// The editor's own address may carry levels, as Share makes it: they open for editing as a
+// file would (asking first over unsaved changes); the address then forgets them.
+async function OpenLink() {
+    if (!IsLink(location.hash)) return;
+    const hash = location.hash;
+    history.replaceState(history.state, "", location.href.split("#")[0]);
+    try {
+        const read = await ReadLink(hash);
+        if (read.kind !== "levels") {
+            Say("This link holds a game, not levels: open it in the game page to watch it.", true);
+            return;
+        }
+        await OpenBytes(read.levels, "the link's levels");
+    } catch (e) {
+        if (!(e instanceof LinkError)) throw e;
+        Say(e.message + " Your levels are as they were.", true);
+    }
 }
 
 $("copies").addEventListener("click", async () => {

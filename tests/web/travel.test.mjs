@@ -1,0 +1,238 @@
+// Levels and games that travel: the shipped levels shared from the editor as a link play on a
+// new page, by their solution typed with the clock stopped, to lairs-replay's very end; a game
+// recorded over a link's levels, its own link opened (and the tape dropped with its levels),
+// watches to lairs-replay's end and screen; a link cut or changed is a word on a playable page;
+// and the longest address Chromium opens is the one the links are held to.
+import assert from "node:assert/strict";
+import { execFileSync, spawnSync } from "node:child_process";
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { LevelsLink, MaxLinkChars, ReadLink } from "../../web/links.js";
+import { decodePng, expectScreen, openGame, start, top, waitFor } from "./support.mjs";
+
+const replay = process.env.LAIRS_REPLAY || join(top, "build/lairs-replay");
+const check = process.env.LAIRS_CHECK || join(top, "build/lairs-check");
+const shipped = readFileSync(join(top, "game/Chars/levels.txt"));
+// Two small levels of a fixture: a game over levels that are not the shipped ones.
+const twoLevels = readFileSync(join(top, "tests/tapes/two-levels/Chars/levels.txt"));
+
+let session, scratch;
+before(async () => {
+  session = await start();
+  scratch = mkdtempSync(join(tmpdir(), "lairs-travel-"));
+});
+after(async () => {
+  await session?.stop();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+// lairs-replay's dump and last screen of a tape, over levels (the shipped ones unless given).
+function replayEnd(tape, levels = null) {
+  const dir = mkdtempSync(join(scratch, "replay-"));
+  cpSync(join(top, "game"), dir, { recursive: true });
+  writeFileSync(join(dir, "test.tape"), tape);
+  const args = ["test.tape", "--dump", "end.json", "--screen", "end.png"];
+  if (levels) {
+    writeFileSync(join(dir, "other.txt"), levels);
+    args.push("--levels", "other.txt");
+  }
+  const { status, stderr } = spawnSync(replay, args, { cwd: dir, encoding: "latin1" });
+  assert.equal(status, 0, stderr);
+  const png = decodePng(readFileSync(join(dir, "end.png")));
+  return {
+    dump: readFileSync(join(dir, "end.json"), "latin1"),
+    stderr: String(stderr),
+    screen: { width: png.width, height: png.height, rgb: Array.from(png.pixels, (i) => png.palette[i]) },
+  };
+}
+
+// The address with ?speed=N put before its # part.
+function WithSpeed(link, speed) {
+  const url = new URL(link);
+  url.searchParams.set("speed", String(speed));
+  return url.href;
+}
+
+// Types a solution tape into the page as the tape types it: the first key of a level while the
+// game waits for it, with the clock stopped, and each next key at the end of the frames the tape
+// lets pass after the one before (two after a page turn: the move is made again). The keys go in through the page's own key handler, from a timer in the page, so that each is in
+// the buffer within the sleep after its frame; each wait runs the clock until the game waits
+// for a key with none left.
+async function PlaySolution(page, tape) {
+  const speed = (n) => page.evaluate((n) => window.lairs.setSpeed(n), n);
+  let keys = [], waits = await page.evaluate(() => window.lairs.keyWaits());
+  await speed(0);
+  for (const line of tape.split("\n")) {
+    if (line.startsWith("type ")) keys.push({ key: line.slice(5), frames: 0 });
+    if (line.startsWith("frames ")) keys.at(-1).frames += Number(line.slice(7));
+    if (line !== "wait") continue;
+    if (keys.length) {
+      await page.evaluate((keys) => new Promise((done) => {
+        const lairs = window.lairs;
+        let next = 0, due = -1;
+        const timer = setInterval(() => {
+          const frames = lairs.frames();
+          if (frames < due) return;
+          if (next === keys.length) {
+            clearInterval(timer);
+            done();
+            return;
+          }
+          const { key, frames: after } = keys[next++];
+          due = frames + after;
+          window.dispatchEvent(new KeyboardEvent("keydown", { key, code: "Digit" + key }));
+          if (next === 1) lairs.setSpeed(0.5);
+        }, 1);
+      }), keys);
+      keys = [];
+    }
+    // The wait: the game runs until it waits for a key with none left.
+    await speed(1000);
+    ++waits;
+    await waitFor(page, (n) => window.lairs.keyWaits() >= n && window.lairs.keysWaiting() === 0,
+                  `key wait ${waits}`, 30000, waits);
+    await speed(0);
+  }
+}
+
+test("the shipped levels shared from the editor play their solution to lairs-replay's end",
+     async (t) => {
+  const solution = join(scratch, "solution.tape");
+  execFileSync(check, [join(top, "game/Chars/levels.txt"), "--solution", solution],
+               { stdio: "ignore" });
+  const tape = readFileSync(solution, "latin1");
+  // The end screen's key ends the program, and its dump is the page's /end.json.
+  const expected = replayEnd(tape + "type x\nwait\n");
+
+  const editor = await openGame(session.browser, session.url + "editor.html",
+                                { ready: () => window.editorReady === true });
+  await editor.click("#share");
+  await waitFor(editor, () => !document.getElementById("dialog").hidden, "the Share box");
+  const link = await editor.inputValue("#dialog-input");
+  assert.match(await editor.textContent("#dialog-text"), /plays these 13 levels \(\d+ characters\)/);
+  await editor.keyboard.press("Escape");
+  const hash = new URL(link).hash;
+  assert.deepEqual(Buffer.from((await ReadLink(hash)).levels), shipped);
+  t.diagnostic(`the 13 shipped levels: a link of ${link.length} characters, ${hash.length} ` +
+               `after the page's address`);
+  // One level alone, as the page packs it.
+  const single = Buffer.concat([shipped.subarray(0, shipped.indexOf("\r\n") + 2 + 40 * 62),
+                               Buffer.from("End.\r\n")]);
+  const one = await editor.evaluate(async (bytes) =>
+      (await import("./links.js")).LevelsLink(new Uint8Array(bytes)), [...single]);
+  t.diagnostic(`one level ("First Steps"): ${one.length + 1} characters after the page's address`);
+
+  const page = await openGame(session.browser, WithSpeed(link, 0), {
+    ready: () => window.lairs?.state === "running" && window.lairs.firstPicture !== null,
+  });
+  assert.match(await page.textContent("#levels-status"),
+               /^Playing the levels of the link \(32437 bytes, CRC-32 [0-9a-f]{8}\)\.$/);
+  await page.keyboard.press("1");
+  await PlaySolution(page, tape.replace(/^type 1\n/m, ""));
+  await page.keyboard.press("x");
+  await page.evaluate(() => window.lairs.setSpeed(1));
+  await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
+  const dump = await page.evaluate(() => window.lairsRecord.file("/end.json"));
+  assert.match(dump, /"GameComplete": 1/);
+  assert.equal(dump, expected.dump);
+  await editor.context().close();
+  await page.context().close();
+});
+
+test("a game over a link's levels watches from its own link, and dropped, as lairs-replay plays it",
+     async () => {
+  const page = await openGame(session.browser,
+                              session.url + "?speed=1000#" + await LevelsLink(new Uint8Array(twoLevels)));
+  await page.keyboard.press("1");
+  await waitFor(page, () => window.lairs.keyWaits() >= 2, "the first level's key wait");
+  await page.keyboard.type("6666");
+  await waitFor(page, () => window.lairs.keyWaits() >= 3, "the second level's key wait");
+  await page.keyboard.type("2222666666");
+  await waitFor(page, () => window.lairs.keyWaits() >= 4, "the end screen");
+  await page.click("#game-link");
+  await waitFor(page, () => window.lairsTravel.link !== "", "the game's link");
+  const link = await page.evaluate(() => window.lairsTravel.link);
+  const read = await ReadLink(new URL(link).hash);
+  assert.deepEqual(Buffer.from(read.levels), twoLevels);
+  const tape = Buffer.from(read.tape).toString("latin1");
+  assert.match(tape, new RegExp(`^# Recorded by lairs on a web page .* \\(${twoLevels.length} bytes, CRC-32 `));
+  const expected = replayEnd(tape, twoLevels);
+  assert.equal(expected.stderr, "", "the tape names the levels it was played with");
+  assert.match(expected.dump, /"LevelName": "End\."/);
+  await page.context().close();
+
+  const ways = [
+    ["its link", async (watcher) => watcher.goto(WithSpeed(link, 1000))],
+    ["the tape and the levels dropped", async (watcher) => {
+      await watcher.goto(session.url + "?speed=1000");
+      await watcher.setInputFiles("#levels-file", [
+        { name: "game.tape", mimeType: "text/plain", buffer: Buffer.from(tape, "latin1") },
+        { name: "two.txt", mimeType: "text/plain", buffer: twoLevels },
+      ]);
+    }],
+  ];
+  for (const [way, open] of ways) {
+    const watcher = await openGame(session.browser, session.url + "?speed=1000");
+    await open(watcher);
+    await waitFor(watcher, () => window.lairsRecord?.watchEnded, `the tape's end (${way})`, 30000);
+    assert.equal(await watcher.evaluate(() => window.lairsRecord.file("/watch-end.json")),
+                 expected.dump, way);
+    await expectScreen(watcher, expected.screen, `the last screen (${way})`, 5000);
+    assert.ok(!watcher.log.some((line) => /other levels/.test(line)), watcher.log.join("\n"));
+    // Escape leaves the tape for a game of one's own over the same levels.
+    await watcher.keyboard.press("Escape");
+    await waitFor(watcher, () => window.lairsRecord && !window.lairsRecord.watching &&
+                                 window.lairs.firstPicture !== null, `one's own game (${way})`);
+    assert.match(await watcher.textContent("#levels-status"), /\(\d+ bytes, CRC-32/);
+    await watcher.context().close();
+  }
+});
+
+test("a link cut short or changed says so, and the page plays the shipped levels", async () => {
+  const hash = await LevelsLink(new Uint8Array(shipped));
+  const body = hash.lastIndexOf(".") + 1;
+  // A place in the data, not its last few characters, from a seed so a failure repeats.
+  const seed = Number(process.env.LAIRS_SEED || Date.now()) % 100000;
+  const at = body + 20 + (seed * 7919) % (hash.length - body - 40);
+  const changed = hash.slice(0, at) + (hash[at] === "Q" ? "R" : "Q") + hash.slice(at + 1);
+  for (const [what, bad, words] of [
+    [`cut after ${at} characters (seed ${seed})`, hash.slice(0, at), /^This link has been cut short: it holds \d+ of the \d+ characters of its data\. The game plays its own levels\.$/],
+    [`changed at ${at} (seed ${seed})`, changed, /^This link has been changed: its data does not decode to what it held\. The game plays its own levels\.$/],
+  ]) {
+    const page = await openGame(session.browser, session.url + "?speed=1000#" + bad);
+    assert.match(await page.textContent("#levels-status"), words, what);
+    assert.equal(new URL(page.url()).hash, "", what);
+    await page.keyboard.press("1");
+    await waitFor(page, () => window.lairs.keyWaits() >= 2, `the first level (${what})`);
+    assert.equal(await page.evaluate(() => window.lairsTravel.levels), null);
+    await page.context().close();
+  }
+});
+
+test("the longest address Chromium opens is the longest link", async (t) => {
+  const context = await session.browser.newContext();
+  const page = await context.newPage();
+  const base = session.url + "serve-nothing.txt#";
+  // Whether an address of n characters comes through whole.
+  async function Opens(n) {
+    await page.goto("about:blank");
+    try {
+      await page.goto(base + "A".repeat(n - base.length), { timeout: 20000, waitUntil: "commit" });
+    } catch (error) {
+      return false;
+    }
+    return (await page.evaluate(() => location.href.length).catch(() => -1)) === n;
+  }
+  // Ever longer addresses, doubling, up to the first that does not come through; then the
+  // longest link and one character more.
+  let n = 1 << 16;
+  while (n < 1 << 24 && await Opens(n)) n *= 2;
+  t.diagnostic(`addresses open up to ${n / 2} characters and not at ${n}`);
+  assert.equal(n, 1 << 22);
+  assert.ok(await Opens(MaxLinkChars), `${MaxLinkChars} characters`);
+  assert.ok(!(await Opens(MaxLinkChars + 1)), `${MaxLinkChars + 1} characters`);
+  await context.close();
+});
