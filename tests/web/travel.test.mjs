@@ -191,6 +191,18 @@ test("a game over a link's levels watches from its own link, and dropped, as lai
   }
 });
 
+test("the editor's own address with levels opens them for editing, and forgets them", async () => {
+  const editor = await openGame(session.browser, session.url + "editor.html#" +
+                                await LevelsLink(new Uint8Array(twoLevels)),
+                                { ready: () => window.editorReady === true });
+  assert.equal(await editor.evaluate(() => window.editorState().levels.length), 2);
+  assert.match(await editor.textContent("#status"), /^Opened the link's levels: 2 levels\./);
+  assert.equal(new URL(editor.url()).hash, "");
+  // Saved, they are the file's bytes again.
+  assert.equal(await editor.evaluate(() => window.editorSaveBytes()), twoLevels.toString("latin1"));
+  await editor.context().close();
+});
+
 test("a link cut short or changed says so, and the page plays the shipped levels", async () => {
   const hash = await LevelsLink(new Uint8Array(shipped));
   const body = hash.lastIndexOf(".") + 1;
