@@ -7,7 +7,8 @@
 # levels at 1000 times the speed to the screen and dump lairs-replay gives for it, and stays
 # there until Escape; Space pauses a watched tape and + speeds it up, and the game takes no key
 # from the keyboard meanwhile. A recording cut in its last line and watched over other levels
-# plays to its end with a warning of each. A recording and a dump that cannot be written (files held to no
+# plays to its end with a warning of each, and over its own levels named by --levels without one.
+# A recording and a dump that cannot be written (files held to no
 # bytes at all) are told with the reason, the game plays on to its end, and ends with exit
 # code 2.
 #
@@ -198,6 +199,23 @@ grep -q "^lairs: warning: $tmp/cut.tape: the tape was recorded with other levels
 xdotool key --window "$window" Escape 2>/dev/null
 expect_exit "a cut tape: Escape"
 pass "a tape cut in its last line, over other levels, is told both ways and watched to its end"
+
+# The recording watched from the shipped game's folder over the levels it was played with,
+# named by --levels: nothing to warn of, and the game goes as it went.
+start_game "$tmp/game" --watch "$tmp/rec.tape" --levels "$rec/Chars/levels.txt" --speed 1000 --dump "$tmp/levels.json"
+find_window 10 "--levels"
+started=$(now_ms)
+until [ -s "$tmp/levels.json" ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail "--levels: the game ended without its dump ($(cat "$tmp/lairs.err"))"
+    [ $(($(now_ms) - started)) -ge 20000 ] && fail "--levels: not at the tape's end within 20 s"
+    sleep 0.1
+done
+cmp -s "$tmp/levels.json" "$tmp/replay.json" ||
+    fail "--levels: the dump differs from lairs-replay's in the recording's folder: $(diff "$tmp/levels.json" "$tmp/replay.json" | head -n 20)"
+[ -s "$tmp/lairs.err" ] && fail "--levels: a warning over the levels recorded: $(cat "$tmp/lairs.err")"
+xdotool key --window "$window" Escape 2>/dev/null
+expect_exit "--levels: Escape"
+pass "--watch with --levels over the recording's own levels, from another folder, plays to lairs-replay's dump without a word"
 
 # A full disk, as the files see it: no file may grow past 0 bytes (and the signal that would
 # kill the game for trying is ignored, so that the write fails with EFBIG instead). What the
