@@ -1,5 +1,6 @@
 #include "play/typed_words.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -41,12 +42,13 @@ FrameEnd MatchTypedWords() {
         SetBlank(Game.TypedWindow7);
     }
     if (Holds(Game.TypedWindow5, "bang!")) {
-        for (int dc = -1; dc <= 1; ++dc)
-            for (int dr = -1; dr <= 1; ++dr) {
-                int col = PlayerMapCol() + dc, row = PlayerMapRow() + dr;
-                // Only the cells inside the map are cleared.
-                if (InMap(col, row)) Cell(col, row) = Empty;
-            }
+        // Only the cells inside the map are cleared.
+        const int firstCol = std::max(1, PlayerMapCol() - 1),
+                  lastCol = std::min(MapColumns, PlayerMapCol() + 1);
+        const int firstRow = std::max(1, PlayerMapRow() - 1),
+                  lastRow = std::min(MapRows, PlayerMapRow() + 1);
+        for (int col = firstCol; col <= lastCol; ++col)
+            for (int row = firstRow; row <= lastRow; ++row) Cell(col, row) = Empty;
         SetBlank(Game.TypedWindow5);
         return FrameEnd::PageRedraw;
     }
