@@ -29,6 +29,8 @@
     for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
     return bytes;
   }
+  // travel_page.js keeps levels and tapes in session storage the same way.
+  window.lairsBytes = { TextOfBytes, BytesOfText };
   function Size(bytes) {
     if (bytes < 10000) return `${bytes} bytes`;
     if (bytes < 10000000) return `${(bytes / 1000).toFixed(0)} KB`;

@@ -9,18 +9,9 @@ import { Crc32, GameLink, LinkError, ReadLink, TooLongWhy } from "./links.js";
 // As large as a tape may be: the tab's session storage keeps it across the new start.
 const MaxLevelsBytes = 4 * 1024 * 1024;
 
-// Bytes kept in session storage as one character (0-255) a byte, and back.
-function TextOfBytes(bytes) {
-  let text = "";
-  for (let i = 0; i < bytes.length; i += 0x8000)
-    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  return text;
-}
-function BytesOfText(text) {
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-  return bytes;
-}
+// Bytes kept in session storage as one character (0-255) a byte, and back, as record.js
+// keeps a tape (it has run before this module is loaded).
+const { TextOfBytes, BytesOfText } = window.lairsBytes;
 const Hex = (n) => n.toString(16).padStart(8, "0");
 const $ = (id) => document.getElementById(id);
 const Forever = () => new Promise(() => {});
