@@ -1,5 +1,6 @@
 // Links that carry levels or a game: what goes in comes out byte for byte, and a link cut short
 // or changed anywhere is told as such and never read as other levels.
+import "./deflate_raw.mjs";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";

@@ -3,6 +3,7 @@
 // recorded over a link's levels, its own link opened (and the tape dropped with its levels),
 // watches to lairs-replay's end and screen; a link cut or changed is a word on a playable page;
 // and the longest address Chromium opens is the one the links are held to.
+import "../unit/deflate_raw.mjs";
 import assert from "node:assert/strict";
 import { execFileSync, spawnSync } from "node:child_process";
 import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
