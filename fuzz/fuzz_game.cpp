@@ -11,8 +11,8 @@
 #include "platform/keyboard_feed.h"
 #include "platform/screen.h"
 #include "platform/textfile.h"
-#include "replay/run.h"
 #include "shell/startup.h"
+#include "tape_run.h"
 
 namespace {
 // Enough frames for the countdown's shortcut to release the zombies and for several of their

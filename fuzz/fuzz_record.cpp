@@ -19,8 +19,8 @@
 #include "platform/screen.h"
 #include "platform/textfile.h"
 #include "platform/watch_backend.h"
-#include "replay/run.h"
 #include "shell/startup.h"
+#include "tape_run.h"
 
 namespace {
 constexpr int64_t FrameLimit = 2000;

@@ -17,8 +17,8 @@
 #include "platform/sdl_backend.h"
 #include "platform/textfile.h"
 #include "platform/watch_backend.h"
-#include "replay/run.h"
 #include "shell/startup.h"
+#include "tape_run.h"
 
 namespace {
 const char UsageText[] =

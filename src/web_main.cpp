@@ -14,8 +14,8 @@
 #include "platform/recording_backend.h"
 #include "platform/watch_backend.h"
 #include "platform/web_backend.h"
-#include "replay/run.h"
 #include "shell/startup.h"
+#include "tape_run.h"
 
 // The page's side (web/record.js): Module.lairsRecord. How the tape's run ended ("tape",
 // "exit", "blocked", "limit"), the game's exit code when it ended (else -1), and the frames

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/run.h"
+#include "tape_run.h"
 
 // A failed check on a run's end names it as the dump does.
 inline void PrintTo(RunEnd end, std::ostream* os) {

@@ -10,8 +10,8 @@ add_executable(lairs-replay EXCLUDE_FROM_ALL ${LAIRS_GAME_SOURCES}
   src/platform/png_stored.cpp
   src/platform/recording_backend.cpp
   src/platform/watch_backend.cpp
-  src/replay/run.cpp
-  src/replay/dump.cpp
+  src/tape_run.cpp
+  src/state_dump.cpp
   tools/replay/main.cpp
 )
 target_include_directories(lairs-replay PRIVATE src)

@@ -8,7 +8,7 @@ add_executable(lairs ${LAIRS_GAME_SOURCES}
   src/platform/headless_backend.cpp
   src/platform/recording_backend.cpp
   src/platform/watch_backend.cpp
-  src/replay/dump.cpp
+  src/state_dump.cpp
 )
 target_include_directories(lairs PRIVATE src)
 # Built for size: the page is fetched on every first visit, and the game is far from busy.

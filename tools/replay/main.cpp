@@ -17,8 +17,8 @@
 
 #include "platform/files.h"
 #include "platform/textfile.h"
-#include "replay/run.h"
 #include "shell/startup.h"
+#include "tape_run.h"
 
 static const char* const UsageText =
     "usage: lairs-replay TAPE [--game DIR] [--levels FILE] [--out DIR] [--dump FILE]\n"

@@ -1,4 +1,4 @@
-#include "replay/run.h"
+#include "tape_run.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "data/game_state.h"
 #include "platform/json.h"
 #include "platform/keyboard_feed.h"
-#include "replay/run.h"
+#include "tape_run.h"
 
 namespace {
 void JsonText(std::string& out, const LineText& t) {
