@@ -149,6 +149,56 @@ TEST_F(PacerTest, QuietFramesAreSleptThroughFromTheFrameEndAfterThePromise) {
     EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 201));
 }
 
+// A backend that shows each frame whole as it ends (the page) sleeps from the frame end that
+// makes the promise: one wake-up a second standing still, the same frames late.
+TEST_F(PacerTest, ABackendShowingWholeFramesSleepsFromThePromiseItself) {
+    int64_t t0 = BeginPlay();
+    for (int second = 0; second < 3; ++second) {
+        int64_t first = 1 + 101 * second;
+        // The frame that draws the second promises the 100 after it, and sleeps through them.
+        pacer.QuietAhead(100);
+        Pacer::Wait w = pacer.FrameEnds(true, true);
+        EXPECT_FALSE(w.Late);
+        EXPECT_EQ(w.Deadline, FrameEnd(t0, first));
+        ASSERT_EQ(w.SleepUntil, FrameEnd(t0, first + 100)) << "second " << second;
+        t = w.SleepUntil;
+        pacer.WokeAhead();
+        pacer.Returned(Pacer::Call::Frame);
+        for (int64_t n = first + 1; n <= first + 100; ++n) {
+            ASSERT_TRUE(pacer.RunningLate()) << "frame " << n;
+            pacer.QuietAhead(first + 100 - n);
+            w = pacer.FrameEnds(true, true);
+            ASSERT_TRUE(w.Late) << "frame " << n;
+            ASSERT_EQ(w.Deadline, FrameEnd(t0, n));
+            pacer.Returned(Pacer::Call::Frame);
+        }
+        EXPECT_FALSE(pacer.RunningLate());
+    }
+    // A key waits: no sleep.
+    pacer.QuietAhead(100);
+    Pacer::Wait w = pacer.FrameEnds(false, true);
+    EXPECT_EQ(w.Deadline, FrameEnd(t0, 304));
+    EXPECT_EQ(w.SleepUntil, w.Deadline);
+    pacer.Returned(Pacer::Call::Frame);
+    // After a delay too the first frame end may sleep.
+    pacer.Returned(Pacer::Call::Delay);
+    t0 = t;
+    pacer.QuietAhead(10);
+    w = pacer.FrameEnds(true, true);
+    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 11));
+    // A key 3 ms into the frame after the promise: no frame end was passed, and that frame
+    // takes the key at its own end, as it would have without the sleep.
+    t = FrameEnd(t0, 1) + 3 * Ms;
+    pacer.WokeAhead();
+    pacer.Returned(Pacer::Call::Frame);
+    EXPECT_FALSE(pacer.RunningLate());
+    pacer.QuietAhead(9);
+    w = pacer.FrameEnds(false, true);
+    EXPECT_FALSE(w.Late);
+    EXPECT_EQ(w.Deadline, FrameEnd(t0, 2));
+    EXPECT_EQ(w.SleepUntil, w.Deadline);
+}
+
 TEST_F(PacerTest, AKeyDuringTheSleepEntersAtTheFrameEndWhoseTimeItCameIn) {
     int64_t t0 = BeginPlay();
     EndFrame(499);

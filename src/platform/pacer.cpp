@@ -55,7 +55,7 @@ int64_t Pacer::Behind() const {
     return static_cast<int64_t>(static_cast<double>(NsPerSecond / 4) * speed);
 }
 
-Pacer::Wait Pacer::FrameEnds(bool mayRest) {
+Pacer::Wait Pacer::FrameEnds(bool mayRest, bool showsWhole) {
     waiting = Call::Frame;
     ++frames;
     int64_t quiet = quietAhead;
@@ -83,7 +83,8 @@ Pacer::Wait Pacer::FrameEnds(bool mayRest) {
     }
     bool promised = frames <= quietUntil;
     quietUntil = frames + quiet;
-    if (promised && quiet > 0 && mayRest) wait.SleepUntil = Deadline(frames + quiet);
+    if ((promised || showsWhole) && quiet > 0 && mayRest)
+        wait.SleepUntil = Deadline(frames + quiet);
     return wait;
 }
 

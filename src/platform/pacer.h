@@ -19,7 +19,9 @@
 // frame end it would have entered at without it, and the first frame that changes the screen
 // runs when it would have run. The first frame end after a promise never sleeps through:
 // whatever it holds back to show at the next frame's look (the player's dot is put out before
-// every move and lit again at the next look) is shown first.
+// every move and lit again at the next look) is shown first. A backend that shows every frame
+// whole as it ends, holding nothing back (the page), may sleep from the frame end that makes
+// the promise: what it shows then is what every quiet frame after it ends on.
 //
 // Delays likewise (the level's intro): before a delay the game may say how many delays of the
 // same length follow it with nothing drawn between them, keys or not (QuietDelaysAhead). The
@@ -67,8 +69,10 @@ class Pacer {
         bool Late = false;
     };
     // A frame has ended. mayRest: the backend holds nothing back that must be shown before
-    // a sleep (no key waiting, the frame's look shown, nothing redrawn whole).
-    Wait FrameEnds(bool mayRest);
+    // a sleep (no key waiting, the frame's look shown, nothing redrawn whole). showsWhole: it
+    // shows the frame as it ends before any sleep, so the frame that makes a promise may
+    // sleep at once.
+    Wait FrameEnds(bool mayRest, bool showsWhole = false);
     // A sleep through quiet frames (delays) ended now, at or past the frame's (delay's) own
     // end (a key came, something else did, or it ran out): the quiet ones whose ends lie
     // before now are late.
