@@ -37,6 +37,9 @@ target_link_options(lairs PRIVATE
   -sTEXTDECODER=2
   -sSUPPORT_ERRNO=0
   -sENVIRONMENT=web
+  # The Module settings page.js gives the runtime, and no other: the runtime's code that
+  # would read the rest (stdin, locateFile, the status line, ...) is left out.
+  "-sINCOMING_MODULE_JS_API=['instantiateWasm','print','printErr','onAbort','onRuntimeInitialized','preRun']"
   -sINITIAL_MEMORY=16MB
   -sEXIT_RUNTIME=1
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
