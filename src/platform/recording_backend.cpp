@@ -14,9 +14,12 @@ std::string RecordingHeading(std::string_view where) {
     std::string read = TextFilePath("Chars/levels.txt");
     const char* levels = read.c_str();
     std::time_t now = std::time(nullptr);
-    char when[32] = "an unknown time";
+    char when[80] = "an unknown time";
+    // As strftime's "%Y-%m-%d %H:%M:%S UTC" writes it: the page's runtime would carry a
+    // strftime of its own for this one line.
     if (std::tm* utc = std::gmtime(&now))
-        std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", utc);
+        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d UTC", utc->tm_year + 1900,
+                      utc->tm_mon + 1, utc->tm_mday, utc->tm_hour, utc->tm_min, utc->tm_sec);
     std::error_code error;
     std::filesystem::path path = std::filesystem::absolute(levels, error);
     std::string heading = "Recorded by lairs" + std::string(where) + " on " + when +
