@@ -1,5 +1,5 @@
-# lairs-replay for Node.js, built by emcmake beside the page with the page's own compiler flags
-# (-O3, no exceptions, ASYNCIFY) from the same game sources, so that the test command can hold
+# lairs-replay for Node.js, built by emcmake beside the page with the page's own flags (-Oz, no
+# exceptions, emmalloc, ASYNCIFY) from the same game sources, so that the test command can hold
 # the WebAssembly game to the native one: the same dumps and screens from the same tapes. Not
 # built for the site: `cmake --build build-web --target lairs-replay` makes
 # build-web/node/lairs-replay.js (the module inside it), run as `node lairs-replay.js ...`
@@ -15,13 +15,15 @@ add_executable(lairs-replay EXCLUDE_FROM_ALL ${LAIRS_GAME_SOURCES}
   tools/replay/main.cpp
 )
 target_include_directories(lairs-replay PRIVATE src)
-target_compile_options(lairs-replay PRIVATE -fno-exceptions)
+target_compile_options(lairs-replay PRIVATE -fno-exceptions -Oz)
 set_target_properties(lairs-replay PROPERTIES
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/node
   SUFFIX .js)
 target_link_options(lairs-replay PRIVATE
   -fno-exceptions
+  -Oz
   -sASYNCIFY
+  -sMALLOC=emmalloc
   -sENVIRONMENT=node
   -sNODERAWFS=1
   -sALLOW_MEMORY_GROWTH=1
