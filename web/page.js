@@ -196,7 +196,12 @@
       lairs.state = "running";
     },
   };
-  window.addEventListener("error", (event) => Crashed(event.error || event.message));
+  // The browser's word that a ResizeObserver's notes wait for the next frame (the controls
+  // laid out anew as they change size) is no error of the game.
+  window.addEventListener("error", (event) => {
+    if (event.error || !/^ResizeObserver loop/.test(event.message))
+      Crashed(event.error || event.message);
+  });
   window.addEventListener("unhandledrejection", (event) => Crashed(event.reason));
 
   // The keys the game reads belong to the game while it runs and nothing else on the page has

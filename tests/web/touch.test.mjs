@@ -177,5 +177,9 @@ test("with a mouse the page shows no keys, until it is touched", async () => {
   await page.dispatchEvent("#screen", "pointerdown", { pointerType: "touch", isPrimary: true });
   assert.ok(await visible(page, "#pad") && await visible(page, "#keys"));
   CheckLayout(await Layout(page), "touched");
+  // The keys laid out anew over a few frames leave the game running.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  assert.deepEqual(await page.evaluate(() => [window.lairs.state, window.lairs.error]),
+                   ["running", null]);
   await page.context().close();
 });
