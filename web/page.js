@@ -46,6 +46,7 @@
 
   function ShowEnd(text) {
     lairs.state = "ended";
+    document.body.classList.add("ended"); // nothing takes keys now: the page's CSS
     if (wake) wake();
     document.getElementById("ended-text").textContent = text;
     document.getElementById("ended-output").textContent = output;

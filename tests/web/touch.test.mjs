@@ -127,6 +127,19 @@ test("taps start a game, walk and type a word, as lairs-replay plays the same ke
     return under;
   });
   assert.deepEqual(hidden, [], "the end's panel is covered");
+  // Nothing takes keys now: the keys on the screen are put away, and the panel leaves the tape
+  // buttons free (Record the game that ended).
+  for (const key of ["#pad [data-key='8']", "text=Any key", "#typing"])
+    assert.ok(!await visible(page, key), `${key} is still shown after the end`);
+  const record = await page.locator("#record").boundingBox();
+  assert.equal(await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.id,
+                                   [record.x + 4, record.y + 4]), "record",
+               "the end's panel lies over Record");
+  // A new game brings the keys back.
+  await page.tap("text=Start again");
+  await waitFor(page, () => window.lairs?.firstPicture != null && window.lairs.state === "running",
+                "the new start");
+  assert.ok(await visible(page, "text=1 Start") && await visible(page, "#pad [data-key='8']"));
   await page.context().close();
 });
 
