@@ -95,11 +95,26 @@
   const status = document.createElement("span");
   status.id = "tape-status";
   status.setAttribute("role", "status");
-  bar.append(recordButton, watchButton, chooser, status);
+  // What the game says of a tape on its standard error, as the window says it on the
+  // terminal: levels other than the tape was recorded with, a last line cut short, keys the
+  // full buffer dropped. The page says it too.
+  const warning = document.createElement("span");
+  warning.id = "tape-warning";
+  warning.setAttribute("role", "status");
+  bar.append(recordButton, watchButton, chooser, status, warning);
   document.body.append(bar);
   function Tell(text) {
     status.textContent = text;
   }
+  const printErr = Module.printErr;
+  Module.printErr = (text) => {
+    printErr(text);
+    // "lairs: warning: the tape to watch: tape line 3 is cut short ..." as "Tape line 3 is ..."
+    const words = text.replace(/^lairs: (warning: )?(the tape to watch: )?/, "");
+    if (!words) return;
+    warning.textContent += (warning.textContent ? " " : "") + words[0].toUpperCase() +
+                           words.slice(1) + (/[.!]$/.test(words) ? "" : ".");
+  };
 
   recordButton.addEventListener("click", () => {
     canvas.focus();

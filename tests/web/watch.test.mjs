@@ -142,3 +142,31 @@ test("a tape is watched as its bytes: one with bytes beyond ASCII plays as lairs
   assert.equal(await page.evaluate(() => history.length), entries);
   await page.context().close();
 });
+
+test("a tape of other levels, or cut short, is said so on the page as lairs-replay says it, " +
+     "opened or in a game's link", async () => {
+  const tapes = [
+    ["cut short", "type 1\nwait\nfra"],
+    ["of other levels", "# Recorded by lairs on x with the levels file /a/Chars/levels.txt " +
+                        "(5 bytes, CRC-32 0badf00d)\nwait\n"],
+  ];
+  for (const [index, [name, text]] of tapes.entries()) {
+    const said = /: warning: test\.tape: (.*)$/m.exec(replayTape(text).stderr)?.[1];
+    assert.ok(said, `lairs-replay gives no warning for the tape ${name}`);
+    const words = said[0].toUpperCase() + said.slice(1) + ".";
+    const file = join(scratch, `warned-${index}.tape`);
+    writeFileSync(file, text);
+    const page = await openGame(session.browser, session.url, { query: "?speed=1000" });
+    await Watch(page, file);
+    await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
+    assert.equal(await page.textContent("#tape-warning"), words, `the tape ${name}, opened`);
+    assert.ok(await page.isVisible("#tape-warning"));
+    const link = await page.evaluate((tape) => import("./links.js").then(
+        (links) => links.GameLink(new TextEncoder().encode(tape))), text);
+    await page.goto(`${session.url}?speed=1000#${link}`);
+    await waitFor(page, () => window.lairsRecord?.watching && window.lairsRecord.watchEnded,
+                  "the link's tape's end");
+    assert.equal(await page.textContent("#tape-warning"), words, `the tape ${name}, in a link`);
+    await page.context().close();
+  }
+});
