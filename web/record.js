@@ -176,12 +176,30 @@
     location.replace(Address());
   }
   lairs.startAgain = LeaveTape;
+  // A touch screen has no keys to watch by: buttons stand for them, and the words leave them out.
+  const touch = () => document.body.classList.contains("touch");
   function Say() {
     if (record.watchEnded || lairs.state === "ended") return;
-    Tell(paused ? "Watching, paused (Space goes on, Escape leaves)"
-                : `Watching at ${speed}x (Space pauses, + and - change the speed, Escape leaves)`);
+    if (touch()) Tell(paused ? "Watching, paused" : `Watching at ${speed}x`);
+    else Tell(paused ? "Watching, paused (Space goes on, Escape leaves)"
+                     : `Watching at ${speed}x (Space pauses, + and - change the speed, Escape leaves)`);
   }
   Say();
+  // The watcher's keys as buttons (shown on a touch screen): pause, slower, faster, leave.
+  const watcher = document.createElement("div");
+  watcher.id = "watcher";
+  for (const [key, text, label] of [[" ", "\u275a\u275a", "Pause or go on (Space)"],
+                                    ["-", "\u00ab", "Slower (-)"], ["+", "\u00bb", "Faster (+)"],
+                                    ["Escape", "\u2715", "Leave the tape (Escape)"]]) {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = text;
+    button.title = label;
+    button.setAttribute("aria-label", label);
+    button.addEventListener("click", () => WatcherKey(key));
+    watcher.append(button);
+  }
+  bar.insertBefore(watcher, status);
   window.Module.lairsRecord = {
     watchEnded(end, code, frames) {
       record.watchEnded = true;
@@ -192,7 +210,7 @@
         blocked: `The tape has stopped ${played}: the game waits for a key it does not give.`,
         limit: `The tape has stopped at the frame limit, ${played}.`,
       }[end] || `The tape has stopped (${end}) ${played}.`;
-      Tell(how + " Escape leaves it.");
+      Tell(how + (touch() ? " \u2715 leaves it." : " Escape leaves it."));
     },
   };
   // A tape the game refused (or a game that ended some other way) ends the program: the page
@@ -218,18 +236,23 @@
     if (!watcherKey && lairs.keyKind(event) !== 2) return;
     event.preventDefault();
     event.stopImmediatePropagation();
-    if (!watcherKey || event.repeat) return;
-    if (event.key === " ") {
-      paused = !paused;
-    } else if (event.key === "+" || event.key === "=") {
-      speed = Math.min(speed * 2, 65536);
-    } else if (event.key === "-") {
-      speed = Math.max(speed / 2, 1 / 64);
-    } else if (event.key === "Escape") {
+    if (watcherKey && !event.repeat) WatcherKey(event.key);
+  }, { capture: true });
+  function WatcherKey(key) {
+    canvas.focus();
+    if (key === "Escape") {
       LeaveTape();
       return;
     }
+    if (lairs.state !== "running") return;
+    if (key === " ") {
+      paused = !paused;
+    } else if (key === "+" || key === "=") {
+      speed = Math.min(speed * 2, 65536);
+    } else if (key === "-") {
+      speed = Math.max(speed / 2, 1 / 64);
+    }
     lairs.setSpeed(paused ? 0 : speed);
     Say();
-  }, { capture: true });
+  }
 })();

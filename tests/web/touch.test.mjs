@@ -196,3 +196,38 @@ test("with a mouse the page shows no keys, until it is touched", async () => {
                    ["running", null]);
   await page.context().close();
 });
+
+test("watching on a touch screen, buttons pause, slow, speed up and leave the tape", async () => {
+  const page = await openGame(session.browser, session.url, { ...phone(Phone), query: "" });
+  await page.setInputFiles("#watch-file", { name: "intro.tape", mimeType: "text/plain",
+                                            buffer: Buffer.from("type 1\nwait\n") });
+  await waitFor(page, () => window.lairsRecord?.watching && window.lairs.state === "running",
+                "the tape watched");
+  const status = () => page.textContent("#tape-status");
+  assert.equal(await status(), "Watching at 1x");
+  for (const [button, words] of [["Faster (+)", "Watching at 2x"], ["Faster (+)", "Watching at 4x"],
+                                 ["Slower (-)", "Watching at 2x"],
+                                 ["Pause or go on (Space)", "Watching, paused"],
+                                 ["Pause or go on (Space)", "Watching at 2x"]]) {
+    await page.tap(`#watcher [aria-label="${button}"]`);
+    assert.equal(await status(), words, `after ${button}`);
+  }
+  // Each is a thumb's size, on the screen and off the picture.
+  const layout = await Layout(page);
+  for (const key of await page.$$eval("#watcher button", (buttons) => buttons.map((b) => {
+    const r = b.getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, name: b.title };
+  }))) {
+    assert.ok(key.bottom - key.top >= 44 && key.right - key.left >= 30, `${key.name} is too small`);
+    assert.ok(key.left >= 0 && key.top >= 0 && key.right <= layout.width && key.bottom <= layout.height,
+              `${key.name} is off the screen`);
+    const p = layout.picture;
+    assert.ok(key.right <= p.left || key.left >= p.right || key.bottom <= p.top || key.top >= p.bottom,
+              `${key.name} lies over the picture`);
+  }
+  await page.tap('#watcher [aria-label="Leave the tape (Escape)"]');
+  await waitFor(page, () => window.lairsRecord && !window.lairsRecord.watching &&
+                            window.lairs.firstPicture !== null, "a game of one's own");
+  assert.ok(await visible(page, "text=1 Start"));
+  await page.context().close();
+});
