@@ -170,3 +170,24 @@ test("a tape of other levels, or cut short, is said so on the page as lairs-repl
     await page.context().close();
   }
 });
+
+test("a tape's long warnings leave the tape bar on a phone's screen", async () => {
+  const file = join(scratch, "warned-twice.tape");
+  writeFileSync(file, "# Recorded by lairs on x with the levels file /a/Chars/levels.txt " +
+                      "(5 bytes, CRC-32 0badf00d)\ntype 1\nwait\nfra");
+  const page = await openGame(session.browser, session.url, {
+    query: "?speed=1000",
+    context: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true,
+               hasTouch: true },
+  });
+  await Watch(page, file);
+  await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
+  assert.match(await page.textContent("#tape-warning"), /^Tape line 4 .* The tape was recorded/);
+  const off = await page.evaluate(() => [...document.querySelectorAll("#tapes > *")]
+      .filter((element) => element.getClientRects().length > 0)
+      .map((element) => [element.id, element.getBoundingClientRect()])
+      .filter(([, r]) => r.top < 0 || r.left < 0 || r.bottom > innerHeight || r.right > innerWidth)
+      .map(([id]) => id));
+  assert.deepEqual(off, [], "off the screen");
+  await page.context().close();
+});
