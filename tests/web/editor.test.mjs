@@ -693,3 +693,32 @@ test("region tools: a region copied to another level, moved, flood filled, outli
     assert.deepEqual(page.errors, []);
     await page.context().close();
 });
+
+test("on a phone, upright or sideways, the editor is laid out at its width: nothing wider, the map in view, a tap paints", async () => {
+    for (const viewport of [{ width: 390, height: 844 }, { width: 844, height: 390 }]) {
+        const what = `${viewport.width} x ${viewport.height}`;
+        const context = await browser.newContext({ viewport, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+        const page = await Open(context);
+        // Laid out at the phone's own width (not a desktop's, shrunk to a third), and nothing
+        // wider than it.
+        const wide = await page.evaluate(() => [innerWidth, document.documentElement.scrollWidth,
+            ...[...document.querySelectorAll("button, #map-wrap, #findings-panel, #levels")]
+                .filter((e) => e.getClientRects().length).map((e) => e.getBoundingClientRect().right)]);
+        assert.equal(wide[0], viewport.width, `${what}: the page is laid out ${wide[0]} px wide`);
+        assert.ok(Math.max(...wide.slice(1)) <= viewport.width + 0.5, `${what}: something is wider than the screen`);
+        // The map's frame is as high as the map, or three quarters of the screen.
+        const frame = await page.locator("#map-wrap").boundingBox();
+        const map = await page.locator("#map").boundingBox();
+        assert.ok(frame.height >= Math.min(map.height, viewport.height * 0.75) - 1,
+                  `${what}: the map's frame is ${frame.height} px high, the map ${map.height}`);
+        // A tap in it paints its cell.
+        const before = (await State(page)).levels[0].cells;
+        await page.tap("#kind-5");
+        await page.locator("#map-wrap").scrollIntoViewIfNeeded();
+        const p = await CellPoint(page, 6, 7);
+        await page.touchscreen.tap(p.x, p.y);
+        assert.deepEqual(Differences(before, (await State(page)).levels[0].cells), ["6,7:5"], what);
+        assert.deepEqual(page.errors, []);
+        await context.close();
+    }
+});
