@@ -706,9 +706,12 @@ test("on a phone, upright or sideways, the editor is laid out at its width: noth
                 .filter((e) => e.getClientRects().length).map((e) => e.getBoundingClientRect().right)]);
         assert.equal(wide[0], viewport.width, `${what}: the page is laid out ${wide[0]} px wide`);
         assert.ok(Math.max(...wide.slice(1)) <= viewport.width + 0.5, `${what}: something is wider than the screen`);
-        // The map's frame is as high as the map, or three quarters of the screen.
+        // Fit holds the whole map across its frame (a finger paints, it cannot scroll the
+        // frame), and the frame is as high as the map, or three quarters of the screen.
         const frame = await page.locator("#map-wrap").boundingBox();
         const map = await page.locator("#map").boundingBox();
+        assert.ok(map.x >= frame.x && map.x + map.width <= frame.x + frame.width,
+                  `${what}: the map is ${map.width} px wide in a frame of ${frame.width}`);
         assert.ok(frame.height >= Math.min(map.height, viewport.height * 0.75) - 1,
                   `${what}: the map's frame is ${frame.height} px high, the map ${map.height}`);
         // A tap in it paints its cell.
