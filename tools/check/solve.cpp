@@ -18,6 +18,7 @@ namespace levelcheck {
 namespace {
 
 constexpr int CellCount = Columns * Rows;
+constexpr int Outside = CellCount;
 constexpr size_t MaxBlockBytes = size_t{512} << 20;
 
 int Index(int col, int row) {
@@ -91,7 +92,12 @@ class Search {
     int startNode = 0;
     // The player walks here, a block goes here, where no block is. A block's own cell counts as
     // the Empty it leaves when it moves on; a block that can never move is a wall.
-    std::array<uint8_t, CellCount> walk{}, takes{};
+    // Cell Outside stands for every cell off the map: no walk, no block, never occupied.
+    std::array<uint8_t, CellCount + 1> walk{}, takes{};
+    // The cell one step on in each direction (Outside off the map, and from Outside), and the
+    // page each cell is on.
+    std::array<std::array<uint16_t, CellCount + 1>, 4> steps{};
+    std::array<uint8_t, CellCount + 1> page{};
     std::array<uint8_t, CellCount> exitNear{};
     std::array<uint8_t, CellCount> blockMayReach{};
     const char* unfollowed = nullptr;
@@ -107,7 +113,7 @@ class Search {
     std::array<uint64_t, CellCount> cellKeys{};
     IdTable configIndex;
     // The cells of the set shownConfig (NoNode: none yet).
-    std::array<uint64_t, (CellCount + 63) / 64> occupied{};
+    std::array<uint64_t, (CellCount + 1 + 63) / 64> occupied{};
     uint32_t shownConfig = NoNode;
 };
 
@@ -169,6 +175,19 @@ void Search::Prepare() {
              kind->TakesBlock != left.TakesBlock))
             unfollowed = kind->Name;
     }
+    for (int d = 0; d < 4; ++d) {
+        const Direction& s = Directions[d];
+        std::array<uint16_t, CellCount + 1>& step = steps[static_cast<size_t>(d)];
+        step.fill(Outside);
+        for (int i = 0; i < CellCount; ++i) {
+            int col = i % Columns + 1 + s.StepCol, row = i / Columns + 1 + s.StepRow;
+            if (InMap(col, row))
+                step[static_cast<size_t>(i)] = static_cast<uint16_t>(Index(col, row));
+        }
+    }
+    for (int i = 0; i < CellCount; ++i)
+        page[static_cast<size_t>(i)] =
+            static_cast<uint8_t>(i % Columns / PageColumns * 16 + i / Columns / PageRows);
     blockCount = initialBlocks.size();
     InternFirstConfig();
     startNode = InMap(start.Col, start.Row) ? Index(start.Col, start.Row) * 5 : 0;
@@ -328,25 +347,18 @@ void Search::ShowConfig(uint32_t config) {
 // One frame's movement with the key of direction dir (-1: a key that moves nothing).
 Search::Moved Search::Frame(int pos, int dir) const {
     if (dir < 0) return {pos, false};
-    const Direction& s = Directions[dir];
-    Position p{pos % Columns + 1, pos / Columns + 1};
-    auto free = [&](Position q) { return !InMap(q.Col, q.Row) || !Occupied(Index(q.Col, q.Row)); };
-    Position n{p.Col + s.StepCol, p.Row + s.StepRow};
-    if (WalkAt(n.Col, n.Row) && free(n)) {
-        Position before = p;
+    const std::array<uint16_t, CellCount + 1>& step = steps[static_cast<size_t>(dir)];
+    int p = pos;
+    int n = step[static_cast<size_t>(p)];
+    if (walk[static_cast<size_t>(n)] && !Occupied(n)) {
+        if (page[static_cast<size_t>(n)] != page[static_cast<size_t>(p)]) return {n, true};
         p = n;
-        if (!SamePage(before, p)) return {Index(p.Col, p.Row), true};
+        n = step[static_cast<size_t>(p)];
     }
-    n = {p.Col + s.StepCol, p.Row + s.StepRow};
-    Position beyond{p.Col + 2 * s.StepCol, p.Row + 2 * s.StepRow};
-    if (InMap(n.Col, n.Row) && Occupied(Index(n.Col, n.Row)) && TakesAt(beyond.Col, beyond.Row) &&
-        free(beyond)) {
-        Position before = p;
-        p = n;
-        return {Index(p.Col, p.Row), !SamePage(before, p), Index(n.Col, n.Row),
-                Index(beyond.Col, beyond.Row)};
-    }
-    return {Index(p.Col, p.Row), false};
+    int beyond = step[static_cast<size_t>(n)];
+    if (Occupied(n) && takes[static_cast<size_t>(beyond)] && !Occupied(beyond))
+        return {n, page[static_cast<size_t>(n)] != page[static_cast<size_t>(p)], n, beyond};
+    return {p, false};
 }
 
 Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates,
