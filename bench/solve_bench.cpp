@@ -70,10 +70,10 @@ void Floor(benchmark::State& state, const std::vector<Problem>& problems) {
             std::vector<uint64_t> held;
             for (uint64_t key : keys) {
                 lc::StateTable::Slot& slot =
-                    table.Find(key, [&](uint32_t id) { return held[id] == key; });
+                    table.Find(lc::StateHash(key), [&](uint32_t id) { return held[id] == key; });
                 if (slot.Id != lc::NoNode) continue;
                 held.push_back(key);
-                table.Add(slot, key, static_cast<uint32_t>(held.size() - 1));
+                table.Add(slot, static_cast<uint32_t>(held.size() - 1));
             }
             benchmark::DoNotOptimize(table);
             states += static_cast<int64_t>(held.size());

@@ -26,7 +26,8 @@ inline uint64_t StateHash(uint64_t key) {
 }
 
 // The search's states, open addressing by StateHash: each slot holds a state's id and 32 bits
-// of its hash; the caller keeps the keys and says when two are the same.
+// of its hash; the caller keeps the keys and says when two are the same. The caller works the
+// hash out once, for Prefetch and Find.
 class StateTable {
   public:
     struct Slot {
@@ -34,23 +35,24 @@ class StateTable {
         uint32_t Hash = 0;
     };
     StateTable() : slots(1 << 10) {}
-    // The key's slot; when the key is not in the table, the free slot it would take, with
-    // Id NoNode (good until the next Add).
-    template <class Same> Slot& Find(uint64_t key, Same same) {
-        uint64_t hash = StateHash(key);
+    // The slot of the key of this StateHash; when the key is not in the table, the free slot
+    // it would take, with Id NoNode and the hash already in it (good until the next Add).
+    template <class Same> Slot& Find(uint64_t hash, Same same) {
         size_t mask = slots.size() - 1;
         for (size_t k = hash & mask;; k = (k + 1) & mask) {
             Slot& s = slots[k];
-            if (s.Id == NoNode || (s.Hash == static_cast<uint32_t>(hash) && same(s.Id))) return s;
+            if (s.Id == NoNode) {
+                s.Hash = static_cast<uint32_t>(hash);
+                return s;
+            }
+            if (s.Hash == static_cast<uint32_t>(hash) && same(s.Id)) return s;
         }
     }
-    // Asks for the slot Find(key) looks at first, to be at hand by then.
-    void Prefetch(uint64_t key) const {
-        __builtin_prefetch(&slots[StateHash(key) & (slots.size() - 1)]);
-    }
+    // Asks for the slot Find(hash) looks at first, to be at hand by then.
+    void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots[hash & (slots.size() - 1)]); }
     // Puts a key into the free slot Find gave for it.
-    void Add(Slot& free, uint64_t key, uint32_t id) {
-        free = {id, static_cast<uint32_t>(StateHash(key))};
+    void Add(Slot& free, uint32_t id) {
+        free.Id = id;
         if (2 * ++count > slots.size()) Grow();
     }
 

@@ -373,13 +373,15 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
     // A new state, into the free slot the table gave for it.
     auto addNode = [&](StateTable::Slot& slot, uint64_t key, uint32_t parent, uint32_t dist,
                        char action) {
+        uint32_t id = static_cast<uint32_t>(nodes.size());
         nodes.push_back({key, parent, dist});
         actions.push_back(action);
-        nodeIndex.Add(slot, key, static_cast<uint32_t>(nodes.size() - 1));
-        return static_cast<uint32_t>(nodes.size() - 1);
+        nodeIndex.Add(slot, id);
+        return id;
     };
     uint64_t startKey = static_cast<uint64_t>(startNode / 5) << 3;
-    addNode(nodeIndex.Find(startKey, [](uint32_t) { return false; }), startKey, NoNode, 0, 0);
+    addNode(nodeIndex.Find(StateHash(startKey), [](uint32_t) { return false; }), startKey, NoNode,
+            0, 0);
 
     // Buckets by estimated total; the last in is taken first, so that ties go deep.
     struct Entry {
@@ -434,7 +436,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             enum { State, ExitNear, Fault, Full } What;
             int Try;
             uint32_t Dist, Estimate;
-            uint64_t Key;
+            uint64_t Key, Hash;
         };
         Next next[6];
         int count = 0;
@@ -443,7 +445,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             Moved m = Frame(pos, tries[t].Dir);
             uint32_t dist = du + static_cast<uint32_t>(tries[t].Cost);
             if (!m.Flipped && exitNear[m.Pos]) {
-                next[count++] = {Next::ExitNear, t, dist, 0, 0};
+                next[count++] = {Next::ExitNear, t, dist, 0, 0, 0};
                 bestSoFar = std::min(bestSoFar, dist);
                 if (!exact) break; // any shorter way will do
                 continue;
@@ -456,15 +458,17 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                 nextConfig = PushedConfig(config, static_cast<uint16_t>(m.From),
                                           static_cast<uint16_t>(m.To));
                 if (nextConfig == FaultyConfig || nextConfig == NoNode) {
-                    next[count++] = {nextConfig == NoNode ? Next::Full : Next::Fault, t, 0, 0, 0};
+                    next[count++] = {
+                        nextConfig == NoNode ? Next::Full : Next::Fault, t, 0, 0, 0, 0};
                     break;
                 }
             }
             uint64_t nextKey = static_cast<uint64_t>(nextConfig) << 15 |
                                static_cast<uint64_t>(m.Pos) << 3 |
                                static_cast<uint64_t>(pendingNext);
-            next[count++] = {Next::State, t, dist, h, nextKey};
-            nodeIndex.Prefetch(nextKey);
+            uint64_t hash = StateHash(nextKey);
+            next[count++] = {Next::State, t, dist, h, nextKey, hash};
+            nodeIndex.Prefetch(hash);
         }
         for (int k = 0; k < count && !stopped && !done; ++k) {
             const Next& x = next[k];
@@ -492,7 +496,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             uint64_t nextKey = x.Key;
             if (looked) looked->push_back(nextKey);
             StateTable::Slot& seen =
-                nodeIndex.Find(nextKey, [&](uint32_t id) { return nodes[id].Key == nextKey; });
+                nodeIndex.Find(x.Hash, [&](uint32_t id) { return nodes[id].Key == nextKey; });
             uint32_t v = seen.Id;
             if (v == NoNode) {
                 if (static_cast<int64_t>(nodes.size()) >= maxStates) {
