@@ -110,6 +110,16 @@ class Search {
     // its hash, the xor of its cells' keys, which a push changes by two xors.
     std::vector<uint16_t> configs;
     std::vector<uint64_t> configHashes;
+    // Each set as first made: from which set, by a push from which cell to which, and how
+    // many pushes from the first set that makes (the first set: from none). The cells shown
+    // turn into a set a few pushes away by two flips a push.
+    struct Made {
+        uint32_t From;
+        uint16_t Cell, To;
+        uint32_t Depth;
+    };
+    std::vector<Made> made;
+    std::vector<uint16_t> scratch; // a pushed set, made here before it is known to be new
     std::array<uint64_t, CellCount> cellKeys{};
     IdTable configIndex;
     // The cells of the set shownConfig (NoNode: none yet).
@@ -277,6 +287,8 @@ void Search::InternFirstConfig() {
     for (uint16_t b : initialBlocks) hash ^= cellKeys[b];
     configs = initialBlocks;
     configHashes.push_back(hash);
+    made.push_back({NoNode, 0, 0, 0});
+    scratch.resize(blockCount);
     configIndex.Insert(hash, 0);
 }
 
@@ -284,16 +296,12 @@ void Search::InternFirstConfig() {
 // the sets have filled the memory allowed, FaultyConfig when no block stands at from.
 constexpr uint32_t FaultyConfig = NoNode - 1;
 uint32_t Search::PushedConfig(uint32_t config, uint16_t from, uint16_t to) {
-    const size_t n = blockCount, at = configs.size();
-    // Written at the end, where it stays if it is new; the block shifted into its place.
-    configs.resize(at + n);
+    const size_t n = blockCount;
+    // Made aside, the block shifted into its place; kept only if it is new.
     const uint16_t* b = Config(config);
-    uint16_t* out = &configs[at];
+    uint16_t* out = scratch.data();
     size_t i = static_cast<size_t>(std::lower_bound(b, b + n, from) - b);
-    if (i == n || b[i] != from) {
-        configs.resize(at);
-        return FaultyConfig;
-    }
+    if (i == n || b[i] != from) return FaultyConfig;
     if (to > from) {
         size_t k = static_cast<size_t>(std::lower_bound(b + i + 1, b + n, to) - b);
         std::copy(b, b + i, out);
@@ -310,12 +318,11 @@ uint32_t Search::PushedConfig(uint32_t config, uint16_t from, uint16_t to) {
     uint64_t hash = configHashes[config] ^ cellKeys[from] ^ cellKeys[to];
     uint32_t found =
         configIndex.Find(hash, [&](uint32_t id) { return std::equal(out, out + n, Config(id)); });
-    if (found != NoNode || at * sizeof(uint16_t) > MaxBlockBytes) {
-        configs.resize(at);
-        return found;
-    }
-    uint32_t id = static_cast<uint32_t>(at / n);
+    if (found != NoNode || configs.size() * sizeof(uint16_t) > MaxBlockBytes) return found;
+    uint32_t id = static_cast<uint32_t>(configs.size() / n);
+    configs.insert(configs.end(), out, out + n);
     configHashes.push_back(hash);
+    made.push_back({config, from, to, made[config].Depth + 1});
     configIndex.Insert(hash, id);
     return id;
 }
@@ -323,6 +330,25 @@ uint32_t Search::PushedConfig(uint32_t config, uint16_t from, uint16_t to) {
 // The occupied cells become config's, only those that differ from the set shown flipped.
 void Search::ShowConfig(uint32_t config) {
     if (config == shownConfig) return;
+    // Along the pushes that made each back to the set both came from, when that is near.
+    if (shownConfig != NoNode) {
+        const size_t near = blockCount / 4 + 2;
+        uint32_t a = shownConfig, b = config;
+        size_t pushes = 0;
+        for (; a != b && pushes <= near; ++pushes) {
+            uint32_t& deeper = made[a].Depth >= made[b].Depth ? a : b;
+            deeper = made[deeper].From;
+        }
+        if (a == b) {
+            for (uint32_t c : {shownConfig, config})
+                for (; c != a; c = made[c].From) {
+                    Flip(made[c].Cell);
+                    Flip(made[c].To);
+                }
+            shownConfig = config;
+            return;
+        }
+    }
     const size_t n = blockCount;
     const uint16_t* b = Config(config);
     size_t i = 0, j = 0;
