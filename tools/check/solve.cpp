@@ -387,6 +387,26 @@ Search::Moved Search::Frame(int pos, int dir) const {
     return {p, false};
 }
 
+// The keys tried from a state, by the key a page flip left there (0: none), in the order they
+// are tried: after a page flip the frame key stays, and a frame with no key plays it again,
+// for free; then the four directions and the key that moves nothing.
+struct Try {
+    char Key;
+    int8_t Dir;
+    uint8_t Cost;
+};
+constexpr std::array<std::array<Try, 6>, 5> TriesAfter = [] {
+    std::array<std::array<Try, 6>, 5> all{};
+    for (int pending = 0; pending <= 4; ++pending) {
+        int n = 0;
+        if (pending) all[pending][n++] = {RepeatFrame, static_cast<int8_t>(pending - 1), 0};
+        for (int d = 0; d < 4; ++d)
+            all[pending][n++] = {Directions[d].Key, static_cast<int8_t>(d), 1};
+        all[pending][n++] = {StillKey, -1, 1};
+    }
+    return all;
+}();
+
 Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates,
                          Clock::time_point deadline, const SolveLimits& limits) {
     bool exact = gWeight == hWeight;
@@ -442,41 +462,38 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             break;
         }
         uint64_t key = nodes[u].Key;
+        // No state has pending key 7.
+        uint64_t parentKey = nodes[u].Parent == NoNode ? ~uint64_t{0} : nodes[nodes[u].Parent].Key;
         uint32_t config = static_cast<uint32_t>(key >> 15);
         int pos = static_cast<int>((key >> 3) & 0xFFF);
         int pending = static_cast<int>(key & 7);
         if (blockCount) ShowConfig(config);
-        struct Try {
-            char Key;
-            int Dir, Cost;
-        };
-        Try tries[6];
-        int n = 0;
-        // After a page flip the frame key stays: a frame with no key plays it again, for free.
-        if (pending) tries[n++] = {RepeatFrame, pending - 1, 0};
-        for (int d = 0; d < 4; ++d) tries[n++] = {Directions[d].Key, d, 1};
-        tries[n++] = {StillKey, -1, 1};
+        const std::array<Try, 6>& tries = TriesAfter[static_cast<size_t>(pending)];
+        const int n = pending ? 6 : 5;
         // First what each key does, in order, with the exit found and the block sets made;
-        // then each state is looked up, its table slot fetched from memory meanwhile.
+        // then each state is looked up, its table slot fetched from memory meanwhile. A state
+        // met again among these, this state itself or the one it was reached from, is known
+        // without a look: it is no nearer than it was (the keys are tried cheapest first).
+        enum Kind : uint8_t { State, Known, ExitNear, Fault, Full };
         struct Next {
-            enum { State, ExitNear, Fault, Full } What;
-            int Try;
-            uint32_t Dist, Estimate;
             uint64_t Key, Hash;
+            uint32_t Dist, Estimate;
+            int8_t Try;
+            Kind What;
         };
         Next next[6];
         int count = 0;
         uint32_t bestSoFar = best;
         for (int t = 0; t < n; ++t) {
-            Moved m = Frame(pos, tries[t].Dir);
-            uint32_t dist = du + static_cast<uint32_t>(tries[t].Cost);
-            if (!m.Flipped && exitNear[m.Pos]) {
-                next[count++] = {Next::ExitNear, t, dist, 0, 0, 0};
+            Moved m = Frame(pos, tries[static_cast<size_t>(t)].Dir);
+            uint32_t dist = du + tries[static_cast<size_t>(t)].Cost;
+            if (!m.Flipped && exitNear[static_cast<size_t>(m.Pos)]) {
+                next[count++] = {0, 0, dist, 0, static_cast<int8_t>(t), ExitNear};
                 bestSoFar = std::min(bestSoFar, dist);
                 if (!exact) break; // any shorter way will do
                 continue;
             }
-            int pendingNext = m.Flipped ? tries[t].Dir + 1 : 0;
+            int pendingNext = m.Flipped ? tries[static_cast<size_t>(t)].Dir + 1 : 0;
             uint32_t h = Estimate(m.Pos * 5 + pendingNext);
             if (h == NoNode || (bestSoFar != NoNode && dist + h >= bestSoFar)) continue;
             uint32_t nextConfig = config;
@@ -485,42 +502,49 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                                           static_cast<uint16_t>(m.To));
                 if (nextConfig == FaultyConfig || nextConfig == NoNode) {
                     next[count++] = {
-                        nextConfig == NoNode ? Next::Full : Next::Fault, t, 0, 0, 0, 0};
+                        0, 0, 0, 0, static_cast<int8_t>(t), nextConfig == NoNode ? Full : Fault};
                     break;
                 }
             }
             uint64_t nextKey = static_cast<uint64_t>(nextConfig) << 15 |
                                static_cast<uint64_t>(m.Pos) << 3 |
                                static_cast<uint64_t>(pendingNext);
-            uint64_t hash = StateHash(nextKey);
-            next[count++] = {Next::State, t, dist, h, nextKey, hash};
-            nodeIndex.Prefetch(hash);
+            Kind what = nextKey == key || nextKey == parentKey ? Known : State;
+            for (int k = 0; k < count && what == State; ++k)
+                if (next[k].What <= Known && next[k].Key == nextKey) what = Known;
+            uint64_t hash = 0;
+            if (what == State) {
+                hash = StateHash(nextKey);
+                nodeIndex.Prefetch(hash);
+            }
+            next[count++] = {nextKey, hash, dist, h, static_cast<int8_t>(t), what};
         }
         for (int k = 0; k < count && !stopped && !done; ++k) {
             const Next& x = next[k];
-            int t = x.Try;
+            const Try& t = tries[static_cast<size_t>(x.Try)];
             uint32_t dist = x.Dist, h = x.Estimate;
-            if (x.What == Next::ExitNear) {
+            if (x.What == ExitNear) {
                 if (dist < best) {
                     best = dist;
                     bestParent = u;
-                    bestAction = tries[t].Key;
+                    bestAction = t.Key;
                 }
                 if (!exact) done = true;
                 continue;
             }
-            if (x.What == Next::Fault) { // the cells shown disagree with the set
+            if (x.What == Fault) { // the cells shown disagree with the set
                 stopped = true;
                 pass.Why = "gave up: a fault in lairs-check's block sets";
                 break;
             }
-            if (x.What == Next::Full) {
+            if (x.What == Full) {
                 stopped = true;
                 pass.Why = "gave up: the block positions filled 512 MB";
                 break;
             }
             uint64_t nextKey = x.Key;
             if (looked) looked->push_back(nextKey);
+            if (x.What == Known) continue;
             StateTable::Slot& seen =
                 nodeIndex.Find(x.Hash, [&](uint32_t id) { return nodes[id].Key == nextKey; });
             uint32_t v = seen.Id;
@@ -531,11 +555,11 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                                " states, the --max-states bound";
                     break;
                 }
-                v = addNode(seen, nextKey, u, dist, tries[t].Key);
+                v = addNode(seen, nextKey, u, dist, t.Key);
             } else if (dist < nodes[v].Dist) {
                 nodes[v].Dist = dist;
                 nodes[v].Parent = u;
-                actions[v] = tries[t].Key;
+                actions[v] = t.Key;
             } else {
                 continue;
             }
