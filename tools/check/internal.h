@@ -26,8 +26,9 @@ inline bool SamePage(Position a, Position b) {
 }
 
 // Solve, also handing back the states of each pass of the search: the key of every state it
-// reached and looked up in its table, in order, those it had met before too (the start, put
-// in first, is not among them). Nothing for a level settled before any search.
+// reached, in order, those it had met before too, whether it looked them up in its table or
+// knew them without (the start, put in first, is not among them). Nothing for a level settled
+// before any search.
 Solution SolveKeepingStates(const Map& map, Position start, const SolveLimits& limits,
                             std::vector<std::vector<uint64_t>>* states);
 
