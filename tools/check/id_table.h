@@ -21,8 +21,12 @@ inline uint64_t Mix(uint64_t x) {
 // The hash of a search state (block set << 15 | position << 3 | pending key): states of one
 // block set with positions near each other lie near each other in the table, so that the
 // states a frame leads to are mostly found in memory the state before brought in.
+// It is the hash of the block set, the same for all of the set's states, with the rest added.
+inline uint64_t BlockSetHash(uint64_t key) {
+    return Mix(key >> 15);
+}
 inline uint64_t StateHash(uint64_t key) {
-    return Mix(key >> 15) + (key & 0x7FFF);
+    return BlockSetHash(key) + (key & 0x7FFF);
 }
 
 // The search's states, open addressing by StateHash: each slot holds a state's id and 32 bits

@@ -467,6 +467,12 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
         uint32_t config = static_cast<uint32_t>(key >> 15);
         int pos = static_cast<int>((key >> 3) & 0xFFF);
         int pending = static_cast<int>(key & 7);
+        // The slots of the cells round, where most keys lead, asked for first of all.
+        const uint64_t setHash = BlockSetHash(key);
+        for (const std::array<uint16_t, CellCount + 1>& step : steps) {
+            uint16_t q = step[static_cast<size_t>(pos)];
+            if (walk[q]) nodeIndex.Prefetch(setHash + (uint64_t{q} << 3));
+        }
         if (blockCount) ShowConfig(config);
         const std::array<Try, 6>& tries = TriesAfter[static_cast<size_t>(pending)];
         const int n = pending ? 6 : 5;
@@ -514,7 +520,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                 if (next[k].What <= Known && next[k].Key == nextKey) what = Known;
             uint64_t hash = 0;
             if (what == State) {
-                hash = StateHash(nextKey);
+                hash = nextConfig == config ? setHash + (nextKey & 0x7FFF) : StateHash(nextKey);
                 nodeIndex.Prefetch(hash);
             }
             next[count++] = {nextKey, hash, dist, h, static_cast<int8_t>(t), what};
