@@ -462,8 +462,10 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             break;
         }
         uint64_t key = nodes[u].Key;
-        // No state has pending key 7.
-        uint64_t parentKey = nodes[u].Parent == NoNode ? ~uint64_t{0} : nodes[nodes[u].Parent].Key;
+        // The state this one was reached from: its node is asked for now and its key read
+        // once the keys are played, by when it has come from memory.
+        const uint32_t parent = nodes[u].Parent;
+        if (parent != NoNode) __builtin_prefetch(&nodes[parent]);
         uint32_t config = static_cast<uint32_t>(key >> 15);
         int pos = static_cast<int>((key >> 3) & 0xFFF);
         int pending = static_cast<int>(key & 7);
@@ -515,7 +517,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             uint64_t nextKey = static_cast<uint64_t>(nextConfig) << 15 |
                                static_cast<uint64_t>(m.Pos) << 3 |
                                static_cast<uint64_t>(pendingNext);
-            Kind what = nextKey == key || nextKey == parentKey ? Known : State;
+            Kind what = nextKey == key ? Known : State;
             for (int k = 0; k < count && what == State; ++k)
                 if (next[k].What <= Known && next[k].Key == nextKey) what = Known;
             uint64_t hash = 0;
@@ -525,6 +527,8 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             }
             next[count++] = {nextKey, hash, dist, h, static_cast<int8_t>(t), what};
         }
+        // No state has pending key 7.
+        const uint64_t parentKey = parent == NoNode ? ~uint64_t{0} : nodes[parent].Key;
         for (int k = 0; k < count && !stopped && !done; ++k) {
             const Next& x = next[k];
             const Try& t = tries[static_cast<size_t>(x.Try)];
@@ -550,7 +554,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             }
             uint64_t nextKey = x.Key;
             if (looked) looked->push_back(nextKey);
-            if (x.What == Known) continue;
+            if (x.What == Known || nextKey == parentKey) continue;
             StateTable::Slot& seen =
                 nodeIndex.Find(x.Hash, [&](uint32_t id) { return nodes[id].Key == nextKey; });
             uint32_t v = seen.Id;
