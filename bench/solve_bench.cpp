@@ -1,7 +1,9 @@
 // How fast lairs-check's solver searches, beside its floor: the same states, every one the
 // search reached in the order it reached them, put into a table of the kind the search keeps
 // them in (looked up, and inserted when new). What the search does besides (playing the
-// frames, keeping the block sets, ordering the states) is what the ratio counts.
+// frames, keeping the block sets, ordering the states) is what the ratio counts. The search
+// knows some of its states without a look (the state itself again, the one it came from, one
+// an earlier key led to); the floor looks every one of them up all the same.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
