@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "check/id_table.h"
@@ -679,7 +680,9 @@ Solution SolveKeepingStates(const Map& map, Position start, const SolveLimits& l
         return static_cast<uint32_t>(
             std::count_if(frames.begin(), frames.end(), [](char c) { return c != RepeatFrame; }));
     };
-    Search search(map, start, states);
+    // On the heap: its tables of the map's cells are too big for a small stack (a page's).
+    std::unique_ptr<Search> held = std::make_unique<Search>(map, start, states);
+    Search& search = *held;
     if (search.Unfollowed()) {
         sol.Result = Outcome::Unsolved;
         sol.Why = std::string("gave up: blocks may go onto ") + search.Unfollowed() +
