@@ -198,7 +198,9 @@ void WebBackend::FrameDone() {
     Page& p = *page;
     ++p.FramesDone;
     p.KeyWaiting = false;
-    Pacer::Wait frame = p.Pacing.FrameEnds(KeysWaiting().empty() && p.Held.empty());
+    // The page shows the frame as it ends, before any sleep, and holds nothing back for the
+    // next frame's look: the frame that promises quiet frames may sleep through them at once.
+    Pacer::Wait frame = p.Pacing.FrameEnds(KeysWaiting().empty() && p.Held.empty(), true);
     // A frame a sleep passed draws nothing new: it ends at once, its keys still held.
     if (!frame.Late) {
         p.TypeHeld();

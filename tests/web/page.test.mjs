@@ -103,6 +103,7 @@ test("a level walked by keys and finished by a word shows lairs-replay's screens
     "type 1", "ms 1000", "screen intro.png",
     "wait", "screen open.png",
     `type ${walk}`, "frames 20", "screen walk.png",
+    "frames 90", "screen second.png",
     "type champ", "wait", "screen end.png", "",
   ].join("\n"));
   const page = await openGame(session.browser, session.url, { query: "?speed=0" });
@@ -121,15 +122,24 @@ test("a level walked by keys and finished by a word shows lairs-replay's screens
   await waitFor(page, (n) => window.lairs.keysWaiting() === n - 1, "the walk's keys", 5000,
                 walk.length);
   await speed(0.2); // 20 frames a second
-  // The frame after the walk's last step is the last one before the page sleeps through the
-  // frames that change nothing, to the countdown's next second.
+  // The frame after the walk's last step is the one whose end the page sleeps from, through
+  // the frames that change nothing, to the countdown's next second.
   await waitFor(page, (n) => window.lairs.keysWaiting() === 0 && window.lairs.frames() >= n,
-                "the walk's frames", 15000, walk.length + 2);
+                "the walk's frames", 15000, walk.length + 1);
   await speed(0);
   const walked = await frames();
   t.diagnostic(`the walk's screen checked after ${walked} frames`);
   assert.ok(walked < 100, `the countdown's first second came (${walked} frames)`);
   await expectScreen(page, screens["walk.png"], "the walk", 0);
+  // The countdown's first second is drawn by frame 101, which the page sleeps from at once: it
+  // is on the canvas while the page sleeps through the next second's frames.
+  assert.notDeepEqual(screens["second.png"], screens["walk.png"]);
+  await speed(0.5);
+  await waitFor(page, () => window.lairs.frames() >= 101, "the countdown's first second", 15000);
+  await speed(0);
+  const second = await frames();
+  assert.ok(second < 201, `the countdown's second second came (${second} frames)`);
+  await expectScreen(page, screens["second.png"], "the countdown's first second", 0);
 
   await page.keyboard.type("champ");
   await speed(1);

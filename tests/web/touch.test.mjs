@@ -89,8 +89,9 @@ test("taps start a game, walk and type a word, as lairs-replay plays the same ke
   await waitFor(page, (n) => window.lairs.keysWaiting() === n - 1, "the walk's taps", 5000,
                 walk.length);
   await speed(page, 0.2);
+  // The page sleeps from the end of the frame after the last step to the countdown's second.
   await waitFor(page, (n) => window.lairs.keysWaiting() === 0 && window.lairs.frames() >= n,
-                "the walk's frames", 15000, walk.length + 2);
+                "the walk's frames", 15000, walk.length + 1);
   await speed(page, 0);
   assert.ok(await page.evaluate(() => window.lairs.frames()) < 100);
   await expectScreen(page, screens["walk.png"], "the walk tapped on the keypad", 0);
