@@ -58,7 +58,8 @@
   const page = {
     speed: SpeedSetting(),
     open() {
-      context = canvas.getContext("2d", { alpha: false });
+      // Desynchronized: a change is shown without a frame of the page's compositor.
+      context = canvas.getContext("2d", { alpha: false, desynchronized: true });
       if (!context) return false;
       context.fillStyle = "#000";
       context.fillRect(0, 0, Width, Height);

@@ -59,7 +59,7 @@ function DrawSharp(x, y, width, height) {
   const left = Math.max(0, Math.floor((x - 1) * s)), top = Math.max(0, Math.floor((y - 1) * s));
   const right = Math.min(sharp.width, Math.ceil((x + width + 1) * s));
   const bottom = Math.min(sharp.height, Math.ceil((y + height + 1) * s));
-  const view = sharp.getContext("2d", { alpha: false });
+  const view = sharp.getContext("2d", { alpha: false, desynchronized: true }); // as page.js
   view.save();
   view.beginPath();
   view.rect(left, top, right - left, bottom - top);
