@@ -221,6 +221,56 @@ TEST_F(PacerTest, AKeyDuringTheSleepEntersAtTheFrameEndWhoseTimeItCameIn) {
     EXPECT_GT(w.Deadline, t);
 }
 
+// A key the backend heard of a little after it came: the frame ends before it came are the
+// ones passed, at the clock's speed; one that came within the sleeping frame's own time passes
+// none, and the frame ends as any other.
+TEST_F(PacerTest, AKeyHeardLateEntersAtTheFrameEndBeforeItCame) {
+    const int64_t us = Ms / 1000;
+    struct Case {
+        double speed;
+        int64_t heard, earlier; // heard so long after frame 40's end, come so much before
+        int firstOnTime;        // 0: the sleep passed no frame end
+    } cases[] = {
+        {1, 300 * us, 0, 41},
+        {1, 300 * us, 500 * us, 40},
+        {1, 300 * us, 300 * us, 41},
+        {1, 3 * Ms, 500 * us, 41},
+        {2, 300 * us, 200 * us, 40},
+        {2, 500 * us, 200 * us, 41},
+        {1, -Second * 38 / 101, 100 * us, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "heard " << c.heard << " earlier " << c.earlier);
+        pacer.SetClock(c.speed, false);
+        BeginPlay();
+        int64_t t0 = pacer.Now();
+        EndFrame(499);
+        pacer.QuietAhead(498);
+        Pacer::Wait w = pacer.FrameEnds(true);
+        ASSERT_EQ(w.Deadline, FrameEnd(t0, 2));
+        t = pacer.RealAt(FrameEnd(t0, 40) + c.heard);
+        if (!c.firstOnTime) {
+            EXPECT_FALSE(pacer.WokeAhead(c.earlier));
+            pacer.Returned(Pacer::Call::Frame);
+            EXPECT_FALSE(pacer.RunningLate());
+            EXPECT_FALSE(pacer.FrameEnds(true).Late);
+            pacer.Returned(Pacer::Call::Other);
+            continue;
+        }
+        EXPECT_TRUE(pacer.WokeAhead(c.earlier));
+        pacer.Returned(Pacer::Call::Frame);
+        int n = 3;
+        for (; n < 500; ++n) {
+            pacer.QuietAhead(500 - n);
+            w = pacer.FrameEnds(true);
+            pacer.Returned(Pacer::Call::Frame);
+            if (!w.Late) break;
+        }
+        EXPECT_EQ(n, c.firstOnTime);
+        pacer.Returned(Pacer::Call::Other);
+    }
+}
+
 TEST_F(PacerTest, NoSleepWithoutAPromiseForThisFrameOrWhenTheBackendHoldsSomething) {
     BeginPlay();
     // No promise made by the frame before.

@@ -88,12 +88,16 @@ Pacer::Wait Pacer::FrameEnds(bool mayRest, bool showsWhole) {
     return wait;
 }
 
-void Pacer::WokeAhead() {
+bool Pacer::WokeAhead(int64_t earlier) {
+    int64_t came = Now();
+    if (earlier > 0 && !paused) came -= static_cast<int64_t>(static_cast<double>(earlier) * speed);
+    if (came < (waiting == Call::Delay ? delayEnd : Deadline(frames))) return false;
     if (waiting == Call::Delay)
         sleptDelays = true;
     else
         slept = true;
-    wokeAt = Now();
+    wokeAt = came;
+    return true;
 }
 
 bool Pacer::RunningLate() const {

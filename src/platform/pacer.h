@@ -15,13 +15,16 @@
 // promise may then sleep until the end of the last quiet frame instead of its own, waking
 // early for a key; the frames whose ends the sleep passed are then late: they end at once, in
 // order, taking no events and showing nothing, and the first frame end the sleep did not pass
-// takes the events as it always does. So a key typed during the sleep enters at the very
-// frame end it would have entered at without it, and the first frame that changes the screen
-// runs when it would have run. The first frame end after a promise never sleeps through:
-// whatever it holds back to show at the next frame's look (the player's dot is put out before
-// every move and lit again at the next look) is shown first. A backend that shows every frame
-// whole as it ends, holding nothing back (the page), may sleep from the frame end that makes
-// the promise: what it shows then is what every quiet frame after it ends on.
+// takes the events as it always does. What wakes the sleep came a little before the backend
+// hears of it, and a frame end that does not sleep looks at the events a little after its own
+// time: the backend says how much earlier it came, and the frame ends before that are the ones
+// passed. So a key typed during the sleep enters at the very frame end it would have entered at
+// without it, and the first frame that changes the screen runs when it would have run. The
+// first frame end after a promise never sleeps through: whatever it holds back to show at the
+// next frame's look (the player's dot is put out before every move and lit again at the next
+// look) is shown first. A backend that shows every frame whole as it ends, holding nothing
+// back (the page), may sleep from the frame end that makes the promise: what it shows then is
+// what every quiet frame after it ends on.
 //
 // Delays likewise (the level's intro): before a delay the game may say how many delays of the
 // same length follow it with nothing drawn between them, keys or not (QuietDelaysAhead). The
@@ -73,10 +76,12 @@ class Pacer {
     // shows the frame as it ends before any sleep, so the frame that makes a promise may
     // sleep at once.
     Wait FrameEnds(bool mayRest, bool showsWhole = false);
-    // A sleep through quiet frames (delays) ended now, at or past the frame's (delay's) own
-    // end (a key came, something else did, or it ran out): the quiet ones whose ends lie
-    // before now are late.
-    void WokeAhead();
+    // A sleep through quiet frames (delays) ended now (a key came, something else did, or it
+    // ran out), for something that came earlier real nanoseconds ago. When that lies at or
+    // past the frame's (delay's) own end, the quiet ones whose ends lie before it are late:
+    // true. Otherwise false, and nothing changes: what came did so within the frame's
+    // (delay's) own time, and the frame ends as any other, taking the events.
+    bool WokeAhead(int64_t earlier = 0);
     // The frame now running is a late one (its look shows nothing).
     bool RunningLate() const;
 

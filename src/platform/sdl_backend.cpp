@@ -118,6 +118,11 @@ struct SdlBackend::Window {
 
     // When the events were last taken from the system (real nanoseconds).
     int64_t EventsTaken = 0;
+    // How late a frame's (delay's) timer wakes the window, and how late after its end the
+    // window has then looked at the events, in real nanoseconds: running means.
+    int64_t TimerLate = 0, LookLate = 0;
+    void NoteLateness(int64_t at, int64_t woke);
+    int64_t HeardLate() const;
     // An event the wait for one took out of SDL's queue, handled before the rest.
     SDL_Event Stashed{};
     bool HasStashed = false;
@@ -511,8 +516,11 @@ void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
             continue;
         }
         if (Pacing.Now() < deadline) {
-            SleepUntilReal(Pacing.RealAt(deadline));
+            int64_t at = Pacing.RealAt(deadline);
+            SleepUntilReal(at);
+            int64_t woke = RealNs();
             TakeEvents();
+            NoteLateness(at, woke);
         } else {
             TakeRecentEvents();
         }
@@ -522,21 +530,37 @@ void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
 }
 
 // The sleep through quiet frames (delays): until they are over or an event comes. True when
-// it ended at or past the frame's (delay's) own end: those whose ends it passed then end at
-// once, and the event waits for the first end it did not pass. An event within the wait's own
-// time is taken at once, as at any frame or delay end; a key ends the sleep (the next frame
-// reads it, and a recording writes it when the call returns), and so does a picture to draw
-// again.
+// it ended at or past the frame's (delay's) own end, the event (which came HeardLate before
+// the wake) too: those whose ends it passed then end at once, and the event waits for the
+// first end it did not pass. An event within the wait's own time is taken at once, as at any
+// frame or delay end; a key ends the sleep (the next frame reads it, and a recording writes
+// it when the call returns), and so does a picture to draw again.
 bool SdlBackend::Window::SleepAhead(const Pacer::Wait& wait) {
     for (;;) {
-        WaitForEvent(wait.SleepUntil);
-        if (Pacing.Now() >= wait.Deadline) {
-            Pacing.WokeAhead();
-            return true;
-        }
+        bool woken = WaitForEvent(wait.SleepUntil);
+        if (Pacing.Now() >= wait.Deadline && Pacing.WokeAhead(woken ? HeardLate() : 0)) return true;
         TakeEvents();
         if (Stale || Pacing.Paused() || !KeysWaiting().empty()) return false;
     }
+}
+
+// A timed frame (delay) end: its timer, due at the real clock's at, woke the window at woke,
+// and the events have just been taken.
+void SdlBackend::Window::NoteLateness(int64_t at, int64_t woke) {
+    // A wait the machine held up much longer says nothing of the usual lateness.
+    auto note = [](int64_t& mean, int64_t late) {
+        mean += (std::clamp<int64_t>(late, 0, 2 * NsPerMs) - mean) / 8;
+    };
+    note(TimerLate, woke - at);
+    note(LookLate, EventsTaken - at);
+}
+
+// How long before the window heard of it an event that woke a sleep came: without the sleep,
+// the frame end just before it would have looked at the events LookLate after its own time
+// and found it there, had it come by then; and the event took about as long to wake the window
+// as a timer takes. At most a millisecond.
+int64_t SdlBackend::Window::HeardLate() const {
+    return std::min(TimerLate + LookLate, NsPerMs);
 }
 
 SdlBackend::SdlBackend() = default;
