@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
         // The game's own play loop, which sleeps between keys when nothing changes.
         shownCol = Game.PageCol;
         keysToMeasure = static_cast<size_t>(n);
-        bench::KeyPusher keys(100, static_cast<int>(n) + 5, bench::FirstWindow());
+        bench::KeyPusher keys(100, static_cast<int>(n) + 5, bench::FirstWindow(),
+                              bench::KeyPusher::Spread);
         measuredKeys = &keys;
         Game.Minutes = 299;
         PlayLoop();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -70,12 +71,16 @@ inline void ReportGaps(const std::vector<double>& us) {
 // period ms give or take a fifth, pressed and released through the X server's XTEST extension
 // (libXtst, loaded when there) on a connection of its own, the window given the focus first;
 // without XTEST, straight into SDL's queue. Pushed holds when the last one went in.
+// Spread keys (for key to screen) come whole frames of 1/101 s apart instead, about period ms,
+// each one a golden-ratio step further into its frame: every part of a frame gets its share of
+// keys, so that a median of a hundred keys says the same from run to run.
 class KeyPusher {
   public:
+    enum Timing { Jittered, Spread };
     std::atomic<double> Pushed{0};
     std::atomic<int> Count{0};
-    KeyPusher(int periodMs, int keys, SDL_Window* window = nullptr)
-        : periodMs(periodMs), keys(keys) {
+    KeyPusher(int periodMs, int keys, SDL_Window* window = nullptr, Timing timing = Jittered)
+        : periodMs(periodMs), keys(keys), timing(timing) {
         OpenXTest(window);
         thread = std::thread([this] { Run(); });
     }
@@ -103,9 +108,19 @@ class KeyPusher {
     void Run() {
         std::mt19937 random(8);
         std::uniform_int_distribution<int> jitter(-periodMs * 200, periodMs * 200);
+        const double frameNs = 1e9 / 101;
+        const double frames = std::max(1.0, std::round(periodMs * 1e6 / frameNs));
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < keys && !stop; ++i) {
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(periodMs * 1000 + jitter(random)));
+            if (timing == Spread) {
+                double phase = std::fmod((i + 1) * 0.6180339887498949, 1.0);
+                std::this_thread::sleep_until(
+                    start + std::chrono::nanoseconds(static_cast<int64_t>(
+                                (static_cast<double>(i + 1) * frames + phase) * frameNs)));
+            } else {
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(periodMs * 1000 + jitter(random)));
+            }
             if (display) {
                 fakeKey(display, codes[i % 2], True, 0);
                 fakeKey(display, codes[i % 2], False, 0);
@@ -122,6 +137,7 @@ class KeyPusher {
         }
     }
     int periodMs, keys;
+    Timing timing;
     Display* display = nullptr;
     FakeKey fakeKey = nullptr;
     unsigned codes[2] = {};

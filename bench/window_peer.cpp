@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
         }
         bench::Report("present_step", us);
     } else if (mode == "key") {
-        bench::KeyPusher keys(100, static_cast<int>(n), p.Window);
+        bench::KeyPusher keys(100, static_cast<int>(n), p.Window, bench::KeyPusher::Spread);
         std::vector<double> us;
         double end = bench::NowUs() + (n * 0.12 + 1) * 1e6;
         int i = 0;

@@ -7,7 +7,8 @@
 # of the game at its title and in a level's intro beside an idle SDL program; exec to the
 # title and resident memory. Each figure is run RUNS times (default 3); min / median / max of
 # the runs are printed, and the ratio of the medians. CPU shares are read from /proc (every
-# thread of the process, to the nanosecond) over SECONDS_EACH seconds (default 10).
+# thread of the process, to the nanosecond) over SECONDS_EACH seconds (default 10). A run of
+# key to screen types KEYS keys (default 100), whole frames apart and spread over the frame.
 #
 # usage: scripts/bench-window.sh [BUILD_DIR] [OTHER_BUILD_DIR]
 #   BUILD_DIR (default build/) holds lairs and bench/lairs_window_bench, lairs_window_peer,
@@ -20,6 +21,7 @@ build=$(realpath "${1:-$top/build}")
 other=${2:+$(realpath "$2")}
 runs=${RUNS:-3}
 seconds=${SECONDS_EACH:-10}
+keys=${KEYS:-100}
 
 bench=$build/bench/lairs_window_bench
 peer=$build/bench/lairs_window_peer
@@ -102,13 +104,27 @@ for scale in 1 2; do
         "${otherBench:+$(measure "$otherBench" "$G" present 300 present_step 3)}"
 done
 
-# Everything else at scale 2.
-row "key to screen, median" us "$(measure "$bench" "$G" key 40 key_to_screen 3)" \
-    "$(measure "$peer" key 40 key_to_screen 3)" \
-    "${otherBench:+$(measure "$otherBench" "$G" key 40 key_to_screen 3)}"
-row "key to screen, p99" us "$(measure "$bench" "$G" key 40 key_to_screen 4)" \
-    "$(measure "$peer" key 40 key_to_screen 4)" \
-    "${otherBench:+$(measure "$otherBench" "$G" key 40 key_to_screen 4)}"
+# Everything else at scale 2. Key to screen: KEYS keys a run (the times of one run are read
+# for each row).
+declare -A keyOut
+for who in lairs peer other; do
+    case $who in
+    lairs) cmd=("$bench" "$G" key "$keys") ;;
+    peer) cmd=("$peer" key "$keys") ;;
+    other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G" key "$keys") ;;
+    esac
+    low=() p50=() p99=()
+    for ((i = 0; i < runs; i++)); do
+        line=$("${cmd[@]}" 2>/dev/null | grep '^key_to_screen ' || true)
+        low+=("$(awk '{ print $2 }' <<<"$line")")
+        p50+=("$(awk '{ print $3 }' <<<"$line")")
+        p99+=("$(awk '{ print $4 }' <<<"$line")")
+    done
+    keyOut[$who-min]="${low[*]}" keyOut[$who-p50]="${p50[*]}" keyOut[$who-p99]="${p99[*]}"
+done
+row "key to screen, min" us "${keyOut[lairs-min]}" "${keyOut[peer-min]}" "${keyOut[other-min]:-}"
+row "key to screen, median" us "${keyOut[lairs-p50]}" "${keyOut[peer-p50]}" "${keyOut[other-p50]:-}"
+row "key to screen, p99" us "${keyOut[lairs-p99]}" "${keyOut[peer-p99]}" "${keyOut[other-p99]:-}"
 
 # The CPU time of every thread of process pid so far, in nanoseconds.
 cpu_ns() {
