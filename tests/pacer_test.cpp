@@ -91,6 +91,8 @@ TEST_F(PacerTest, TheClockRunsAtItsSpeedAndTheQuarterSecondIsARealOne) {
     EXPECT_EQ(pacer.Now(), start + 10 * Second);
     EXPECT_EQ(pacer.RealUntil(pacer.Now() + Second), 100 * Ms);
     EXPECT_EQ(pacer.RealAt(pacer.Now() + Second), t + 100 * Ms);
+    // A time the clock has passed is when it did.
+    EXPECT_EQ(pacer.RealAt(pacer.Now() - Second), t - 100 * Ms);
     // At ten times the speed, 2 s of the game's clock behind is less than a real quarter
     // second: still caught up.
     int64_t t0 = pacer.Now();

@@ -38,9 +38,14 @@ int64_t Pacer::RealUntil(int64_t t) const {
     return left >= static_cast<double>(Never) ? Never : static_cast<int64_t>(left);
 }
 
+// Counted from where the clock was last set, without reading it.
 int64_t Pacer::RealAt(int64_t t) const {
-    int64_t left = RealUntil(t);
-    return left == Never ? Never : real() + left;
+    if (paused || speed <= 0) return t <= clockBase ? real() : Never;
+    if (t == Never) return Never;
+    if (speed == 1) return realBase + (t - clockBase);
+    double after = std::ceil(static_cast<double>(t - clockBase) / speed);
+    return after >= static_cast<double>(Never - realBase) ? Never
+                                                          : realBase + static_cast<int64_t>(after);
 }
 
 void Pacer::QuietAhead(int64_t n) {
@@ -145,5 +150,6 @@ Pacer::Wait Pacer::DelayBegins(int ms) {
 
 void Pacer::Returned(Call call) {
     last = call;
-    returned = Now();
+    // Only play that resumes after another call starts from where that call returned.
+    if (call != Call::Frame) returned = Now();
 }

@@ -54,7 +54,8 @@ class Pacer {
     // The real time in nanoseconds until the game's clock reads t: 0 once it has, Never while
     // the clock stands still.
     int64_t RealUntil(int64_t t) const;
-    // The real clock's reading when the game's clock will read t: Never while it stands still.
+    // The real clock's reading when the game's clock will read t (or did): Never while it
+    // stands still (now, for a t it has reached).
     int64_t RealAt(int64_t t) const;
 
     // Before a frame ends: the next frames frames change nothing on the screen unless a key

@@ -134,12 +134,11 @@ struct SdlBackend::Window {
     // frames between would only cost time.
     int64_t LastShown = 0;
     bool ShowDue() {
+        if (Pacing.Speed() <= 1) return true;
         int64_t now = RealNs();
-        if (Pacing.Speed() <= 1 || now - LastShown >= 10 * NsPerMs) {
-            LastShown = now;
-            return true;
-        }
-        return false;
+        if (now - LastShown < 10 * NsPerMs) return false;
+        LastShown = now;
+        return true;
     }
     // The frame now running has shown its look (the player's dot lit).
     bool LookShown = false;
@@ -156,7 +155,6 @@ struct SdlBackend::Window {
     void RenderTexture();
     bool RenderSharp(const SDL_Rect& to);
     void TakeEvents();
-    void TakeRecentEvents();
     bool WaitForEvent(int64_t until);
     void HandleEvent(const SDL_Event& event);
     void Close();
@@ -365,16 +363,12 @@ void SdlBackend::Window::TakeEvents() {
         HasStashed = false;
         HandleEvent(Stashed);
     }
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) HandleEvent(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        HandleEvent(event);
     EndIfWindowLost(OnClose);
     EventsTaken = RealNs();
-}
-
-// The events waiting, unless they were taken less than a real millisecond ago (a late frame
-// right after its wait): asking the system costs more than anything that can have come since.
-void SdlBackend::Window::TakeRecentEvents() {
-    if (RealNs() - EventsTaken >= NsPerMs) TakeEvents();
 }
 
 // Waits until an event comes or the window's clock reads until (Pacer::Never: no limit); true
@@ -505,8 +499,10 @@ void SdlBackend::Window::ToggleFullscreen() {
 
 // Until the clock reaches deadline, with one timer; then the events that came meanwhile are
 // taken, and the picture is drawn again if the window lost it. A frame already past its end
-// takes the events only if they were not just taken. While the clock stands still (a watched
-// tape paused) the wait is for events only. frameEnd: the wait ends a play frame.
+// takes the events only if they were taken a real millisecond ago or more (not a late frame
+// right after its wait): asking the system costs more than anything that can have come since.
+// While the clock stands still (a watched tape paused) the wait is for events only. frameEnd:
+// the wait ends a play frame.
 void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
     for (;;) {
         if (Pacing.Paused()) {
@@ -515,14 +511,14 @@ void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
             TakeEvents();
             continue;
         }
-        if (Pacing.Now() < deadline) {
-            int64_t at = Pacing.RealAt(deadline);
+        int64_t at = Pacing.RealAt(deadline), now = RealNs();
+        if (now < at) {
             SleepUntilReal(at);
             int64_t woke = RealNs();
             TakeEvents();
             NoteLateness(at, woke);
-        } else {
-            TakeRecentEvents();
+        } else if (now - EventsTaken >= NsPerMs) {
+            TakeEvents();
         }
         if (Stale && ShowDue()) Show(frameEnd);
         if (!Pacing.Paused()) return;
