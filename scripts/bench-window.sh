@@ -5,8 +5,9 @@
 # pacing alone beside a loop of many short waits and beside one of one timer a frame, with
 # the time between frames; the CPU share of the game's play loop standing still and walking,
 # of the game at its title and in a level's intro beside an idle SDL program; exec to the
-# title and resident memory. Each figure is run RUNS times (default 3); min / median / max of
-# the runs are printed, and the ratio of the medians. CPU shares are read from /proc (every
+# title and resident memory. Each figure is run RUNS times (default 3), the programs of a row
+# (or of a block of rows) in turn, so that a machine whose load changes meanwhile weighs on
+# all of them alike; min / median / max of the runs are printed, and the ratio of the medians. CPU shares are read from /proc (every
 # thread of the process, to the nanosecond) over SECONDS_EACH seconds (default 10). A run of
 # key to screen types KEYS keys (default 100), whole frames apart and spread over the frame.
 #
@@ -105,22 +106,20 @@ for scale in 1 2; do
 done
 
 # Everything else at scale 2. Key to screen: KEYS keys a run (the times of one run are read
-# for each row).
+# for each row), the programs in turn.
 declare -A keyOut
-for who in lairs peer other; do
-    case $who in
-    lairs) cmd=("$bench" "$G" key "$keys") ;;
-    peer) cmd=("$peer" key "$keys") ;;
-    other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G" key "$keys") ;;
-    esac
-    low=() p50=() p99=()
-    for ((i = 0; i < runs; i++)); do
+for ((i = 0; i < runs; i++)); do
+    for who in lairs peer other; do
+        case $who in
+        lairs) cmd=("$bench" "$G" key "$keys") ;;
+        peer) cmd=("$peer" key "$keys") ;;
+        other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G" key "$keys") ;;
+        esac
         line=$("${cmd[@]}" 2>/dev/null | grep '^key_to_screen ' || true)
-        low+=("$(awk '{ print $2 }' <<<"$line")")
-        p50+=("$(awk '{ print $3 }' <<<"$line")")
-        p99+=("$(awk '{ print $4 }' <<<"$line")")
+        keyOut[$who-min]+=" $(awk '{ print $2 }' <<<"$line")"
+        keyOut[$who-p50]+=" $(awk '{ print $3 }' <<<"$line")"
+        keyOut[$who-p99]+=" $(awk '{ print $4 }' <<<"$line")"
     done
-    keyOut[$who-min]="${low[*]}" keyOut[$who-p50]="${p50[*]}" keyOut[$who-p99]="${p99[*]}"
 done
 row "key to screen, min" us "${keyOut[lairs-min]}" "${keyOut[peer-min]}" "${keyOut[other-min]:-}"
 row "key to screen, median" us "${keyOut[lairs-p50]}" "${keyOut[peer-p50]}" "${keyOut[other-p50]:-}"
@@ -159,11 +158,23 @@ cpu_share() {
     awk -v c="$((c1 - c0))" -v t="$((t1 - t0))" 'BEGIN { printf "%.4f", 100 * c / t }'
 }
 
-# shares PROGRAM...: cpu_share of RUNS runs, space-separated.
-shares() {
-    local out=() i
-    for ((i = 0; i < runs; i++)); do out+=("$(cpu_share "$@")"); done
-    echo "${out[*]}"
+# interleave NAME ARRAY...: the commands held in the named arrays (cpu_share's arguments), each
+# in turn, RUNS times; the shares of the k-th go to share[NAME-k], space-separated. An empty
+# name is skipped.
+declare -A share
+interleave() {
+    local name=$1 i k arr
+    shift
+    for ((i = 0; i < runs; i++)); do
+        k=0
+        for arr in "$@"; do
+            k=$((k + 1))
+            [ -n "$arr" ] || continue
+            local -n c=$arr
+            share[$name-$k]+=" $(cpu_share "${c[@]}")"
+            unset -n c
+        done
+    done
 }
 
 # The frame pacing alone (frame after frame with nothing said of the frames ahead) also gives
@@ -171,24 +182,21 @@ shares() {
 # build's play loop, before the game said anything of the frames ahead, is the same loop.
 play=$((seconds + 2))
 declare -A out
-for who in lairs peer timer other; do
-    case $who in
-    lairs) cmd=("$bench" "$G" play "$play" 0) ;;
-    peer) cmd=("$peer" play "$play" 0) ;;
-    timer) cmd=("$peer" timer "$play" 0) ;;
-    other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G" play "$play" 0) ;;
-    esac
-    cpu=() p50=() p99=() low=() mean=() short=()
-    for ((i = 0; i < runs; i++)); do
-        cpu+=("$(cpu_share "${cmd[@]}")")
-        p50+=("$(field frame_gap 3 <"$tmp/out")")
-        p99+=("$(field frame_gap 4 <"$tmp/out")")
-        low+=("$(field frame_gap 2 <"$tmp/out")")
-        mean+=("$(field frame_gap_mean 2 <"$tmp/out")")
-        short+=("$(field frame_gaps_short 2 <"$tmp/out")")
+for ((i = 0; i < runs; i++)); do
+    for who in lairs peer timer other; do
+        case $who in
+        lairs) cmd=("$bench" "$G" play "$play" 0) ;;
+        peer) cmd=("$peer" play "$play" 0) ;;
+        timer) cmd=("$peer" timer "$play" 0) ;;
+        other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G" play "$play" 0) ;;
+        esac
+        out[$who-cpu]+=" $(cpu_share "${cmd[@]}")"
+        out[$who-p50]+=" $(field frame_gap 3 <"$tmp/out")"
+        out[$who-p99]+=" $(field frame_gap 4 <"$tmp/out")"
+        out[$who-min]+=" $(field frame_gap 2 <"$tmp/out")"
+        out[$who-mean]+=" $(field frame_gap_mean 2 <"$tmp/out")"
+        out[$who-short]+=" $(field frame_gaps_short 2 <"$tmp/out")"
     done
-    out[$who-cpu]="${cpu[*]}" out[$who-p50]="${p50[*]}" out[$who-p99]="${p99[*]}"
-    out[$who-min]="${low[*]}" out[$who-mean]="${mean[*]}" out[$who-short]="${short[*]}"
 done
 header "frame pacing (peer: many waits)"
 row "CPU, frames standing still" "% of a core" "${out[lairs-cpu]}" "${out[peer-cpu]}" "${out[other-cpu]:-}"
@@ -218,18 +226,29 @@ if [ -n "$other" ]; then
     otherMode=$(otherLevel)
     otherArgs() { if [ "$otherMode" = level ]; then echo "level $1"; else echo "play $play $1"; fi; }
 fi
-row "CPU standing still in play" "% of a core" "$(shares "$bench" "$G" level 0)" \
-    "$(shares "$peer" timer "$play" 0)" \
-    "${otherBench:+$(shares "$otherBench" "$G" $(otherArgs 0))}"
-row "CPU walking, 10 steps a second" "% of a core" "$(shares "$bench" "$G" level 10)" \
-    "$(shares "$peer" timer "$play" 10)" \
-    "${otherBench:+$(shares "$otherBench" "$G" $(otherArgs 10))}"
+still=("$bench" "$G" level 0) stillPeer=("$peer" timer "$play" 0)
+walking=("$bench" "$G" level 10) walkingPeer=("$peer" timer "$play" 10)
+if [ -n "$other" ]; then
+    read -r -a a <<<"$(otherArgs 0)"
+    stillOther=("$otherBench" "$G" "${a[@]}")
+    read -r -a a <<<"$(otherArgs 10)"
+    walkingOther=("$otherBench" "$G" "${a[@]}")
+fi
+interleave still still stillPeer ${other:+stillOther}
+interleave walking walking walkingPeer ${other:+walkingOther}
+row "CPU standing still in play" "% of a core" "${share[still-1]}" "${share[still-2]}" \
+    "${share[still-3]:-}"
+row "CPU walking, 10 steps a second" "% of a core" "${share[walking-1]}" "${share[walking-2]}" \
+    "${share[walking-3]:-}"
 
 header "waiting (peer: an idle SDL program)"
-row "CPU at the title" "% of a core" "$(shares "$build/lairs")" "$(shares "$peer" idle)" \
-    "${other:+$(shares "$other/lairs")}"
-row "CPU in a level's intro" "% of a core" "$(shares --intro "$build/lairs")" \
-    "$(shares "$peer" idle)" "${other:+$(shares --intro "$other/lairs")}"
+atTitle=("$build/lairs") idle=("$peer" idle) atTitleOther=("$other/lairs")
+inIntro=(--intro "$build/lairs") inIntroOther=(--intro "$other/lairs")
+interleave title atTitle idle ${other:+atTitleOther}
+interleave intro inIntro idle ${other:+inIntroOther}
+row "CPU at the title" "% of a core" "${share[title-1]}" "${share[title-2]}" "${share[title-3]:-}"
+row "CPU in a level's intro" "% of a core" "${share[intro-1]}" "${share[intro-2]}" \
+    "${share[intro-3]:-}"
 
 # exec to the first picture shown (the title) and resident memory a second later, of the game
 # itself and of the peer's window at the same size.
