@@ -521,12 +521,15 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             Kind what = nextKey == key ? Known : State;
             for (int k = 0; k < count && what == State; ++k)
                 if (next[k].What <= Known && next[k].Key == nextKey) what = Known;
-            uint64_t hash = 0;
-            if (what == State) {
-                hash = nextConfig == config ? setHash + (nextKey & 0x7FFF) : StateHash(nextKey);
-                nodeIndex.Prefetch(hash);
+            if (what == Known) {
+                // Nothing to do but be among the states reached, when those are kept.
+                if (looked) next[count++] = {nextKey, 0, dist, h, static_cast<int8_t>(t), Known};
+                continue;
             }
-            next[count++] = {nextKey, hash, dist, h, static_cast<int8_t>(t), what};
+            uint64_t hash =
+                nextConfig == config ? setHash + (nextKey & 0x7FFF) : StateHash(nextKey);
+            nodeIndex.Prefetch(hash);
+            next[count++] = {nextKey, hash, dist, h, static_cast<int8_t>(t), State};
         }
         // No state has pending key 7.
         const uint64_t parentKey = parent == NoNode ? ~uint64_t{0} : nodes[parent].Key;
