@@ -493,7 +493,12 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
         Next next[6];
         int count = 0;
         uint32_t bestSoFar = best;
+        // When the states reached are not kept, what is known to change nothing is not even
+        // played: after a page flip, the key it left typed again, which does what the frame
+        // with no key did for one key more.
+        const int again = looked || !pending ? -1 : pending;
         for (int t = 0; t < n; ++t) {
+            if (t == again) continue;
             Moved m = Frame(pos, tries[static_cast<size_t>(t)].Dir);
             uint32_t dist = du + tries[static_cast<size_t>(t)].Cost;
             if (!m.Flipped && exitNear[static_cast<size_t>(m.Pos)]) {
@@ -502,6 +507,8 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                 if (!exact) break; // any shorter way will do
                 continue;
             }
+            // Nor a key that leaves the state as it was.
+            if (!looked && m.Pos == pos && !m.Flipped && m.From < 0 && pending == 0) continue;
             int pendingNext = m.Flipped ? tries[static_cast<size_t>(t)].Dir + 1 : 0;
             uint32_t h = Estimate(m.Pos * 5 + pendingNext);
             if (h == NoNode || (bestSoFar != NoNode && dist + h >= bestSoFar)) continue;
