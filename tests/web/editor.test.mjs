@@ -166,6 +166,64 @@ test("the start moves, and is refused outside the first page with the reason", a
     await page.context().close();
 });
 
+test("on a phone, two fingers drag the zoomed map in its frame, and what a finger began is dropped", async () => {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                               isMobile: true, hasTouch: true });
+    const page = await Open(context);
+    await page.tap("#kind-5");
+    for (let k = 0; k < 4; ++k) await page.tap("#zoom-in");
+    await page.locator("#map-wrap").scrollIntoViewIfNeeded();
+    const frame = await page.locator("#map-wrap").boundingBox();
+    const map = await page.locator("#map").boundingBox();
+    assert.ok(map.width > frame.width + 200 && map.height > frame.height + 200,
+              `zoomed to ${await page.textContent("#zoom-text")}, the map is ${map.width} x ${map.height} ` +
+              `in a frame of ${frame.width} x ${frame.height}`);
+    const scrolled = () => page.$eval("#map-wrap", (w) => [w.scrollLeft, w.scrollTop]);
+    const near = (got, want, what) =>
+        assert.ok(got.every((v, i) => Math.abs(v - want[i]) <= 1), `${what}: scrolled to ${got}, not ${want}`);
+    const s0 = await State(page), bytes = await page.evaluate(() => window.editorSaveBytes());
+    const unchanged = async (what) => {
+        const s = await State(page);
+        assert.deepEqual([s.levels[0].cells, s.undo, s.redo], [s0.levels[0].cells, s0.undo, s0.redo], what);
+        assert.equal(await page.evaluate(() => window.editorSaveBytes()), bytes, what);
+    };
+    // Touches as Chromium takes them from a touch screen, several fingers at once.
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+    const finger = (id, x, y) => ({ id, x: frame.x + x, y: frame.y + y });
+
+    // Two fingers down together, dragged up and left by 120 x 90 px: the map follows them.
+    await touch("touchStart", [finger(1, 150, 100), finger(2, 250, 160)]);
+    for (let k = 1; k <= 6; ++k)
+        await touch("touchMove", [finger(1, 150 - 20 * k, 100 - 15 * k), finger(2, 250 - 20 * k, 160 - 15 * k)]);
+    await touch("touchEnd", []);
+    near(await scrolled(), [120, 90], "two fingers");
+    await unchanged("after two fingers");
+
+    // A finger paints a stroke across cells; a second one lands: the stroke is dropped and the
+    // two drag the map back; lifting one, the other drags on, painting nothing.
+    await touch("touchStart", [finger(1, 100, 100)]);
+    for (let k = 1; k <= 5; ++k) await touch("touchMove", [finger(1, 100 + 20 * k, 100)]);
+    await touch("touchStart", [finger(1, 200, 100), finger(2, 200, 200)]);
+    for (let k = 1; k <= 4; ++k) await touch("touchMove", [finger(1, 200 + 20 * k, 100 + 15 * k), finger(2, 200 + 20 * k, 200 + 15 * k)]);
+    await touch("touchEnd", [finger(2, 280, 260)]); // (the fingers named are lifted)
+    await touch("touchMove", [finger(1, 300, 180)]);
+    await touch("touchEnd", []);
+    near(await scrolled(), [20, 10], "a finger, then two, then one");
+    await unchanged("after a stroke the second finger dropped");
+
+    // With the fingers gone, a tap paints again, one change.
+    let empty = null; // an empty cell in view
+    for (let i = 4 * Columns + 4; !empty; ++i) if (s0.levels[0].cells[i] === "0") empty = [i % Columns + 1, Math.floor(i / Columns) + 1];
+    const p = await CellPoint(page, ...empty);
+    await page.touchscreen.tap(p.x, p.y);
+    const s = await State(page);
+    assert.deepEqual(Differences(s0.levels[0].cells, s.levels[0].cells), [`${empty[0]},${empty[1]}:5`]);
+    assert.equal(s.undo, s0.undo + 1);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+});
+
 test("a tap on a touch screen paints like a click", async () => {
     const context = await browser.newContext({ viewport: { width: 1800, height: 1000 }, hasTouch: true });
     const page = await Open(context);

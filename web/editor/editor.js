@@ -281,7 +281,7 @@ function BuildPalette() {
 const Zooms = [0.4, 0.5, 0.6, 0.75, 0.9, 1, 1.25, 1.5, 2, 2.5, 3];
 let fit = true;
 // Fit goes below the least step where the frame is narrower (a phone's), down to a quarter:
-// the whole map is then in reach of a finger, which paints and cannot scroll the frame.
+// the whole map is then in reach of a finger, which paints (two fingers drag the map, zoomed in).
 const LeastFit = 0.25;
 function FitScale() {
     const wrap = $("map-wrap");

@@ -1,6 +1,7 @@
 // The map: all 60 x 40 cells of the current level with the game's tiles, the page borders, the
 // start, the lairs in the game's order, the unwritten and carried-over cells, the solver's path;
-// painting and rectangles with the mouse or a finger, and the line that names the cell under it.
+// painting and rectangles with the mouse or a finger, two fingers dragging the map in its frame,
+// and the line that names the cell under it.
 import { At, CellIndex, Columns, Filled, FloodFilled, InFirstPage, InRect, MaxZombies, Moved, Outlined, PageColumns,
          PageRows, Pasted, Rect, RegionOf, Rows, StartChar } from "./levels.js";
 
@@ -46,6 +47,11 @@ export class MapView {
         this.hatch = null;
         this.scale = 1;
         this.grid = true;
+        // The fingers on the map (pointer id: where it is), the middle of them while they drag
+        // the map, and a finger's tap that fills or picks once it is lifted.
+        this.fingers = new Map();
+        this.pan = null;
+        this.tap = null;
         this.#Listen();
     }
 
@@ -517,10 +523,22 @@ export class MapView {
         map.addEventListener("pointerdown", (e) => {
             if (e.button !== 0 && e.button !== 2) return;
             e.preventDefault();
+            if (e.pointerType === "touch") {
+                // The first finger of a touch: none is on the map before it.
+                if (e.isPrimary) {
+                    this.fingers.clear();
+                    this.pan = null;
+                }
+                this.fingers.set(e.pointerId, { x: e.clientX, y: e.clientY });
+                if (this.fingers.size > 1 || this.pan) return this.#StartPan();
+            }
             const at = this.#EventCell(e);
             this.hoverAt = at;
             // The right button erases (and never the start), with any tool.
             if (e.button === 2) return this.#StartStroke(at, "0");
+            // A finger fills or picks once it is lifted, unless a second one came to drag.
+            if (e.pointerType === "touch" && (this.tool === "pick" || this.tool === "fill"))
+                return (this.tap = at);
             if (e.altKey || this.tool === "pick") return this.Pick(at);
             if (this.tool === "fill") return this.Flood(at);
             if (this.tool === "select") {
@@ -544,6 +562,17 @@ export class MapView {
             this.ShowHover();
         });
         window.addEventListener("pointermove", (e) => {
+            if (this.fingers.has(e.pointerId)) {
+                this.fingers.set(e.pointerId, { x: e.clientX, y: e.clientY });
+                if (this.pan) {
+                    // From where the drag began (a browser keeps a frame's scroll to whole
+                    // pixels: steps of it added up would stray).
+                    const middle = this.#Middle(), wrap = map.parentElement;
+                    wrap.scrollLeft = this.pan.left + this.pan.x - middle.x;
+                    wrap.scrollTop = this.pan.top + this.pan.y - middle.y;
+                    return;
+                }
+            }
             if (this.rect) {
                 this.rect.to = this.#EventCell(e);
                 if (this.rect.type === "move") {
@@ -563,6 +592,43 @@ export class MapView {
             this.ShowHover();
         });
         // A stroke ends when the button or the finger is lifted (or the browser takes the touch).
-        for (const type of ["pointerup", "pointercancel"]) window.addEventListener(type, () => this.#EndStroke());
+        for (const type of ["pointerup", "pointercancel"]) window.addEventListener(type, (e) => {
+            if (this.fingers.delete(e.pointerId) && this.pan) {
+                // The drag goes on with the fingers left, and ends with the last.
+                this.pan = this.fingers.size ? this.#Pan() : null;
+                return;
+            }
+            const tap = this.tap;
+            this.tap = null;
+            if (tap && type === "pointerup") {
+                if (this.tool === "pick") this.Pick(tap);
+                else if (this.tool === "fill") this.Flood(tap);
+            }
+            this.#EndStroke();
+        });
+    }
+
+    #Middle() {
+        let x = 0, y = 0;
+        for (const f of this.fingers.values()) {
+            x += f.x;
+            y += f.y;
+        }
+        return { x: x / this.fingers.size, y: y / this.fingers.size };
+    }
+    // Where a drag of the map begins: the fingers' middle and the frame's scroll.
+    #Pan() {
+        const wrap = this.map.parentElement;
+        return { ...this.#Middle(), left: wrap.scrollLeft, top: wrap.scrollTop };
+    }
+    // A second finger: the touch drags the map. What the first one began (a stroke, a
+    // rectangle, a selection or its move, a tap) is dropped before it becomes a change.
+    #StartPan() {
+        this.stroke = null;
+        this.rect = null;
+        this.preview = null;
+        this.tap = null;
+        this.pan = this.#Pan();
+        this.Draw();
     }
 }
