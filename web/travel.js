@@ -47,7 +47,15 @@
   const say = document.createElement("span");
   say.id = "levels-status";
   say.setAttribute("role", "status");
-  bar.append(link, play, chooser, shipped, field, say);
+  // On a touch screen, where the bar keeps to the tapes, More shows these in its place.
+  const more = Button("more", "More", "Levels and links");
+  more.setAttribute("aria-expanded", false);
+  more.addEventListener("click", () => {
+    const open = document.body.classList.toggle("more");
+    more.textContent = open ? "Back" : "More";
+    more.setAttribute("aria-expanded", open);
+  });
+  bar.append(link, play, chooser, shipped, field, say, more);
 
   const canvas = document.getElementById("screen");
   link.addEventListener("click", () => {

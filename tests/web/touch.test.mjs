@@ -1,10 +1,12 @@
 // The page on a phone-sized touch screen: the keys on the screen play the game as the
-// keyboard does, beside or below the picture, never over it.
+// keyboard does, beside or below the picture, never over it; More leads to the levels and links.
+import "../unit/deflate_raw.mjs";
 import assert from "node:assert/strict";
-import { copyFileSync, mkdirSync } from "node:fs";
+import { copyFileSync, mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
+import { ReadLink } from "../../web/links.js";
 import { expectScreen, openGame, replayTape, site, start, top, waitFor } from "./support.mjs";
 
 const Phone = { width: 390, height: 844 };
@@ -40,6 +42,8 @@ function Layout(page) {
       picture: box(canvas),
       keys: [...document.querySelectorAll("#pad button, #keys button, #typing")]
                 .filter(shown).map(box),
+      controls: [...document.querySelectorAll("#pad button, #keys button, #typing, #tapes button, " +
+                                              "#tapes label, #link-field")].filter(shown).map(box),
     };
   });
 }
@@ -58,6 +62,19 @@ function CheckLayout(layout, what) {
     const apart = key.right <= picture.left || key.left >= picture.right ||
                   key.bottom <= picture.top || key.top >= picture.bottom;
     assert.ok(apart, `${what}: "${key.name}" lies over the picture`);
+  }
+}
+
+// Every control, the bar's too: on the screen, off the picture, a thumb's size.
+function CheckControls(layout, what) {
+  const { picture, controls } = layout;
+  for (const box of controls) {
+    assert.ok(box.left >= 0 && box.top >= 0 && box.right <= layout.width + 0.01 &&
+              box.bottom <= layout.height + 0.01, `${what}: "${box.name}" is off the screen`);
+    assert.ok(box.right <= picture.left || box.left >= picture.right || box.bottom <= picture.top ||
+              box.top >= picture.bottom, `${what}: "${box.name}" lies over the picture`);
+    assert.ok(box.bottom - box.top >= 44 && box.right - box.left >= 44,
+              `${what}: "${box.name}" is ${box.right - box.left} x ${box.bottom - box.top} px`);
   }
 }
 
@@ -230,5 +247,64 @@ test("watching on a touch screen, buttons pause, slow, speed up and leave the ta
   await waitFor(page, () => window.lairsRecord && !window.lairsRecord.watching &&
                             window.lairs.firstPicture !== null, "a game of one's own");
   assert.ok(await visible(page, "text=1 Start"));
+  await page.context().close();
+});
+
+test("More on a phone: a levels file picked plays, the word says which, and Link makes the game's link",
+     async (t) => {
+  // Two small levels of a fixture, the first won by four steps right.
+  const twoLevels = readFileSync(join(top, "tests/tapes/two-levels/Chars/levels.txt"));
+  const page = await openGame(session.browser, session.url, { ...phone(Phone), query: "?speed=1000" });
+  const turned = { width: Phone.height, height: Phone.width };
+  // Upright and turned, the controls as they are now.
+  const CheckBoth = async (what) => {
+    CheckControls(await Layout(page), `${what}, upright`);
+    await page.setViewportSize(turned);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+    CheckControls(await Layout(page), `${what}, turned`);
+    await page.setViewportSize(Phone);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+  };
+  assert.ok(!await visible(page, "#play-levels") && !await visible(page, "#game-link"));
+  await CheckBoth("the title");
+  await page.tap("text=More");
+  assert.ok(await visible(page, "#play-levels") && await visible(page, "#game-link"));
+  assert.ok(!await visible(page, "text=1 Start") && !await visible(page, "#watch"),
+            "the keys and the tapes are put away while More is open");
+  await CheckBoth("More open");
+
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.tap("#play-levels")]);
+  await chooser.setFiles({ name: "two.txt", mimeType: "text/plain", buffer: twoLevels });
+  await page.waitForURL(/levels=1/);
+  await waitFor(page, () => window.lairsTravel?.levels && window.lairs.firstPicture !== null,
+                "the new start over the file's levels");
+  // The word is behind More, beside Shipped levels.
+  assert.ok(!await visible(page, "#levels-status") && !await visible(page, "#shipped-levels"));
+  await page.tap("text=More");
+  assert.match(await page.textContent("#levels-status"),
+               new RegExp(`^Playing two\\.txt \\(${twoLevels.length} bytes, CRC-32 [0-9a-f]{8}\\)\\.$`));
+  assert.ok(await visible(page, "#levels-status") && await visible(page, "#shipped-levels"));
+  await CheckBoth("More open, the file's levels playing");
+  mkdirSync(join(site, ".."), { recursive: true });
+  const shot = join(site, "../phone-more.png");
+  await page.screenshot({ path: shot });
+  t.diagnostic(`More on a phone: ${shot}`);
+
+  // Back brings the keys; they play the file's first level to its end.
+  await page.tap("text=Back");
+  await page.tap("text=1 Start");
+  await waitFor(page, () => window.lairs.keyWaits() >= 2, "the first level's key wait");
+  for (const key of "6666") await page.tap('#pad [data-key="6"]');
+  await waitFor(page, () => window.lairs.keyWaits() >= 3, "the second level's key wait");
+
+  await page.tap("text=More");
+  await page.tap("#game-link");
+  await waitFor(page, () => window.lairsTravel.link !== "", "the game's link");
+  const read = await ReadLink(new URL(await page.evaluate(() => window.lairsTravel.link)).hash);
+  assert.deepEqual(Buffer.from(read.levels), twoLevels);
+  assert.match(Buffer.from(read.tape).toString("latin1"),
+               new RegExp(`^# Recorded by lairs on a web page .* \\(${twoLevels.length} bytes, CRC-32 `));
+  assert.match(await page.textContent("#levels-status"), /^A link to this game so far, \d+ characters/);
+  await CheckBoth("the game's link made");
   await page.context().close();
 });
