@@ -588,6 +588,15 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                         size_t{h} * static_cast<size_t>(hWeight);
             if (fv >= buckets.size()) buckets.resize(fv + 1);
             buckets[fv].push_back({v, dist});
+            if (fv <= f) {
+                // Taken soon, most likely next: the slots of the cells round it are asked for.
+                uint64_t base = x.Hash - (nextKey & 0x7FFF);
+                int q0 = static_cast<int>((nextKey >> 3) & 0xFFF);
+                for (const std::array<uint16_t, CellCount + 1>& step : steps) {
+                    uint16_t q = step[static_cast<size_t>(q0)];
+                    if (walk[q] && q != pos) nodeIndex.Prefetch(base + (uint64_t{q} << 3));
+                }
+            }
             if (fv < f) f = fv; // a heavier estimate may step back
         }
     }
