@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include "check/check.h"
+#include "check/internal.h"
 #include "data/game_state.h"
 #include "generated_levels.h"
 #include "support.h"
@@ -576,6 +577,25 @@ TEST(Solver, FindsTheSameWaysOnGeneratedLevels) {
     std::vector<std::string> want = lines(ReadAll(path)), got = lines(found);
     ASSERT_EQ(got.size(), want.size()) << path;
     for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
+}
+
+// Handing back the states reached for the benchmark's floor, the search plays the keys it
+// skips otherwise: the same way, the same states and the same bound reached all the same.
+TEST(Solver, KeepingTheStatesReachedChangesNothingFound) {
+    const int blocks[] = {0, 3, 10, 25, 60};
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        generated::Level level =
+            generated::Make({seed, static_cast<int>(150 + 37 * (seed % 17)), blocks[seed % 5],
+                             static_cast<int>(seed % 3 * 12)});
+        lc::SolveLimits limits{seed % 2 ? 20000 : 2000, 1e9};
+        std::vector<std::vector<uint64_t>> states;
+        lc::Solution plain = lc::Solve(level.Map, level.Start, limits);
+        lc::Solution kept = lc::SolveKeepingStates(level.Map, level.Start, limits, &states);
+        EXPECT_EQ(kept.Frames, plain.Frames) << "seed " << seed;
+        EXPECT_EQ(kept.States, plain.States) << "seed " << seed;
+        EXPECT_EQ(kept.ProvedFewest, plain.ProvedFewest) << "seed " << seed;
+        EXPECT_EQ(kept.Why, plain.Why) << "seed " << seed;
+    }
 }
 
 struct ToolRun {
