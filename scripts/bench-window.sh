@@ -7,7 +7,8 @@
 # of the game at its title and in a level's intro beside an idle SDL program; exec to the
 # title and resident memory. Each figure is run RUNS times (default 3), the programs of a row
 # (or of a block of rows) in turn, so that a machine whose load changes meanwhile weighs on
-# all of them alike; min / median / max of the runs are printed, and the ratio of the medians. CPU shares are read from /proc (every
+# all of them alike, and the frame pacing's programs all at the same time; min / median / max
+# of the runs are printed, and the ratio of the medians. CPU shares are read from /proc (every
 # thread of the process, to the nanosecond) over SECONDS_EACH seconds (default 10). A run of
 # key to screen types KEYS keys (default 100), whole frames apart and spread over the frame.
 #
@@ -177,27 +178,58 @@ interleave() {
     done
 }
 
+# together ARRAY...: the commands held in the named arrays, all at once, each from the game's
+# folder; their CPU shares over the same SECONDS_EACH seconds are added to together[ARRAY], and
+# what each printed is in $tmp/out-ARRAY. They end by themselves.
+declare -A together
+together() {
+    local arr pids=() c0=() c1=() t0 t1 k
+    for arr in "$@"; do
+        local -n c=$arr
+        (cd "$G" && exec "${c[@]}" >"$tmp/out-$arr" 2>/dev/null) &
+        pids+=($!)
+        unset -n c
+    done
+    sleep 1.5
+    for k in "${!pids[@]}"; do c0[k]=$(cpu_ns "${pids[k]}"); done
+    t0=$(date +%s%N)
+    sleep "$seconds"
+    for k in "${!pids[@]}"; do c1[k]=$(cpu_ns "${pids[k]}"); done
+    t1=$(date +%s%N)
+    for k in "${!pids[@]}"; do
+        for _ in $(seq 40); do kill -0 "${pids[k]}" 2>/dev/null || break; sleep 0.1; done
+        kill "${pids[k]}" 2>/dev/null || true
+        wait "${pids[k]}" 2>/dev/null || true
+    done
+    k=0
+    for arr in "$@"; do
+        together[$arr]+=" $(awk -v c="$((c1[k] - c0[k]))" -v t="$((t1 - t0))" \
+            'BEGIN { printf "%.4f", 100 * c / t }')"
+        k=$((k + 1))
+    done
+}
+
 # The frame pacing alone (frame after frame with nothing said of the frames ahead) also gives
 # the time between frames; its peers: the many short waits, and one timer a frame. The other
-# build's play loop, before the game said anything of the frames ahead, is the same loop.
+# build's play loop, before the game said anything of the frames ahead, is the same loop. All
+# of them run at the same time, RUNS times: the same moments of the shared machine for each.
 play=$((seconds + 2))
+pace_lairs=("$bench" "$G" play "$play" 0) pace_peer=("$peer" play "$play" 0)
+pace_timer=("$peer" timer "$play" 0) pace_other=("${otherBench:-}" "$G" play "$play" 0)
 declare -A out
 for ((i = 0; i < runs; i++)); do
+    together pace_lairs pace_peer pace_timer ${otherBench:+pace_other}
     for who in lairs peer timer other; do
-        case $who in
-        lairs) cmd=("$bench" "$G" play "$play" 0) ;;
-        peer) cmd=("$peer" play "$play" 0) ;;
-        timer) cmd=("$peer" timer "$play" 0) ;;
-        other) [ -n "$other" ] || continue; cmd=("$otherBench" "$G" play "$play" 0) ;;
-        esac
-        out[$who-cpu]+=" $(cpu_share "${cmd[@]}")"
-        out[$who-p50]+=" $(field frame_gap 3 <"$tmp/out")"
-        out[$who-p99]+=" $(field frame_gap 4 <"$tmp/out")"
-        out[$who-min]+=" $(field frame_gap 2 <"$tmp/out")"
-        out[$who-mean]+=" $(field frame_gap_mean 2 <"$tmp/out")"
-        out[$who-short]+=" $(field frame_gaps_short 2 <"$tmp/out")"
+        [ "$who" = other ] && [ -z "$otherBench" ] && continue
+        o=$tmp/out-pace_$who
+        out[$who-p50]+=" $(field frame_gap 3 <"$o")"
+        out[$who-p99]+=" $(field frame_gap 4 <"$o")"
+        out[$who-min]+=" $(field frame_gap 2 <"$o")"
+        out[$who-mean]+=" $(field frame_gap_mean 2 <"$o")"
+        out[$who-short]+=" $(field frame_gaps_short 2 <"$o")"
     done
 done
+for who in lairs peer timer other; do out[$who-cpu]=${together[pace_$who]:-}; done
 header "frame pacing (peer: many waits)"
 row "CPU, frames standing still" "% of a core" "${out[lairs-cpu]}" "${out[peer-cpu]}" "${out[other-cpu]:-}"
 row "time between frames, min" us "${out[lairs-min]}" "${out[peer-min]}" "${out[other-min]:-}"
