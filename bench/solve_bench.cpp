@@ -3,7 +3,10 @@
 // them in (looked up, and inserted when new). What the search does besides (playing the
 // frames, keeping the block sets, ordering the states) is what the ratio counts. The search
 // knows some of its states without a look (the state itself again, the one it came from, one
-// an earlier key led to); the floor looks every one of them up all the same.
+// an earlier key led to) and does not even play some keys (one that changes nothing, the key a
+// page flip left typed again); the floor looks every one of them up all the same. The second
+// floor, FloorLookedUp, puts in only the states the search looks up: the ratio to it is what
+// the search costs beside its own table work.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -62,9 +65,16 @@ void Solve(benchmark::State& state, const std::vector<Problem>& problems) {
         benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
 }
 
-void Floor(benchmark::State& state, const std::vector<Problem>& problems) {
+// reached: every state the search reaches, those it knows without a look and those of keys it
+// does not even play included; otherwise only the states the search looks up in its table.
+void Floor(benchmark::State& state, const std::vector<Problem>& problems, bool reached) {
     std::vector<std::vector<uint64_t>> passes;
-    for (const Problem& p : problems) lc::SolveKeepingStates(p.Map, p.Start, p.Limits, &passes);
+    for (const Problem& p : problems)
+        lc::SolveKeepingStates(p.Map, p.Start, p.Limits, reached ? &passes : nullptr,
+                               reached ? nullptr : &passes);
+    int64_t lookups = 0;
+    for (const std::vector<uint64_t>& keys : passes) lookups += static_cast<int64_t>(keys.size());
+    state.counters["lookups"] = static_cast<double>(lookups);
     int64_t states = 0;
     for (auto _ : state) {
         for (const std::vector<uint64_t>& keys : passes) {
@@ -89,18 +99,26 @@ void BM_SolveShipped(benchmark::State& state) {
     Solve(state, Shipped());
 }
 void BM_SolveShipped_Floor(benchmark::State& state) {
-    Floor(state, Shipped());
+    Floor(state, Shipped(), true);
+}
+void BM_SolveShipped_FloorLookedUp(benchmark::State& state) {
+    Floor(state, Shipped(), false);
 }
 void BM_Solve123Blocks(benchmark::State& state) {
     Solve(state, Blocks123());
 }
 void BM_Solve123Blocks_Floor(benchmark::State& state) {
-    Floor(state, Blocks123());
+    Floor(state, Blocks123(), true);
+}
+void BM_Solve123Blocks_FloorLookedUp(benchmark::State& state) {
+    Floor(state, Blocks123(), false);
 }
 
 BENCHMARK(BM_SolveShipped);
 BENCHMARK(BM_SolveShipped_Floor);
+BENCHMARK(BM_SolveShipped_FloorLookedUp);
 BENCHMARK(BM_Solve123Blocks);
 BENCHMARK(BM_Solve123Blocks_Floor);
+BENCHMARK(BM_Solve123Blocks_FloorLookedUp);
 
 } // namespace

@@ -595,6 +595,21 @@ TEST(Solver, KeepingTheStatesReachedChangesNothingFound) {
         EXPECT_EQ(kept.States, plain.States) << "seed " << seed;
         EXPECT_EQ(kept.ProvedFewest, plain.ProvedFewest) << "seed " << seed;
         EXPECT_EQ(kept.Why, plain.Why) << "seed " << seed;
+        // The lookups of the search as it runs alone: the same search, and fewer looks than
+        // the states it reaches (standing still, for one, leads to the state itself).
+        std::vector<std::vector<uint64_t>> lookups;
+        lc::Solution looked =
+            lc::SolveKeepingStates(level.Map, level.Start, limits, nullptr, &lookups);
+        EXPECT_EQ(looked.Frames, plain.Frames) << "seed " << seed;
+        EXPECT_EQ(looked.States, plain.States) << "seed " << seed;
+        size_t reached = 0, looks = 0;
+        for (const auto& pass : states) reached += pass.size();
+        for (const auto& pass : lookups) looks += pass.size();
+        EXPECT_EQ(lookups.size(), states.size()) << "seed " << seed;
+        if (plain.States > 1) {
+            EXPECT_LT(looks, reached) << "seed " << seed;
+            EXPECT_GT(looks, 0u) << "seed " << seed;
+        }
     }
 }
 

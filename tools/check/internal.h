@@ -28,9 +28,12 @@ inline bool SamePage(Position a, Position b) {
 // Solve, also handing back the states of each pass of the search: the key of every state it
 // reached, in order, those it had met before too, whether it looked them up in its table or
 // knew them without (the start, put in first, is not among them). Nothing for a level settled
-// before any search.
+// before any search. Or, with lookups and no states, the key of every state each pass looked up
+// in its table as the search runs when nothing is kept: it knows some states without a look,
+// and does not even play some keys that change nothing.
 Solution SolveKeepingStates(const Map& map, Position start, const SolveLimits& limits,
-                            std::vector<std::vector<uint64_t>>* states);
+                            std::vector<std::vector<uint64_t>>* states,
+                            std::vector<std::vector<uint64_t>>* lookups = nullptr);
 
 // PlayFrames, also counting the frames that ended early at a page flip.
 int PlayFramesCounting(Map& map, Position& player, const std::string& frames, int& flips);

@@ -31,9 +31,11 @@ int Index(int col, int row) {
 class Search {
   public:
     // With states, each pass's states go there: every state it looked up in its table, in
-    // order, those it had already met again too.
-    Search(const Map& map, Position start, std::vector<std::vector<uint64_t>>* states)
-        : map(map), start(start), states(states) {
+    // order, those it had already met again too. With lookups, the keys a pass of the search
+    // as it always runs looks up in its table, in order.
+    Search(const Map& map, Position start, std::vector<std::vector<uint64_t>>* states,
+           std::vector<std::vector<uint64_t>>* lookups = nullptr)
+        : map(map), start(start), states(states), lookups(lookups) {
         Prepare();
     }
 
@@ -90,6 +92,7 @@ class Search {
     const Map& map;
     Position start;
     std::vector<std::vector<uint64_t>>* states;
+    std::vector<std::vector<uint64_t>>* lookups;
     int startNode = 0;
     // The player walks here, a block goes here, where no block is. A block's own cell counts as
     // the Empty it leaves when it moves on; a block that can never move is a wall.
@@ -417,6 +420,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
     StateTable nodeIndex;
     std::vector<uint64_t>* looked = nullptr;
     if (states) looked = &states->emplace_back();
+    std::vector<uint64_t>* lookedUp = lookups && !states ? &lookups->emplace_back() : nullptr;
     // A new state, into the free slot the table gave for it.
     auto addNode = [&](StateTable::Slot& slot, uint64_t key, uint32_t parent, uint32_t dist,
                        char action) {
@@ -566,6 +570,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             uint64_t nextKey = x.Key;
             if (looked) looked->push_back(nextKey);
             if (x.What == Known || nextKey == parentKey) continue;
+            if (lookedUp) lookedUp->push_back(nextKey);
             StateTable::Slot& seen =
                 nodeIndex.Find(x.Hash, [&](uint32_t id) { return nodes[id].Key == nextKey; });
             uint32_t v = seen.Id;
@@ -666,7 +671,8 @@ Solution Solve(const Map& map, Position start, const SolveLimits& limits) {
 }
 
 Solution SolveKeepingStates(const Map& map, Position start, const SolveLimits& limits,
-                            std::vector<std::vector<uint64_t>>* states) {
+                            std::vector<std::vector<uint64_t>>* states,
+                            std::vector<std::vector<uint64_t>>* lookups) {
     Solution sol;
     if (!InMap(start.Col, start.Row)) {
         // No start was ever read: the player stands outside the map and can only look round.
@@ -700,7 +706,7 @@ Solution SolveKeepingStates(const Map& map, Position start, const SolveLimits& l
             std::count_if(frames.begin(), frames.end(), [](char c) { return c != RepeatFrame; }));
     };
     // On the heap: its tables of the map's cells are too big for a small stack (a page's).
-    std::unique_ptr<Search> held = std::make_unique<Search>(map, start, states);
+    std::unique_ptr<Search> held = std::make_unique<Search>(map, start, states, lookups);
     Search& search = *held;
     if (search.Unfollowed()) {
         sol.Result = Outcome::Unsolved;
