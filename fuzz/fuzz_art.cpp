@@ -2,31 +2,16 @@
 // fuzzer's changes reach the decoder rather than stopping at the checksum. The tool must end
 // with 0 or 1, within the fuzzer's memory bounds, and what it writes must be a row of pictures
 // in the digit format.
-#include <array>
 #include <cstdio>
 #include <sstream>
 #include <string>
 
 #include "art/art.h"
 #include "harness.h"
+#include "platform/files.h"
 #include "platform/headless_backend.h"
 
 namespace {
-uint32_t Crc32(const uint8_t* p, size_t n) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 uint32_t Be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }

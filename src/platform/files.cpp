@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -118,23 +119,38 @@ std::string WhyNotBelow(const std::string& base, const std::string& path, bool* 
     return "";
 }
 
+namespace {
+constexpr std::array<uint32_t, 256> CrcTable = [] {
+    std::array<uint32_t, 256> table{};
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}();
+} // namespace
+
+uint32_t Crc32(const void* bytes, size_t size, uint32_t crc) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    crc ^= 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) crc = CrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
 bool FileCrc32(const char* path, uint32_t& crc, uint64_t& size) {
     OpenResult opened = OpenRegularFile(path);
     if (opened.Problem != OpenProblem::None) return false;
-    crc = 0xFFFFFFFFu;
+    crc = 0;
     size = 0;
     unsigned char chunk[65536];
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, opened.File)) > 0) {
-        for (size_t i = 0; i < got; ++i) {
-            crc ^= chunk[i];
-            for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-        }
+        crc = Crc32(chunk, got, crc);
         size += got;
     }
     bool ok = !std::ferror(opened.File);
     std::fclose(opened.File);
-    crc ^= 0xFFFFFFFFu;
     return ok;
 }
 

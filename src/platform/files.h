@@ -39,8 +39,11 @@ bool SameFile(const std::string& a, const std::string& b);
 // outside, when given, tells whether the reason is that it is not below the folder.
 std::string WhyNotBelow(const std::string& base, const std::string& path, bool* outside = nullptr);
 
-// The CRC-32 (the one of zip and PNG) of a regular file's bytes, and its size; false when it
-// cannot be read (a FIFO or a device among them: reading one might never end).
+// The CRC-32 (the one of zip and PNG) of size bytes, going on from crc, the CRC-32 of the
+// bytes before them (0: none before).
+uint32_t Crc32(const void* bytes, size_t size, uint32_t crc = 0);
+// The CRC-32 of a regular file's bytes, and its size; false when it cannot be read (a FIFO or
+// a device among them: reading one might never end).
 bool FileCrc32(const char* path, uint32_t& crc, uint64_t& size);
 
 // The problem in a few words, for a message: "no such file", "is a folder", "is not a

@@ -2,7 +2,6 @@
 // for Node.js): the same header, palette and rows as the libpng writer gives, the image data
 // kept in stored deflate blocks, uncompressed. The file is larger; the picture is the same.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -10,16 +9,6 @@
 #include "platform/png.h"
 
 namespace {
-
-constexpr std::array<uint32_t, 256> CrcTable = [] {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}();
 
 void Put32(std::string& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
@@ -29,10 +18,8 @@ void Put32(std::string& out, uint32_t v) {
 void Chunk(std::string& out, const char* type, const std::string& data) {
     Put32(out, static_cast<uint32_t>(data.size()));
     std::string body = std::string(type, 4) + data;
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : body) crc = CrcTable[(crc ^ c) & 0xFF] ^ (crc >> 8);
     out += body;
-    Put32(out, crc ^ 0xFFFFFFFFu);
+    Put32(out, Crc32(body.data(), body.size()));
 }
 
 // The rows, each after its filter byte 0 (none), as a zlib stream of stored blocks.
