@@ -166,6 +166,7 @@ struct SdlBackend::Window {
     void ToggleFullscreen();
     void WaitUntil(int64_t deadline, bool frameEnd);
     bool SleepAhead(const Pacer::Wait& wait);
+    void Await(const Pacer::Wait& wait, bool frameEnd);
 };
 
 namespace {
@@ -540,6 +541,15 @@ bool SdlBackend::Window::SleepAhead(const Pacer::Wait& wait) {
     }
 }
 
+// A frame's (delay's) end as the pacer gave it: one a sleep passed ends at once; any other
+// shows the picture when due, then sleeps through the quiet ones after it or waits for its
+// own end. frameEnd: it ends a play frame.
+void SdlBackend::Window::Await(const Pacer::Wait& wait, bool frameEnd) {
+    if (wait.Late) return;
+    if (ShowDue()) Show(frameEnd);
+    if (!(wait.SleepUntil > wait.Deadline && SleepAhead(wait))) WaitUntil(wait.Deadline, frameEnd);
+}
+
 // A timed frame (delay) end: its timer, due at the real clock's at, woke the window at woke,
 // and the events have just been taken.
 void SdlBackend::Window::NoteLateness(int64_t at, int64_t woke) {
@@ -677,13 +687,7 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
 void SdlBackend::Delay(int ms) {
     if (!window) return;
     Window& w = *window;
-    Pacer::Wait delay = w.Pacing.DelayBegins(ms);
-    // A delay a sleep passed ends at once.
-    if (!delay.Late) {
-        if (w.ShowDue()) w.Show(false);
-        if (!(delay.SleepUntil > delay.Deadline && w.SleepAhead(delay)))
-            w.WaitUntil(delay.Deadline, false);
-    }
+    w.Await(w.Pacing.DelayBegins(ms), false);
     w.Pacing.Returned(Pacer::Call::Delay);
 }
 
@@ -703,17 +707,7 @@ void SdlBackend::FrameDone() {
     // waits and the picture is not to be drawn whole.
     bool mayRest = w.LookShown && KeysWaiting().empty() && !w.Stale;
     w.LookShown = false;
-    Pacer::Wait frame = w.Pacing.FrameEnds(mayRest);
-    if (frame.Late) {
-        w.Pacing.Returned(Pacer::Call::Frame);
-        return;
-    }
-    if (w.ShowDue()) w.Show(true);
-    if (frame.SleepUntil > frame.Deadline && w.SleepAhead(frame)) {
-        w.Pacing.Returned(Pacer::Call::Frame);
-        return;
-    }
-    w.WaitUntil(frame.Deadline, true);
+    w.Await(w.Pacing.FrameEnds(mayRest), true);
     w.Pacing.Returned(Pacer::Call::Frame);
 }
 
