@@ -50,6 +50,17 @@ expect_exit() {
     [ "$code" -eq 0 ] || fail "$what: exit code $code ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
 }
 
+# Waits up to 20 s for the game to write its dump to file; late: what the failure says then.
+expect_dump() {
+    local what=$1 file=$2 late=$3 started
+    started=$(now_ms)
+    until [ -s "$file" ]; do
+        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended without its dump ($(cat "$tmp/lairs.err"))"
+        [ $(($(now_ms) - started)) -ge 20000 ] && fail "$what: $late"
+        sleep 0.1
+    done
+}
+
 # Recording. One level of open ground whose start is two steps from its page's right edge, in
 # a folder of its own. The window's clock runs ten times as fast (a setting for tests alone),
 # so that the 200-second intro lasts 20 seconds.
@@ -184,12 +195,7 @@ expect_exit "watching: Escape after the pause"
 { cat "$tmp/rec.tape" && printf 'type \\x3'; } >"$tmp/cut.tape"
 start_game "$tmp/game" --watch "$tmp/cut.tape" --speed 1000 --dump "$tmp/cut.json"
 find_window 10 "a cut tape"
-started=$(now_ms)
-until [ -s "$tmp/cut.json" ]; do
-    kill -0 "$game_pid" 2>/dev/null || fail "a cut tape: the game ended without its dump ($(cat "$tmp/lairs.err"))"
-    [ $(($(now_ms) - started)) -ge 20000 ] && fail "a cut tape: not at its end within 20 s"
-    sleep 0.1
-done
+expect_dump "a cut tape" "$tmp/cut.json" "not at its end within 20 s"
 grep -q '"End": "exit", "ExitCode": 0' "$tmp/cut.json" || fail "a cut tape: not played to the game's end: $(head -n1 "$tmp/cut.json")"
 lines=$(wc -l <"$tmp/cut.tape")
 grep -q "^lairs: warning: $tmp/cut.tape: tape line $((lines + 1)) is cut short and left out, the tape played up to it: bad escape in type text$" "$tmp/lairs.err" ||
@@ -204,12 +210,7 @@ pass "a tape cut in its last line, over other levels, is told both ways and watc
 # named by --levels: nothing to warn of, and the game goes as it went.
 start_game "$tmp/game" --watch "$tmp/rec.tape" --levels "$rec/Chars/levels.txt" --speed 1000 --dump "$tmp/levels.json"
 find_window 10 "--levels"
-started=$(now_ms)
-until [ -s "$tmp/levels.json" ]; do
-    kill -0 "$game_pid" 2>/dev/null || fail "--levels: the game ended without its dump ($(cat "$tmp/lairs.err"))"
-    [ $(($(now_ms) - started)) -ge 20000 ] && fail "--levels: not at the tape's end within 20 s"
-    sleep 0.1
-done
+expect_dump "--levels" "$tmp/levels.json" "not at the tape's end within 20 s"
 cmp -s "$tmp/levels.json" "$tmp/replay.json" ||
     fail "--levels: the dump differs from lairs-replay's in the recording's folder: $(diff "$tmp/levels.json" "$tmp/replay.json" | head -n 20)"
 [ -s "$tmp/lairs.err" ] && fail "--levels: a warning over the levels recorded: $(cat "$tmp/lairs.err")"
