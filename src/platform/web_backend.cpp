@@ -75,6 +75,7 @@ struct WebBackend::Page {
     void Show();
     void WaitUntil(int64_t deadline);
     bool SleepAhead(const Pacer::Wait& wait);
+    void Await(const Pacer::Wait& wait);
 };
 
 namespace {
@@ -132,6 +133,15 @@ bool WebBackend::Page::SleepAhead(const Pacer::Wait& wait) {
     }
 }
 
+// A frame's (delay's) end as the pacer gave it: one a sleep passed ends at once, its keys still
+// held; any other lets the held keys in, then sleeps through the quiet ones after it or waits
+// for its own end.
+void WebBackend::Page::Await(const Pacer::Wait& wait) {
+    if (wait.Late) return;
+    TypeHeld();
+    if (!(wait.SleepUntil > wait.Deadline && SleepAhead(wait))) WaitUntil(wait.Deadline);
+}
+
 WebBackend::WebBackend() = default;
 WebBackend::~WebBackend() {
     if (current == page.get()) current = nullptr;
@@ -175,13 +185,7 @@ void WebBackend::Delay(int ms) {
     if (!page) return;
     Page& p = *page;
     p.KeyWaiting = false;
-    Pacer::Wait delay = p.Pacing.DelayBegins(ms);
-    // A delay a sleep passed ends at once, its keys still held.
-    if (!delay.Late) {
-        p.TypeHeld();
-        if (!(delay.SleepUntil > delay.Deadline && p.SleepAhead(delay)))
-            p.WaitUntil(delay.Deadline);
-    }
+    p.Await(p.Pacing.DelayBegins(ms));
     p.Pacing.Returned(Pacer::Call::Delay);
 }
 
@@ -200,13 +204,7 @@ void WebBackend::FrameDone() {
     p.KeyWaiting = false;
     // The page shows the frame as it ends, before any sleep, and holds nothing back for the
     // next frame's look: the frame that promises quiet frames may sleep through them at once.
-    Pacer::Wait frame = p.Pacing.FrameEnds(KeysWaiting().empty() && p.Held.empty(), true);
-    // A frame a sleep passed draws nothing new: it ends at once, its keys still held.
-    if (!frame.Late) {
-        p.TypeHeld();
-        if (!(frame.SleepUntil > frame.Deadline && p.SleepAhead(frame)))
-            p.WaitUntil(frame.Deadline);
-    }
+    p.Await(p.Pacing.FrameEnds(KeysWaiting().empty() && p.Held.empty(), true));
     p.Pacing.Returned(Pacer::Call::Frame);
 }
 
