@@ -132,12 +132,12 @@ Pacer::Wait Pacer::DelayBegins(int ms) {
         wait.Late = true;
         return wait;
     }
-    bool slept = sleptDelays;
+    bool afterSleep = sleptDelays;
     sleptDelays = false;
     int64_t now = Now(), start = now;
     // The delay before this one ended at delayEnd; the drawing since then is part of this one.
     // After a sleep through quiet delays this one goes on from the last the sleep passed.
-    if (last == Call::Delay && ((slept && promised) || now - delayEnd <= Behind()))
+    if (last == Call::Delay && ((afterSleep && promised) || now - delayEnd <= Behind()))
         start = delayEnd;
     delayEnd = start + length;
     wait.Deadline = wait.SleepUntil = delayEnd;
