@@ -132,23 +132,12 @@ int main(int argc, char** argv) {
         }
     }
     if (tapePath.empty()) return Usage("which tape?");
-    if (!gameDir.empty()) {
+    for (const auto& [option, dir] : {std::pair{"--game", &gameDir}, {"--out", &outDir}}) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(gameDir, ec)) {
-            std::fprintf(stderr, "lairs-replay: --game %s: %s\n", gameDir.c_str(),
-                         std::filesystem::exists(gameDir, ec) ? "is not a folder"
-                                                              : "no such folder");
-            return 2;
-        }
-    }
-    if (!outDir.empty()) {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(outDir, ec)) {
-            std::fprintf(stderr, "lairs-replay: --out %s: %s\n", outDir.c_str(),
-                         std::filesystem::exists(outDir, ec) ? "is not a folder"
-                                                             : "no such folder");
-            return 2;
-        }
+        if (dir->empty() || std::filesystem::is_directory(*dir, ec)) continue;
+        std::fprintf(stderr, "lairs-replay: %s %s: %s\n", option, dir->c_str(),
+                     std::filesystem::exists(*dir, ec) ? "is not a folder" : "no such folder");
+        return 2;
     }
     Tape tape;
     std::string error;
