@@ -1,7 +1,6 @@
 #include "platform/files.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -120,18 +119,19 @@ std::string WhyNotBelow(const std::string& base, const std::string& path, bool* 
 }
 
 namespace {
-constexpr std::array<uint32_t, 256> CrcTable = [] {
-    std::array<uint32_t, 256> table{};
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[n] = c;
-    }
-    return table;
-}();
+// Filled at the first CRC, not at build time: a kilobyte of table in the page's wasm does not
+// compress.
+uint32_t CrcTable[256];
 } // namespace
 
 uint32_t Crc32(const void* bytes, size_t size, uint32_t crc) {
+    if (CrcTable[1] == 0) {
+        for (uint32_t n = 0; n < 256; ++n) {
+            uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            CrcTable[n] = c;
+        }
+    }
     const auto* p = static_cast<const unsigned char*>(bytes);
     crc ^= 0xFFFFFFFFu;
     for (size_t i = 0; i < size; ++i) crc = CrcTable[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
