@@ -19,6 +19,7 @@
   const Load = () => (loaded = loaded || import("./travel_page.js").then((m) => m.Open(travel)));
 
   const bar = document.getElementById("tapes");
+  const canvas = document.getElementById("screen");
   function Button(id, text, title) {
     const button = document.createElement("button");
     button.type = "button";
@@ -54,10 +55,10 @@
     const open = document.body.classList.toggle("more");
     more.textContent = open ? "Back" : "More";
     more.setAttribute("aria-expanded", open);
+    canvas.focus();
   });
   bar.append(link, play, chooser, shipped, field, say, more);
 
-  const canvas = document.getElementById("screen");
   link.addEventListener("click", () => {
     canvas.focus();
     Load().then((page) => page.MakeLink());

@@ -308,3 +308,14 @@ test("More on a phone: a levels file picked plays, the word says which, and Link
   await CheckBoth("the game's link made");
   await page.context().close();
 });
+
+// A phone or tablet with a keyboard: once More and Back are tapped, the keys go to the game again.
+test("More and Back give the keyboard back to the game", async () => {
+  const page = await openGame(session.browser, session.url, phone(Phone));
+  await page.tap("text=More");
+  await page.tap("text=Back");
+  await page.keyboard.press("1");
+  await page.evaluate(() => window.lairs.setSpeed(1000)); // 200 s of intro in 0.2 s
+  await waitFor(page, () => window.lairs.keyWaits() >= 2, "the level after the title's key");
+  await page.context().close();
+});
