@@ -249,3 +249,41 @@ test("the longest address Chromium opens is the longest link", async (t) => {
   assert.ok(!(await Opens(MaxLinkChars + 1)), `${MaxLinkChars + 1} characters`);
   await context.close();
 });
+
+// An empty levels file is a game complete at once; the end offers the shipped levels, a button
+// as the bar's are, apart from Start again, and they play.
+test("an empty levels file ends the game at once, and the end's Shipped levels plays the game's own",
+     async () => {
+  const page = await openGame(session.browser, session.url, { query: "?speed=1000" });
+  await page.setInputFiles("#levels-file", { name: "empty.txt", mimeType: "text/plain",
+                                             buffer: Buffer.alloc(0) });
+  await waitFor(page, () => /[?&]levels=1/.test(location.search) && window.lairs?.keyWaits() >= 1,
+                "the page started anew with the file");
+  // 1 leads to the end screen (the game complete), whose key ends the game.
+  for (let key = 0; key < 3 && await page.evaluate(() => window.lairs.state) !== "ended"; key++) {
+    await page.keyboard.press("1");
+    await page.waitForFunction(() => window.lairs.state === "ended", null, { timeout: 2000 })
+              .catch(() => {});
+  }
+  await waitFor(page, () => window.lairs.state === "ended", "the game's end");
+  assert.match(await page.textContent("#ended-text"), /exit code 0/);
+  const look = await page.evaluate(() => {
+    const style = (id) => {
+      const s = getComputedStyle(document.getElementById(id));
+      return { color: s.color, background: s.backgroundColor, border: s.borderTopColor,
+               font: s.fontFamily };
+    };
+    const again = document.getElementById("again").getBoundingClientRect();
+    const back = document.getElementById("again-shipped").getBoundingClientRect();
+    return { bar: style("shipped-levels"), end: style("again-shipped"), gap: back.left - again.right,
+             again: style("again").font };
+  });
+  look.bar.font = look.again; // the end's font, as Start again's
+  assert.deepEqual(look.end, look.bar, "the end's Shipped levels is not drawn as the bar's");
+  assert.ok(look.gap >= 4, `the end's two buttons are ${look.gap} px apart`);
+  await page.click("#again-shipped");
+  await waitFor(page, () => !/levels=/.test(location.search) && window.lairs?.firstPicture &&
+                            window.lairs.state === "running", "the shipped levels' title");
+  assert.equal(await page.evaluate(() => sessionStorage.getItem("lairs-levels")), null);
+  await page.context().close();
+});
