@@ -465,6 +465,27 @@ test("a failed open says why and leaves the work as it was", async () => {
     await page.context().close();
 });
 
+// A picture file that cannot be read, too large among them, is said as a picture file, and
+// neither the pictures nor the levels change.
+test("a bad picture file says why and leaves the pictures and the levels as they were", async () => {
+    const page = await Open();
+    const work = await State(page);
+    const pictures = () => page.evaluate(() => JSON.stringify(window.editorState().pictures ?? null));
+    const before = await pictures();
+    const files = [["binary", "actor.txt", Buffer.from(Array.from({ length: 600 }, (_, i) => (i * 97 + 13) % 256))],
+                   ["too large", "picture.txt", Buffer.alloc(2 << 20, 0x30)]];
+    for (const [what, name, bytes] of files) {
+        const dir = fs.mkdtempSync(path.join(scratch, "pictures-"));
+        fs.writeFileSync(path.join(dir, name), bytes);
+        await OpenFile(page, path.join(dir, name));
+        const status = await Status(page);
+        assert.match(status, new RegExp(`^Could not open ${name}\\. .*Your pictures are as they were\\.$`), what);
+        assert.deepEqual(await State(page), work, what);
+        assert.equal(await pictures(), before, what);
+    }
+    await page.context().close();
+});
+
 test("a file dropped on the page opens as one picked does", async () => {
     const page = await Open();
     const text = shipped.toString("latin1").replace("First Steps", "Dropped Steps");

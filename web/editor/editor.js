@@ -382,8 +382,12 @@ async function OpenBytes(bytes, name, handle = null) {
 }
 
 async function OpenFile(file, handle = null) {
-    if (PictureNames.includes(file.name) && file.size <= 1 << 20)
-        return OpenPictureBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+    if (PictureNames.includes(file.name)) {
+        if (file.size <= 1 << 20) return OpenPictureBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+        Say("Could not open " + file.name + ". It is " + file.size.toLocaleString("en") + " bytes, too large " +
+            "for a picture file (at most 1 MB). Your pictures are as they were.", true);
+        return false;
+    }
     const why = TooLargeWhy(file.size);
     if (why) {
         Say("Could not open " + file.name + ". " + why + " Your levels are as they were.", true);
