@@ -257,7 +257,10 @@ test("More on a phone: a levels file picked plays, the word says which, and Link
   const page = await openGame(session.browser, session.url, { ...phone(Phone), query: "?speed=1000" });
   const turned = { width: Phone.height, height: Phone.width };
   // Upright and turned, the controls as they are now.
+  const settled = () => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
+  // Each look waits for the page's next frame, where the controls are laid out anew after a tap.
   const CheckBoth = async (what) => {
+    await settled();
     CheckControls(await Layout(page), `${what}, upright`);
     await page.setViewportSize(turned);
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
