@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs (as root, or through sudo -n) and builds the game
 # alone in build/. With --tests it installs what the tests need as well (and the browser tests'
-# playwright-core, kept in tests/web/vendor as npm ships it) and builds nothing: scripts/test.sh builds each of
+# playwright-core and axe-core, kept in tests/web/vendor as npm ships them) and builds nothing: scripts/test.sh builds each of
 # its configurations itself. With --web it installs only what the web page needs and builds
 # the site in build-web/site (scripts/web.sh).
 set -euo pipefail
@@ -74,10 +74,11 @@ if ((${#missing[@]})); then
 fi
 
 if ((tests)); then
-    # The browser tests' one package, playwright-core, is the registry's own tarball kept in
-    # tests/web/vendor (the lock file holds its checksum), so this needs no network and works
-    # behind a proxy whose certificate a new machine does not know. Should it fail, only the
-    # browser tests fail (saying so) and every other test still runs.
+    # The browser tests' packages, playwright-core and axe-core (the accessibility checker),
+    # are the registry's own tarballs kept in tests/web/vendor (the lock file holds their
+    # checksums), so this needs no network and works behind a proxy whose certificate a new
+    # machine does not know. Should it fail, only the browser tests fail (saying so) and every
+    # other test still runs.
     if ! (cd "$top/tests/web" && npm ci --offline --no-audit --no-fund --loglevel=error); then
         echo "setup: npm ci failed in tests/web: the browser tests cannot run"
     fi
