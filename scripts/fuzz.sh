@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh replay                every file of fuzz/corpus/NAME once through its target
 #   scripts/fuzz.sh short                 each target for a short fixed number of new inputs
 #                                         (seed 1), a few seconds each
+#                    (replay and short run the targets side by side, LAIRS_JOBS at once: the cores)
 #   scripts/fuzz.sh campaign LENGTH [JOBS] [TARGET...]
 #                                         a long run of every target (or those named) at
 #                                         once, each on its share of JOBS cores (default: all
@@ -50,47 +51,82 @@ do_build() {
 
 binary() { echo "$build/fuzz/fuzz_$1"; }
 
-do_replay() {
-    local t f passed=0 failed=0 log
-    log=$(mktemp)
+# Runs "$1 TARGET" for every target, as many at once as LAIRS_JOBS says (default: the cores),
+# each one's output kept in $2/TARGET.out; then prints those in the targets' order and ends
+# with "N passed, N failed", summed from the "PASSED N FAILED N" line each one closes with.
+each_target() {
+    local run=$1 scratch=$2 t running=0 limit=${LAIRS_JOBS:-$(nproc)} passed=0 failed=0 p f
     for t in "${targets[@]}"; do
-        for f in "$top/fuzz/corpus/$t"/*; do
-            if "$(binary "$t")" "$f" >"$log" 2>&1; then
-                passed=$((passed + 1))
-            else
-                failed=$((failed + 1))
-                echo "FAILED: fuzz_$t ${f#"$top"/}"
-                tail -n 30 "$log"
-            fi
-        done
-        echo "fuzz_$t: corpus replayed"
+        if ((running >= limit)); then
+            wait -n
+            running=$((running - 1))
+        fi
+        "$run" "$t" >"$scratch/$t.out" 2>&1 &
+        running=$((running + 1))
     done
-    rm -f "$log"
+    wait
+    for t in "${targets[@]}"; do
+        grep -v '^PASSED [0-9]* FAILED [0-9]*$' "$scratch/$t.out"
+        read -r _ p _ f < <(grep '^PASSED [0-9]* FAILED [0-9]*$' "$scratch/$t.out" || echo "PASSED 0 FAILED 1")
+        passed=$((passed + p))
+        failed=$((failed + f))
+    done
     echo "$passed passed, $failed failed"
     ((failed == 0))
 }
 
-do_short() {
-    local t passed=0 failed=0 scratch
-    scratch=$(mktemp -d)
-    for t in "${targets[@]}"; do
-        mkdir -p "$scratch/$t"
-        # New inputs go to the scratch folder; the tree's corpus is only read.
-        if "$(binary "$t")" -runs="${shortRuns[$t]}" -seed=1 -max_len="${maxLen[$t]}" \
-            -artifact_prefix="$scratch/$t-" -dict="$top/fuzz/$t.dict" \
-            "$scratch/$t" "$top/fuzz/corpus/$t" >"$scratch/$t.log" 2>&1; then
+# Every corpus file of target $1 once through it (each file a test).
+replay_target() {
+    local t=$1 f passed=0 failed=0 log
+    log=$(mktemp)
+    for f in "$top/fuzz/corpus/$t"/*; do
+        if "$(binary "$t")" "$f" >"$log" 2>&1; then
             passed=$((passed + 1))
-            echo "fuzz_$t: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$t.log" | tail -n 1)"
         else
             failed=$((failed + 1))
-            echo "FAILED: fuzz_$t after $(grep -cE '^#[0-9]+' "$scratch/$t.log") reports"
-            tail -n 40 "$scratch/$t.log"
-            ls "$scratch/$t-"* 2>/dev/null
+            echo "FAILED: fuzz_$t ${f#"$top"/}"
+            tail -n 30 "$log"
         fi
     done
+    rm -f "$log"
+    echo "fuzz_$t: corpus replayed"
+    echo "PASSED $passed FAILED $failed"
+}
+
+do_replay() {
+    local scratch code
+    scratch=$(mktemp -d)
+    each_target replay_target "$scratch"
+    code=$?
     rm -rf "$scratch"
-    echo "$passed passed, $failed failed"
-    ((failed == 0))
+    return $code
+}
+
+# A short search of target $1 from seed 1; new inputs go to the scratch folder $scratch, the
+# tree's corpus is only read.
+short_target() {
+    local t=$1
+    mkdir -p "$scratch/$t"
+    if "$(binary "$t")" -runs="${shortRuns[$t]}" -seed=1 -max_len="${maxLen[$t]}" \
+        -artifact_prefix="$scratch/$t-" -dict="$top/fuzz/$t.dict" \
+        "$scratch/$t" "$top/fuzz/corpus/$t" >"$scratch/$t.log" 2>&1; then
+        echo "fuzz_$t: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$scratch/$t.log" | tail -n 1)"
+        echo "PASSED 1 FAILED 0"
+    else
+        echo "FAILED: fuzz_$t after $(grep -cE '^#[0-9]+' "$scratch/$t.log") reports"
+        tail -n 40 "$scratch/$t.log"
+        ls "$scratch/$t-"* 2>/dev/null
+        echo "PASSED 0 FAILED 1"
+    fi
+}
+
+do_short() {
+    local code
+    scratch=$(mktemp -d)
+    each_target short_target "$scratch"
+    code=$?
+    rm -rf "$scratch"
+    return $code
 }
 
 # One worker of a campaign: target $1, worker $2, its log $3, then libFuzzer's limit (-runs or
@@ -213,7 +249,7 @@ short) do_short ;;
 campaign) shift && do_campaign "$@" ;;
 coverage) do_coverage "${2:-}" ;;
 *)
-    sed -n '2,18p' "$0" >&2
+    sed -n '2,19p' "$0" >&2
     exit 2
     ;;
 esac
