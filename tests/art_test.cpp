@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <sys/resource.h>
@@ -741,6 +742,65 @@ TEST(ArtCommandLine, BadArgumentsGiveTheUsageAndExitTwo) {
         EXPECT_NE(help.Out.find("lairs-art map [--pictures PICTURES.txt] LEVELS.txt N OUT.png"),
                   std::string::npos);
     }
+}
+
+// Every file below the folder, by its path, with its bytes.
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            files[entry.path().string()] = ReadBytes(entry.path().string());
+    return files;
+}
+
+// An output named as a file the command reads, in any spelling, through a link or as a hard
+// link of it, is refused before anything is read or written.
+TEST(ArtCommandLine, NoCommandWritesOverAFileItReads) {
+    GameDir dir;
+    const std::string d = dir.Path(), chars = d + "/Chars/";
+    fs::create_directory(d + "/sub");
+    fs::copy_file(chars + "picture.txt", d + "/tiles.txt");
+    fs::create_symlink(chars + "picture.txt", d + "/link.txt");
+    fs::create_hard_link(chars + "picture.txt", d + "/hard.txt");
+    fs::create_hard_link(chars + "levels.txt", d + "/levels-hard.txt");
+    fs::create_directory_symlink("Chars", d + "/c");
+    WritePng(d + "/sheet.png", 20, 20, std::vector<uint32_t>(Palette.begin(), Palette.begin() + 10),
+             [](int x, int y) { return (x + y) % 10; });
+    const std::string pic = chars + "picture.txt", lv = chars + "levels.txt";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input; // as the message names it
+    } const cases[] = {
+        {{"render", pic, pic}, pic},
+        {{"render", pic, chars + "./picture.txt"}, pic},
+        {{"render", pic, d + "/Chars//picture.txt"}, pic},
+        {{"render", pic, d + "/sub/../Chars/picture.txt"}, pic},
+        {{"render", "--as-shown", pic, d + "/link.txt"}, pic},
+        {{"render", pic, d + "/hard.txt"}, pic},
+        {{"render", d + "/hard.txt", pic}, d + "/hard.txt"},
+        {{"render", pic, d + "/c/picture.txt"}, pic},
+        // The picture files the game reads before it leave the line buffer it is read with.
+        {{"render", chars + "actor.txt", chars + "OUT_TEXT.txt"}, chars + "OUT_TEXT.txt"},
+        {{"map", lv, "1", lv}, lv},
+        {{"map", lv, "1", d + "/levels-hard.txt"}, lv},
+        {{"map", lv, "1", d + "/c/picture.txt"}, pic},
+        {{"map", lv, "1", chars + "actor.txt"}, chars + "actor.txt"},
+        {{"map", "--pictures", d + "/tiles.txt", lv, "1", d + "/./tiles.txt"}, d + "/tiles.txt"},
+        {{"import", "--replace", d + "/sheet.png", d + "/sub/../sheet.png"}, d + "/sheet.png"},
+    };
+    const auto before = FilesBelow(d);
+    for (const Case& c : cases) {
+        ArtRun r = Art(c.args);
+        const std::string& out = c.args.back();
+        EXPECT_EQ(r.Code, 2) << out << ": " << r.Err;
+        EXPECT_EQ(r.Err, "lairs-art: cannot write " + out + ": it is " + c.input +
+                             ", which this command reads; nothing was written\n");
+        EXPECT_EQ(r.Out, "");
+        EXPECT_TRUE(FilesBelow(d) == before) << out << ": a file was written";
+    }
+    // Another file is written as ever.
+    EXPECT_EQ(Art({"map", "--pictures", d + "/tiles.txt", lv, "1", d + "/map.png"}).Code, 0);
+    EXPECT_EQ(Art({"import", "--replace", d + "/sheet.png", d + "/sub/actor.txt"}).Code, 0);
 }
 
 TEST(ArtCommandLine, TheShippedFilesDrawWithoutAWarning) {

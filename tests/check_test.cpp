@@ -694,6 +694,48 @@ TEST(CheckTool, ExitCodesAndRefusals) {
     EXPECT_EQ(only.Out.find("\"One\""), std::string::npos) << only.Out;
 }
 
+// The tape never takes the place of a file the check reads, by any spelling, link or hard
+// link: refused before anything is read or written, with exit code 2.
+TEST(CheckTool, TheTapeIsNeverWrittenOverAFileTheCheckReads) {
+    GameDir dir;
+    dir.Write("Chars/levels.txt", LevelFile({Plain().Block("One")}));
+    const std::string d = dir.Path();
+    fs::create_directory(d + "/sub");
+    fs::create_symlink("Chars/levels.txt", d + "/link.txt");
+    fs::create_hard_link(d + "/Chars/levels.txt", d + "/hard.txt");
+    fs::create_directory_symlink("Chars", d + "/c");
+    const std::string levels = ReadAll(d + "/Chars/levels.txt"),
+                      actor = ReadAll(d + "/Chars/actor.txt");
+    struct Case {
+        std::string levels, tape;
+        std::string input; // as the message names it
+    } const cases[] = {
+        {"Chars/levels.txt", "Chars/levels.txt", "Chars/levels.txt"},
+        {"Chars/levels.txt", "./Chars//levels.txt", "Chars/levels.txt"},
+        {"Chars/levels.txt", "sub/../Chars/levels.txt", "Chars/levels.txt"},
+        {"Chars/levels.txt", d + "/Chars/levels.txt", "Chars/levels.txt"},
+        {"Chars/levels.txt", "link.txt", "Chars/levels.txt"},
+        {"Chars/levels.txt", "hard.txt", "Chars/levels.txt"},
+        {"hard.txt", "c/levels.txt", "hard.txt"},
+        {"link.txt", "Chars/levels.txt", "link.txt"},
+        // The picture files beside it fill the line buffer before the first level.
+        {"Chars/levels.txt", "c/actor.txt", "Chars/actor.txt"},
+        {"c/levels.txt", "Chars/OUT_TEXT.txt", "c/OUT_TEXT.txt"},
+    };
+    for (const Case& c : cases) {
+        ToolRun run = RunCheck(dir, c.levels + " --level 1 --solution " + c.tape);
+        EXPECT_EQ(run.Status, 2) << c.tape << ": " << run.Err;
+        EXPECT_EQ(run.Err, "lairs-check: cannot write --solution " + c.tape + ": it is " + c.input +
+                               ", which the check reads; nothing was written\n");
+        EXPECT_EQ(run.Out, "") << c.tape;
+        EXPECT_EQ(ReadAll(d + "/Chars/levels.txt"), levels) << c.tape;
+        EXPECT_EQ(ReadAll(d + "/Chars/actor.txt"), actor) << c.tape;
+    }
+    ToolRun other = RunCheck(dir, "link.txt --solution sub/t.tape");
+    EXPECT_EQ(other.Status, 0) << other.Err;
+    EXPECT_NE(ReadAll(d + "/sub/t.tape"), "");
+}
+
 std::string FramesInHeader(const std::string& tape) {
     size_t at = tape.find("# frames: ");
     return at == std::string::npos ? "" : tape.substr(at + 10, tape.find('\n', at) - at - 10);

@@ -80,6 +80,13 @@ bool SameFile(const std::string& a, const std::string& b) {
     return !ea && !eb && ca == cb;
 }
 
+std::string ReadFileAt(const std::string& path, const std::vector<std::string>& read) {
+    std::error_code ec;
+    for (const std::string& file : read)
+        if (!file.empty() && std::filesystem::exists(file, ec) && SameFile(file, path)) return file;
+    return "";
+}
+
 std::string WhyNotBelow(const std::string& base, const std::string& path, bool* outside) {
     namespace fs = std::filesystem;
     if (outside) *outside = true;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Why a file could not be opened.
 enum class OpenProblem {
@@ -32,6 +33,12 @@ OpenResult CreateRegularFile(const char* path);
 // Whether two paths name the same file, or would once created: the same path after links,
 // "." and ".." are resolved, or two links to one file.
 bool SameFile(const std::string& a, const std::string& b);
+
+// The first of the files a program reads that writing path would write over, the same file by
+// any spelling, link or hard link (as SameFile finds them), or "" when it is none of them. A
+// file that is not there is not read, and is passed over. Every writer asks this before it
+// writes anything, so that one slip on a command line never loses what it reads.
+std::string ReadFileAt(const std::string& path, const std::vector<std::string>& read);
 
 // Why a file named path, taken from the folder base, is not one that may be written below
 // that folder; empty when it is. It must be a relative path without "..", through no link

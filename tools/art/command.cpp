@@ -31,7 +31,8 @@ const char* const UsageText =
     "        unless --replace is given\n"
     "\n"
     "Positions read \"row R, column C\", from 1.\n"
-    "exit codes: 0 done, 1 input refused or output not written, 2 usage\n";
+    "exit codes: 0 done, 1 input refused or output not written, 2 usage, or an output that\n"
+    "names a file the command reads\n";
 
 // A usage error: what was wrong, then the usage, on err.
 int Usage(std::ostream& err, const std::string& what) {
@@ -44,12 +45,32 @@ int Refuse(std::ostream& err, const std::string& message) {
     return 1;
 }
 
+// The files a command reads: the one named, and the picture files the game reads before it
+// from the same folder (the line buffer they leave is read with it).
+std::vector<std::string> FilesReadFor(const std::string& path, const std::string& name) {
+    std::vector<std::string> read = {path};
+    for (const std::string& before : FilesReadBefore(name)) read.push_back(FolderOf(path) + before);
+    return read;
+}
+
+// Refused before anything is read or written when the output is one of the files read, by any
+// spelling, link or hard link.
+bool WritesOverInput(std::ostream& err, const std::string& outPath,
+                     const std::vector<std::string>& read) {
+    std::string input = ReadFileAt(outPath, read);
+    if (input.empty()) return false;
+    err << "lairs-art: cannot write " << outPath << ": it is " << input
+        << ", which this command reads; nothing was written\n";
+    return true;
+}
+
 void PrintWarnings(std::ostream& err, const std::vector<std::string>& warnings) {
     for (const std::string& w : warnings) err << "lairs-art: warning: " << w << "\n";
 }
 
 int Render(const std::string& in, const std::string& outPath, bool asShown, std::ostream& out,
            std::ostream& err) {
+    if (WritesOverInput(err, outPath, FilesReadFor(in, BaseName(in)))) return 2;
     PictureFile file;
     std::string error;
     if (!ReadPictureFile(in, file, error)) return Refuse(err, error);
@@ -75,11 +96,16 @@ bool ParseLevelNumber(const std::string& text, int& n) {
     return n >= 1;
 }
 
+// The picture.txt beside the level file, or the file named.
+std::string TilesPath(const std::string& levelsPath, const std::string& named) {
+    return named.empty() ? FolderOf(levelsPath) + "picture.txt" : named;
+}
+
 // The game's tiles as it loads them from the picture.txt beside the level file, or from the
 // file named.
 bool LoadTiles(const std::string& levelsPath, const std::string& named, DigitPicture* tiles,
                std::string& error) {
-    std::string path = named.empty() ? FolderOf(levelsPath) + "picture.txt" : named;
+    std::string path = TilesPath(levelsPath, named);
     if (!Readable(path)) {
         error = named.empty() ? "the map needs its tiles, and there is no readable " + path +
                                     " beside the level file (name one with --pictures FILE)"
@@ -99,6 +125,9 @@ int Map(const std::string& in, const std::string& number, const std::string& out
     if (!ParseLevelNumber(number, n))
         return Usage(err, "the level number must be a whole number from 1 to " +
                               std::to_string(MaxLevelNumber) + ", not \"" + number + "\"");
+    std::vector<std::string> read = FilesReadFor(in, "levels.txt");
+    read.push_back(TilesPath(in, pictures));
+    if (WritesOverInput(err, outPath, read)) return 2;
     LevelBlock level;
     std::string error;
     if (!ReadLevelBlock(in, n, level, error)) return Refuse(err, error);
@@ -118,6 +147,7 @@ int Import(const std::string& in, const std::string& outPath, bool replace, std:
     bool existed = std::filesystem::exists(outPath, ec);
     if (existed && !replace)
         return Refuse(err, outPath + " exists and is kept; give --replace to write over it");
+    if (WritesOverInput(err, outPath, {in})) return 2;
     RgbImage image;
     std::string error, digits;
     if (!ReadPngRgb(in, image, error, ImportSizeAccepted)) return Refuse(err, error);

@@ -52,6 +52,8 @@ void ReadLines(const std::string& path, int count, LineText& buffer, BufferOrigi
 int CountLines(const std::string& path);
 // A word on a file whose line feeds stand alone: the game reads it as one long line.
 std::string LineEndHint(const std::string& path);
+// The picture files the game reads before the file of this name, in its order.
+std::vector<std::string> FilesReadBefore(const std::string& name);
 // Reads the files the game reads before `name` from the folder into the buffer. Their names,
 // as sources 1, 2, ..., are returned.
 std::vector<std::string> PrimeBuffer(const std::string& folder, const std::string& name,

@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "check/check.h"
+#include "data/pictures.h"
 #include "platform/files.h"
 
 namespace {
@@ -28,7 +31,8 @@ const char* const UsageText =
     "In the keys of a solution, + is a frame with no key typed: after a page flip the game\n"
     "plays the same key once more.\n"
     "Exit codes: 0 every level well-formed and solved, 1 not so, 2 a bad command line, a file\n"
-    "that cannot be read or a tape that cannot be written.\n";
+    "that cannot be read, a tape that cannot be written or one that names a file the check\n"
+    "reads (the level file, or a picture file beside it).\n";
 
 // A usage error: what was wrong, then the usage, on stderr.
 int Usage(const std::string& what) {
@@ -81,6 +85,22 @@ int main(int argc, char** argv) {
         }
     }
     if (levels.empty()) return Usage("which level file?");
+    // The tape must not take the place of a file the check reads: the level file, or the
+    // picture files beside it, which the game reads into the line buffer before the levels.
+    if (!tapePath.empty()) {
+        std::vector<std::string> read = {levels};
+        std::string folder = std::filesystem::path(levels).parent_path().string();
+        for (const PictureFileInfo& info : PictureFiles)
+            read.push_back((std::filesystem::path(folder) / info.Name).string());
+        std::string input = ReadFileAt(tapePath, read);
+        if (!input.empty()) {
+            std::fprintf(stderr,
+                         "lairs-check: cannot write --solution %s: it is %s, which the check "
+                         "reads; nothing was written\n",
+                         tapePath.c_str(), input.c_str());
+            return 2;
+        }
+    }
 
     levelcheck::Report report = levelcheck::CheckLevelFile(levels, options);
     if (!report.Readable) {
