@@ -248,6 +248,14 @@ TEST(ReplayTool, RunsTheGameFolderThatGameNames) {
 
     EXPECT_EQ(run("t.tape --game ../nowhere"), 2);
     EXPECT_EQ(ReadAll(err), "lairs-replay: --game ../nowhere: no such folder\n");
+
+    // A relative --levels is taken from here too, not from the game folder.
+    dir.Write("elsewhere/my.txt", LevelFile({LevelMap().Set(3, 3, '2').Block("Mine")}));
+    EXPECT_EQ(run("t.tape --game .. --levels my.txt --dump d.json"), 0) << ReadAll(err);
+    EXPECT_EQ(ReadAll(dir.Path() + "/elsewhere/out.txt"), "");
+    JsonValue mine;
+    ASSERT_TRUE(ParseJson(ReadAll(dir.Path() + "/elsewhere/d.json"), mine, error)) << error;
+    EXPECT_EQ(mine.Fields["LevelName"].Str, "Mine");
 }
 
 TEST(ReplayTool, HelpOnStdoutAndUsageErrorsThatSayWhatWasWrong) {
@@ -360,6 +368,8 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
     fs::create_symlink(outside, dir.Path() + "/keep.json");
     fs::create_symlink("nowhere/x", dir.Path() + "/dangling.json");
     dir.MakeFifo("fifo.json");
+    dir.Write("t.tape", "");
+    fs::create_hard_link(dir.Path() + "/t.tape", dir.Path() + "/hard.tape");
     struct Case {
         std::string step;
         const char* says; // null: written
@@ -373,6 +383,7 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
         {"dump fifo.json", "is not a regular file"},
         {"screen shots", "is a folder"},
         {"dump ./t.tape", "is the tape itself"},
+        {"screen hard.tape", "is the tape itself"},
         {"dump Chars/levels.txt", "would write over the game's own Chars/levels.txt"},
         {"screen gothiceng.jhf", "would write over the game's own gothiceng.jhf"},
         {"dump shots/here/d.json", nullptr},
@@ -401,10 +412,23 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
     EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
               "lairs-replay: cannot write --dump t.tape: is the tape itself\n");
     EXPECT_EQ(ReadAll(dir.Path() + "/t.tape"), "wait\n");
+    // Not by a hard link of it either.
+    for (const char* option : {"--dump", "--screen"}) {
+        EXPECT_EQ(Replay(dir, "wait\n", std::string(option) + " hard.tape"), 2) << option;
+        EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "lairs-replay: cannot write " +
+                                                        std::string(option) +
+                                                        " hard.tape: is the tape itself\n");
+        EXPECT_EQ(ReadAll(dir.Path() + "/t.tape"), "wait\n");
+    }
     // Nor over the game's own files, the levels played in their place included.
     const std::string levels = ReadAll(dir.Path() + "/Chars/levels.txt");
     dir.Write("mine.txt", levels);
+    fs::create_hard_link(dir.Path() + "/mine.txt", dir.Path() + "/mine-hard.txt");
     EXPECT_EQ(Replay(dir, "wait\n", "--screen Chars/actor.txt"), 2);
+    EXPECT_EQ(Replay(dir, "wait\n", "--levels mine.txt --screen mine-hard.txt"), 2);
+    EXPECT_EQ(
+        ReadAll(dir.Path() + "/err.txt"),
+        "lairs-replay: cannot write --screen mine-hard.txt: is the game's own Chars/levels.txt\n");
     EXPECT_EQ(Replay(dir, "wait\n", "--levels mine.txt --dump mine.txt"), 2);
     EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
               "lairs-replay: cannot write --dump mine.txt: is the game's own Chars/levels.txt\n");
