@@ -6,13 +6,14 @@
 // It serves regular files only, and only those inside the folder: a FIFO, a device or a
 // socket is refused before anything opens it (an open of a FIFO would wait for a writer and
 // hold one of Node's few file threads), a symbolic link is followed only when where it leads
-// is inside the folder too, and a name beginning with a dot (".git", ".env") is not served.
+// is inside the folder too, and a name beginning with a dot (".git", ".env") is not served,
+// whether the address names it or a link leads there.
 // Files are sent as a stream, a piece at a time, so that many requests of a large file hold
 // little memory.
 import { createServer } from "node:http";
 import { constants } from "node:fs";
 import { open, realpath, stat } from "node:fs/promises";
-import { extname, join, resolve, sep } from "node:path";
+import { extname, join, relative, resolve, sep } from "node:path";
 import { pipeline } from "node:stream/promises";
 import { pathToFileURL } from "node:url";
 
@@ -62,6 +63,9 @@ async function Find(top, realTop, path) {
       return null;
     }
     if (!inside(realTop, real)) return null;
+    // The dot rule holds for where a link leads as for the address: a link to ".git" serves
+    // nothing of it.
+    if (relative(realTop, real).split(sep).some((name) => name.startsWith("."))) return null;
     if (info.isFile()) return { file: real, info };
     if (!info.isDirectory() || tries > 0) return null;
     file = join(real, "index.html");

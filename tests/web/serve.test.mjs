@@ -37,6 +37,10 @@ before(async () => {
   symlinkSync("/etc", join(site, "etc"));
   symlinkSync("/dev/zero", join(site, "zero"));
   symlinkSync("missing", join(site, "dangling"));
+  // Links inside the folder to its dot names.
+  symlinkSync(".git", join(site, "git"));
+  symlinkSync(".env", join(site, "env.txt"));
+  symlinkSync("sub/../.git/config", join(site, "config.txt"));
   execFileSync("mkfifo", [join(site, "pipe")]);
   socket = createNetServer().listen(join(site, "sock"));
   ({ server, url } = await serve(site));
@@ -89,6 +93,7 @@ test("nothing outside the folder, no dot name and nothing but a regular file is 
     "/.env", "/%2eenv", "/.git/config", "/.git/", "/sub/%2e%2e/%2e%2e/outside.txt",
     "/..%2foutside.txt", "/%2e%2e/outside.txt", "/out.txt", "/etc/passwd", "/etc/", "/zero",
     "/dangling", "/pipe", "/sock", "/bare/", "/nothing", "/index.html%00.txt", "/%ff",
+    "/git/config", "/git/", "/env.txt", "/config.txt",
   ];
   for (const path of refused) {
     const got = await get(path);
