@@ -9,7 +9,7 @@ import { createServer as createNetServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { serve } from "../../web/serve.mjs";
+import { parsePort, serve } from "../../web/serve.mjs";
 
 const serveScript = resolve(fileURLToPath(import.meta.url), "../../../web/serve.mjs");
 const big = Buffer.alloc(3 * 1024 * 1024, 0);
@@ -37,10 +37,15 @@ before(async () => {
   symlinkSync("/etc", join(site, "etc"));
   symlinkSync("/dev/zero", join(site, "zero"));
   symlinkSync("missing", join(site, "dangling"));
-  // Links inside the folder to its dot names.
+  // Links inside the folder to its dot names, and one to a sibling whose name starts as the
+  // folder's does.
   symlinkSync(".git", join(site, "git"));
   symlinkSync(".env", join(site, "env.txt"));
   symlinkSync("sub/../.git/config", join(site, "config.txt"));
+  mkdirSync(join(scratch, "site-x"));
+  writeFileSync(join(scratch, "site-x", "index.html"), "secret");
+  symlinkSync("../site-x", join(site, "sibling"));
+  symlinkSync("../site-x/index.html", join(site, "sibling.html"));
   execFileSync("mkfifo", [join(site, "pipe")]);
   socket = createNetServer().listen(join(site, "sock"));
   ({ server, url } = await serve(site));
@@ -93,7 +98,8 @@ test("nothing outside the folder, no dot name and nothing but a regular file is 
     "/.env", "/%2eenv", "/.git/config", "/.git/", "/sub/%2e%2e/%2e%2e/outside.txt",
     "/..%2foutside.txt", "/%2e%2e/outside.txt", "/out.txt", "/etc/passwd", "/etc/", "/zero",
     "/dangling", "/pipe", "/sock", "/bare/", "/nothing", "/index.html%00.txt", "/%ff",
-    "/git/config", "/git/", "/env.txt", "/config.txt",
+    "/sibling/", "/sibling/index.html", "/sibling.html", "/git/config", "/git/", "/env.txt",
+    "/config.txt",
   ];
   for (const path of refused) {
     const got = await get(path);
@@ -153,6 +159,17 @@ test("a bad port is named plainly, with no stack trace", async () => {
   const missing = await run([join(scratch, "nowhere"), "0"]);
   assert.equal(missing.code, 2);
   assert.match(missing.err, /there is no folder/);
+});
+
+test("every port from 0 to 65535 is taken, nothing past it", async () => {
+  for (const [text, port] of [["0", 0], ["8000", 8000], ["65535", 65535], [" 80 ", 80]])
+    assert.equal(parsePort(text), port, text);
+  for (const text of ["65536", "99999", "123456", "0x50", "+80", ""])
+    assert.throws(() => parsePort(text), /from 0 to 65535/, text);
+  // The last port itself: served there, or said to be in use, never refused.
+  const got = await run([site, "65535"]);
+  assert.doesNotMatch(got.err, /the port must be/);
+  assert.match(got.out, /served at http:\/\/127\.0\.0\.1:\d+\//);
 });
 
 test("a port in use is said so, and another port is served", async () => {
