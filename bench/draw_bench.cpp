@@ -20,10 +20,10 @@
 #include "display/cells.h"
 #include "display/play_screen.h"
 #include "platform/backend.h"
-#if __has_include("platform/present.h")
-#include "platform/present.h"
+#if __has_include("platform/screen/present.h")
+#include "platform/screen/present.h"
 #endif
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "play/frame_loop.h"
 #include "play/zombies.h"
 
@@ -290,7 +290,7 @@ void BM_ZombieStep_Floor(benchmark::State& state) {
     CopyRuns(state, Trace([] { ZombieStepAndBack(3); }));
 }
 
-#if __has_include("platform/present.h")
+#if __has_include("platform/screen/present.h")
 // ---- a cell-sized change (40 x 40) as a window presents it: compared with what the window
 // shows, converted at scale 2 into a 1280 x 960 picture and copied into what is shown. The
 // floor: row copies of the same 80 rows of 320 bytes.

@@ -29,9 +29,9 @@
 #include "display/cells.h"
 #include "display/play_screen.h"
 #include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/screen.h"
-#include "platform/sdl_backend.h"
+#include "platform/backends/window/sdl_backend.h"
+#include "platform/screen/screen.h"
+#include "platform/time/clock.h"
 #include "play/frame_loop.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "art/art.h"
 #include "harness.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/files/files.h"
 
 namespace {
 uint32_t Be32(const uint8_t* p) {

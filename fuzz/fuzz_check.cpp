@@ -10,10 +10,10 @@
 #include "check/check.h"
 #include "data/game_state.h"
 #include "harness.h"
-#include "platform/headless_backend.h"
-#include "platform/keyboard_feed.h"
-#include "platform/screen.h"
-#include "platform/textfile.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/files/textfile.h"
+#include "platform/keys/keyboard_feed.h"
+#include "platform/screen/screen.h"
 #include "shell/startup.h"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "data/game_state.h"
 #include "harness.h"
-#include "platform/keyboard_feed.h"
-#include "platform/screen.h"
-#include "platform/textfile.h"
+#include "platform/files/textfile.h"
+#include "platform/keys/keyboard_feed.h"
+#include "platform/screen/screen.h"
 #include "shell/startup.h"
 #include "tape_run.h"
 

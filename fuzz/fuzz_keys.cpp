@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "platform/web_keys.h"
+#include "platform/backends/web_keys.h"
 
 namespace {
 // The scan codes a key without a character may type.

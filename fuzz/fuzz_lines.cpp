@@ -9,8 +9,8 @@
 #include "data/level_loader.h"
 #include "data/pictures.h"
 #include "harness.h"
-#include "platform/headless_backend.h"
-#include "platform/textfile.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/files/textfile.h"
 
 namespace {
 // The model of the line reader.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "harness.h"
-#include "platform/headless_backend.h"
+#include "platform/backends/headless_backend.h"
 
 namespace {
 std::string Plain(const Tape& tape) {

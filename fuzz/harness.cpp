@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "data/game_state.h"
-#include "platform/keyboard_feed.h"
+#include "platform/keys/keyboard_feed.h"
 
 namespace fs = std::filesystem;
 

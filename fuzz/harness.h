@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless_backend.h"
+#include "platform/backends/headless_backend.h"
 
 namespace fuzz {
 

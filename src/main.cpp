@@ -11,12 +11,12 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
-#include "platform/recording_backend.h"
-#include "platform/sdl_backend.h"
-#include "platform/textfile.h"
-#include "platform/watch_backend.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/backends/recording_backend.h"
+#include "platform/backends/watch_backend.h"
+#include "platform/backends/window/sdl_backend.h"
+#include "platform/files/files.h"
+#include "platform/files/textfile.h"
 #include "shell/startup.h"
 #include "tape_run.h"
 

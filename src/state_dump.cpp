@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "data/game_state.h"
-#include "platform/json.h"
-#include "platform/keyboard_feed.h"
+#include "platform/files/json.h"
+#include "platform/keys/keyboard_feed.h"
 #include "tape_run.h"
 
 namespace {

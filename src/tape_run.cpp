@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "data/game_state.h"
-#include "platform/files.h"
-#include "platform/keyboard_feed.h"
-#include "platform/png.h"
-#include "platform/screen.h"
+#include "platform/files/files.h"
+#include "platform/files/png.h"
+#include "platform/keys/keyboard_feed.h"
+#include "platform/screen/screen.h"
 #include "shell/startup.h"
 
 bool WriteScreenPng(const std::string& path, std::string* why) {

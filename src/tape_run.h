@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/headless_backend.h"
+#include "platform/backends/headless_backend.h"
 
 struct RunResult {
     RunEnd End = RunEnd::Tape;

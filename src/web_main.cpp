@@ -9,11 +9,11 @@
 #include <string>
 
 #include "platform/backend.h"
-#include "platform/files.h"
-#include "platform/headless_backend.h"
-#include "platform/recording_backend.h"
-#include "platform/watch_backend.h"
-#include "platform/web_backend.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/backends/recording_backend.h"
+#include "platform/backends/watch_backend.h"
+#include "platform/backends/web_backend.h"
+#include "platform/files/files.h"
 #include "shell/startup.h"
 #include "tape_run.h"
 

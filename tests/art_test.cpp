@@ -8,8 +8,8 @@
 #include <sys/resource.h>
 
 #include "art/art.h"
-#include "platform/font_bitmap.h"
-#include "platform/surface.h"
+#include "platform/screen/font_bitmap.h"
+#include "platform/screen/surface.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

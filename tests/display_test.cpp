@@ -6,8 +6,8 @@
 #include "data/game_state.h"
 #include "display/cells.h"
 #include "display/play_screen.h"
-#include "platform/screen.h"
-#include "platform/surface.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/surface.h"
 #include "support.h"
 
 namespace {

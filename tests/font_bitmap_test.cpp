@@ -1,4 +1,4 @@
-#include "platform/font_bitmap.h"
+#include "platform/screen/font_bitmap.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // What the window's keys type into the game's keyboard buffer.
 #include <gtest/gtest.h>
 
-#include "platform/sdl_keys.h"
+#include "platform/backends/window/sdl_keys.h"
 
 namespace {
 SDL_Keysym Key(SDL_Keycode sym, SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN, Uint16 mod = 0) {

@@ -19,8 +19,9 @@ top = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file_
 src = os.path.join(top, "src")
 
 RULE_FOLDERS = ("data", "display", "shell", "play")
-# Headers of the platform that only backends, their runner and the programs take.
-BACKEND_HEADER = re.compile(r"^platform/(backend|\w*_backend|sdl_\w*|web_\w*|pacer)\.h$")
+# Headers of the platform that only backends, their runner and the programs take: the seam, the
+# backends' folder and the pacing of the real clock.
+BACKEND_HEADER = re.compile(r"^platform/(backend\.h|backends/.*|time/pacer\.h)$")
 FOREIGN_SYSTEM = re.compile(r"^(SDL|emscripten|X11/)")
 ABOVE_RULES = ("check/", "art/", "editor/", "replay/")
 CLOCK = re.compile(
@@ -29,8 +30,9 @@ CLOCK = re.compile(
     r"emscripten_sleep|clock_gettime|gettimeofday|nanosleep|usleep|sleep_for|sleep_until)\b"
     r"|\bstd::(time|clock)\s*\(")
 EXIT = re.compile(r"\b(exit|_exit|_Exit|quick_exit|emscripten_force_exit)\s*\(")
-# The backends' own files: the window's (SDL and its X guard), the page's, the headless ones.
-BACKEND_FILE = re.compile(r"^platform/(\w*backend|sdl_\w*|web_\w*)\.cpp$")
+# The backends' own files (the window's with SDL and its X guard, the page's, the headless ones)
+# and the seam's, whose stand-in before any backend ends the program.
+BACKEND_FILE = re.compile(r"^platform/(backend\.cpp|backends/.*\.cpp)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 

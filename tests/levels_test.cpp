@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "data/game_state.h"
-#include "platform/headless_backend.h"
-#include "platform/screen.h"
-#include "platform/surface.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/surface.h"
 #include "support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/pacer.h"
+#include "platform/time/pacer.h"
 
 namespace {
 constexpr int64_t Ms = 1'000'000, Second = 1'000'000'000;

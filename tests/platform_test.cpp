@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "json.h"
-#include "platform/files.h"
-#include "platform/json.h"
-#include "platform/keyboard.h"
-#include "platform/keyboard_feed.h"
-#include "platform/present.h"
-#include "platform/scaling.h"
-#include "platform/surface.h"
-#include "platform/textfile.h"
+#include "platform/files/files.h"
+#include "platform/files/json.h"
+#include "platform/files/textfile.h"
+#include "platform/keys/keyboard.h"
+#include "platform/keys/keyboard_feed.h"
+#include "platform/screen/present.h"
+#include "platform/screen/scaling.h"
+#include "platform/screen/surface.h"
 #include "support.h"
 
 namespace {

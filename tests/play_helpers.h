@@ -8,7 +8,7 @@
 
 #include "data/cell_kinds.h"
 #include "data/game_state.h"
-#include "platform/surface.h"
+#include "platform/screen/surface.h"
 #include "support.h"
 
 // The first frame of a level reads the key that ended its intro; a rush on the countdown

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "platform/headless_backend.h"
-#include "platform/keyboard_feed.h"
-#include "platform/present.h"
-#include "platform/screen.h"
-#include "platform/textfile.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/files/textfile.h"
+#include "platform/keys/keyboard_feed.h"
+#include "platform/screen/present.h"
+#include "platform/screen/screen.h"
 #include "play_helpers.h"
 #include "shell/startup.h"
 

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "data/game_state.h"
-#include "platform/headless_backend.h"
-#include "platform/keyboard_feed.h"
-#include "platform/recording_backend.h"
-#include "platform/screen.h"
-#include "platform/textfile.h"
+#include "platform/backends/headless_backend.h"
+#include "platform/backends/recording_backend.h"
+#include "platform/files/textfile.h"
+#include "platform/keys/keyboard_feed.h"
+#include "platform/screen/screen.h"
 #include "shell/startup.h"
 #include "support.h"
 

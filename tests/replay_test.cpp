@@ -9,9 +9,9 @@
 
 #include "data/game_state.h"
 #include "json.h"
-#include "platform/recording_backend.h"
-#include "platform/screen.h"
-#include "platform/textfile.h"
+#include "platform/backends/recording_backend.h"
+#include "platform/files/textfile.h"
+#include "platform/screen/screen.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

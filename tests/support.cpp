@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace fs = std::filesystem;
 

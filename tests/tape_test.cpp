@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "json.h"
-#include "platform/png.h"
+#include "platform/files/png.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

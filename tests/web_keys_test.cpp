@@ -2,7 +2,7 @@
 // keys the game reads; the browser's own keys type nothing.
 #include <gtest/gtest.h>
 
-#include "platform/web_keys.h"
+#include "platform/backends/web_keys.h"
 
 namespace {
 std::string Two(int code) {

@@ -6,10 +6,10 @@
 # with the same arguments as the native one, on the machine's own files. Its PNGs come from a
 # small writer of the project's own (png_stored.cpp), libpng not being there for emscripten.
 add_executable(lairs-replay EXCLUDE_FROM_ALL ${LAIRS_GAME_SOURCES}
-  src/platform/headless_backend.cpp
-  src/platform/png_stored.cpp
-  src/platform/recording_backend.cpp
-  src/platform/watch_backend.cpp
+  src/platform/backends/headless_backend.cpp
+  src/platform/files/png_stored.cpp
+  src/platform/backends/recording_backend.cpp
+  src/platform/backends/watch_backend.cpp
   src/tape_run.cpp
   src/state_dump.cpp
   tools/replay/main.cpp

@@ -2,12 +2,12 @@
 # emcmake, after LAIRS_GAME_SOURCES.
 add_executable(lairs ${LAIRS_GAME_SOURCES}
   src/web_main.cpp
-  src/platform/web_backend.cpp
-  src/platform/web_keys.cpp
+  src/platform/backends/web_backend.cpp
+  src/platform/backends/web_keys.cpp
   # Recording every game, and watching a tape: the tape's rules and the state dump.
-  src/platform/headless_backend.cpp
-  src/platform/recording_backend.cpp
-  src/platform/watch_backend.cpp
+  src/platform/backends/headless_backend.cpp
+  src/platform/backends/recording_backend.cpp
+  src/platform/backends/watch_backend.cpp
   src/state_dump.cpp
 )
 target_include_directories(lairs PRIVATE src)

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "data/cell_kinds.h"
-#include "platform/textfile.h"
+#include "platform/files/textfile.h"
 
 constexpr int MapColumns = 60;
 constexpr int MapRows = 40;

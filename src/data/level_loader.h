@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "data/game_state.h"
-#include "platform/textfile.h"
+#include "platform/files/textfile.h"
 
 // The line "End." exactly, where a name is due: no level follows.
 bool IsLevelTerminator(const LineText& name);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "data/game_state.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace {
 std::string InChars(const PictureFileInfo& info) {

@@ -1,7 +1,7 @@
 #include "display/cells.h"
 
 #include "data/game_state.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "data/cell_kinds.h"
 #include "data/game_state.h"
 #include "display/cells.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace {
 void PlayerDot(int colour) {

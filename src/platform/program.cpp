@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/backend.h"
-#include "platform/textfile.h"
+#include "platform/files/textfile.h"
 
 void EndProgram(int code) {
     CloseAllTextFiles();

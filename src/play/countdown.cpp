@@ -6,7 +6,7 @@
 #include "data/game_state.h"
 #include "display/cells.h"
 #include "platform/program.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 FrameEnd AdvanceCountdown() {
     if (Game.Running == 1) ++Game.FrameCount;

@@ -1,6 +1,6 @@
 // The countdown below the play area and the release of the zombies when it runs out.
 #pragma once
-#include "platform/clock.h"
+#include "platform/time/clock.h"
 #include "play/frame_loop.h"
 
 // Every level's countdown starts at 4:59.

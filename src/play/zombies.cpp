@@ -2,7 +2,7 @@
 
 #include "data/game_state.h"
 #include "display/cells.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 int ZombieSprite(StepDirection d) {
     static constexpr int Sprites[3][3] = {

@@ -4,9 +4,9 @@
 
 #include "data/game_state.h"
 #include "data/level_loader.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/time/clock.h"
 #include "play/countdown.h"
 #include "play/frame_loop.h"
 

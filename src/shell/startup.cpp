@@ -2,15 +2,15 @@
 
 #include "data/game_state.h"
 #include "data/pictures.h"
-#include "platform/keyboard.h"
-#include "platform/keyboard_feed.h"
+#include "platform/files/textfile.h"
+#include "platform/keys/keyboard.h"
+#include "platform/keys/keyboard_feed.h"
 #include "platform/program.h"
-#include "platform/screen.h"
-#include "platform/textfile.h"
+#include "platform/screen/screen.h"
 #include "shell/level_sequence.h"
 
-#include "platform/files.h"
-#include "platform/surface.h"
+#include "platform/files/files.h"
+#include "platform/screen/surface.h"
 
 void ResetRun() {
     CloseAllTextFiles();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "data/game_state.h"
-#include "platform/png.h"
+#include "platform/files/png.h"
 
 // A picture in the tool's palette: one index per pixel, row by row.
 struct ArtImage {

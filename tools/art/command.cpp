@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "art/internal.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 using namespace artdetail;
 

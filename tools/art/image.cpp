@@ -1,7 +1,7 @@
 // The tool's pictures: its palette, PNG output and drawing.
 #include "art/internal.h"
-#include "platform/font_bitmap.h"
-#include "platform/surface.h"
+#include "platform/screen/font_bitmap.h"
+#include "platform/screen/surface.h"
 
 const std::array<uint32_t, ArtColourCount> ArtPalette = [] {
     std::array<uint32_t, ArtColourCount> p{};

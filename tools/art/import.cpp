@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "art/internal.h"
-#include "platform/surface.h"
+#include "platform/screen/surface.h"
 
 using namespace artdetail;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "art/art.h"
-#include "platform/textfile.h"
+#include "platform/files/textfile.h"
 
 namespace artdetail {
 

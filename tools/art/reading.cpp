@@ -8,7 +8,7 @@
 #include "art/internal.h"
 #include "data/cell_kinds.h"
 #include "data/pictures.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace artdetail {
 

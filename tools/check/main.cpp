@@ -12,7 +12,7 @@
 
 #include "check/check.h"
 #include "data/pictures.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace {
 const char* const UsageText =

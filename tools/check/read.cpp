@@ -15,8 +15,8 @@
 #include "data/game_state.h"
 #include "data/level_loader.h"
 #include "data/pictures.h"
-#include "platform/files.h"
-#include "platform/textfile.h"
+#include "platform/files/files.h"
+#include "platform/files/textfile.h"
 #include "play/countdown.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 #include <sstream>
 
 #include "check/internal.h"
-#include "platform/tape.h"
+#include "platform/tape/tape.h"
 #include "play/typed_words.h"
 
 namespace levelcheck {

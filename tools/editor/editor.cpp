@@ -9,8 +9,8 @@
 #include "data/cell_kinds.h"
 #include "data/game_state.h"
 #include "data/pictures.h"
-#include "platform/files.h"
-#include "platform/json.h"
+#include "platform/files/files.h"
+#include "platform/files/json.h"
 #include "play/moves.h"
 
 namespace fs = std::filesystem;

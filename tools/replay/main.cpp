@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/files.h"
-#include "platform/textfile.h"
+#include "platform/files/files.h"
+#include "platform/files/textfile.h"
 #include "shell/startup.h"
 #include "tape_run.h"
 

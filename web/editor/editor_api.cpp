@@ -12,9 +12,9 @@
 #include "data/game_state.h"
 #include "data/pictures.h"
 #include "editor/editor.h"
-#include "platform/files.h"
-#include "platform/json.h"
-#include "platform/surface.h"
+#include "platform/files/files.h"
+#include "platform/files/json.h"
+#include "platform/screen/surface.h"
 
 namespace {
 

@@ -1,0 +1,22 @@
+#include "platform/time/clock.h"
+
+#include "platform/backend.h"
+#include "platform/keys/keyboard_feed.h"
+
+void Delay(int ms) {
+    KeyboardActivity();
+    CurrentBackend().Delay(ms);
+}
+
+void FrameDone() {
+    KeyboardActivity();
+    CurrentBackend().FrameDone();
+}
+
+void ForeseeQuietFrames(int frames) {
+    CurrentBackend().QuietFrames(frames);
+}
+
+void ForeseeQuietDelays(int delays) {
+    CurrentBackend().QuietDelays(delays);
+}
