@@ -109,7 +109,6 @@ export function Open(travel) {
            (travel.levels ? " and the levels file" : "") + " instead.", true);
       return;
     }
-    travel.link = address;
     const field = $("link-field");
     field.value = address;
     field.hidden = false;
@@ -123,6 +122,9 @@ export function Open(travel) {
     Tell(`A link to this game so far, ${address.length} characters` +
          (copied ? ", copied." : ": copy it from the field."));
     canvas.focus();
+    // Last, once the field and the word show it (the clipboard is waited on before the word):
+    // whoever waits for the link finds the page saying it.
+    travel.link = address;
   }
 
   // The levels played in place of the shipped ones: written where the game reads its own.
