@@ -153,6 +153,11 @@ export async function UnpackLink(hash) {
                         `${CharsOf(HeaderBytes)} characters.`);
   const packedLength = Uint32(data, 0), length = Uint32(data, 4), crc = Uint32(data, 8);
   const whole = CharsOf(HeaderBytes + packedLength);
+  // A header that asks for more characters than any address holds was never written by a
+  // page: its numbers were changed.
+  if (whole > MaxLinkChars)
+    throw new LinkError("changed", "This link has been changed: its header asks for more " +
+                        "characters than an address holds.");
   if (data.length < HeaderBytes + packedLength)
     throw new LinkError("cut", `This link has been cut short: it holds ${chars.length} of the ` +
                         `${whole} characters of its data.`);

@@ -4,6 +4,7 @@ import "./deflate_raw.mjs";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
+import { deflateRawSync } from "node:zlib";
 
 import { Base64Url, BytesOfBase64Url, Crc32, GameLink, IsLink, LevelsLink, LinkError, ReadLink,
          TooLongWhy, MaxLinkChars } from "../../web/links.js";
@@ -90,4 +91,34 @@ test("a link changed anywhere is refused, or reads as the very same bytes", asyn
 test("an address longer than a browser holds is told with both lengths", () => {
   assert.equal(TooLongWhy("x".repeat(MaxLinkChars)), "");
   assert.match(TooLongWhy("x".repeat(MaxLinkChars + 1)), /2,097,153 characters long, longer than a browser's address holds \(2,097,152\)/);
+});
+
+// A link's # part of the header's three numbers and packed bytes, as no page would make it.
+function Crafted(packedLength, length, crc, packed) {
+  const data = new Uint8Array(12 + packed.length);
+  const view = new DataView(data.buffer);
+  view.setUint32(0, packedLength, true);
+  view.setUint32(4, length, true);
+  view.setUint32(8, crc, true);
+  data.set(packed, 12);
+  return "#levels.1." + Base64Url(data);
+}
+
+test("a header no address could hold is changed; one a longer address holds is cut short", async () => {
+  const packed = new Uint8Array(deflateRawSync(shipped));
+  const crc = Crc32(shipped);
+  // The longest address holds 3/4 of its characters as bytes, the header's 12 among them.
+  const most = 0.75 * MaxLinkChars - 12;
+  for (const [what, hash, kind, words] of [
+    ["a packed length of 4 GB", Crafted(0xfffffff0, shipped.length, crc, packed), "changed", /header asks for more characters than an address holds/],
+    ["one just past the longest address", Crafted(most + 1, shipped.length, crc, packed), "changed", /header asks/],
+    ["the longest an address holds", Crafted(most, shipped.length, crc, packed), "cut", /cut short/],
+    ["bytes fewer than it says", Crafted(packed.length, shipped.length + 1, crc, packed), "changed", /does not decode/],
+    ["bytes more than it says", Crafted(packed.length, shipped.length - 1, crc, packed), "changed", /does not decode/],
+    ["no deflate data", Crafted(4, 10, 0, new Uint8Array([255, 255, 255, 255])), "changed", /does not decode/],
+  ]) {
+    const { kind: got, message } = await Refusal(hash);
+    assert.equal(got, kind, `${what}: ${message}`);
+    assert.match(message, words, what);
+  }
 });
