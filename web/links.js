@@ -13,8 +13,10 @@ export const Version = 1;
 // The longest address Chromium navigates to: 2 MiB. Measured by the browser tests, which open
 // ever longer addresses until one no longer comes through.
 export const MaxLinkChars = 2 * 1024 * 1024;
-// The most bytes a link's data may unpack to: far more than any link can hold packed.
-export const MaxLinkBytes = 64 * 1024 * 1024;
+// The most bytes a link's data may unpack to: more than the longest address holds of levels
+// like the shipped ones (some 27 MB), and little enough for the tab: the bytes are kept whole as
+// they are read, and as much again, read and no longer needed, may wait for the collector.
+export const MaxLinkBytes = 32 * 1024 * 1024;
 
 const HeaderBytes = 12;
 
@@ -78,23 +80,19 @@ export function BytesOfBase64Url(text) {
   return out.subarray(0, n);
 }
 
-async function Through(stream, bytes, limit) {
+// All of bytes through a compression stream, at once: what the page packs is its own.
+async function Pack(bytes) {
+  const stream = new CompressionStream("deflate-raw");
   const writer = stream.writable.getWriter();
   writer.write(bytes).catch(() => {});
   writer.close().catch(() => {});
-  const reader = stream.readable.getReader();
   const parts = [];
   let total = 0;
-  for (;;) {
+  for (const reader = stream.readable.getReader();;) {
     const { done, value } = await reader.read();
     if (done) break;
-    total += value.length;
-    // Bytes beyond what the header promised are not unpacked any further.
-    if (total > limit) {
-      reader.cancel().catch(() => {});
-      return null;
-    }
     parts.push(value);
+    total += value.length;
   }
   const out = new Uint8Array(total);
   let at = 0;
@@ -103,6 +101,46 @@ async function Through(stream, bytes, limit) {
     at += part.length;
   }
   return out;
+}
+
+// The packed bytes go to the inflater a piece at a time, each piece once the one before it has
+// been read out: a piece of deflate data unpacks to at most about a thousand times its size, so
+// no more than a megabyte ever waits unread, whatever a link holds.
+export const PieceBytes = 1024;
+
+// The bytes that packed unpacks to, when they are exactly length bytes; null when they are more
+// (the inflating stops there, and nothing beyond length is kept), fewer, or no deflate data.
+export async function Inflate(packed, length) {
+  const stream = new DecompressionStream("deflate-raw");
+  const writer = stream.writable.getWriter();
+  const reader = stream.readable.getReader();
+  let stopped = false;
+  const feeding = (async () => {
+    for (let at = 0; at < packed.length && !stopped; at += PieceBytes)
+      await writer.write(packed.subarray(at, at + PieceBytes));
+    if (!stopped) await writer.close();
+  })();
+  feeding.catch(() => {}); // a stream that does not decode is told by its reading
+  const out = new Uint8Array(length);
+  let total = 0;
+  try {
+    for (;;) {
+      const { done, value } = await reader.read();
+      if (done) break;
+      if (value.length > length - total) return null;
+      out.set(value, total);
+      total += value.length;
+    }
+  } catch {
+    return null;
+  } finally {
+    if (!stopped) {
+      stopped = true;
+      reader.cancel().catch(() => {});
+      writer.abort().catch(() => {});
+    }
+  }
+  return total === length ? out : null;
 }
 
 function Uint32(bytes, at) {
@@ -117,7 +155,7 @@ function PutUint32(bytes, at, n) {
 
 // The # part (without the "#") that holds bytes as a link of kind.
 export async function PackLink(kind, bytes) {
-  const packed = await Through(new CompressionStream("deflate-raw"), bytes, Infinity);
+  const packed = await Pack(bytes);
   const data = new Uint8Array(HeaderBytes + packed.length);
   PutUint32(data, 0, packed.length);
   PutUint32(data, 4, bytes.length);
@@ -164,14 +202,8 @@ export async function UnpackLink(hash) {
   if (chars.length > whole || length > MaxLinkBytes)
     throw new LinkError("changed", "This link has been changed: its data is not what its " +
                         "header says.");
-  let bytes = null;
-  try {
-    bytes = await Through(new DecompressionStream("deflate-raw"),
-                          data.subarray(HeaderBytes, HeaderBytes + packedLength), length);
-  } catch (error) {
-    bytes = null;
-  }
-  if (!bytes || bytes.length !== length || Crc32(bytes) !== crc)
+  const bytes = await Inflate(data.subarray(HeaderBytes, HeaderBytes + packedLength), length);
+  if (!bytes || Crc32(bytes) !== crc)
     throw new LinkError("changed", "This link has been changed: its data does not decode to " +
                         "what it held.");
   return { kind, bytes };

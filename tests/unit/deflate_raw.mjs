@@ -1,7 +1,9 @@
 // Node before 21 has CompressionStream without "deflate-raw", the format the page's links use
 // (Chromium has it). Where it is missing, the two streams are made here from node:zlib's raw
-// deflate, so that the tests read and make links on Node as the page does in the browser.
-import { deflateRawSync, inflateRawSync } from "node:zlib";
+// deflate streams, so that the tests read and make links on Node as the page does in the
+// browser: a piece at a time, each piece's output handed on as it comes.
+import { Duplex } from "node:stream";
+import { createDeflateRaw, createInflateRaw } from "node:zlib";
 
 function Has(format) {
   try {
@@ -12,23 +14,19 @@ function Has(format) {
   }
 }
 
-// A stream of the web's shape that takes all its bytes, then gives them through code at once.
-function Whole(code) {
+// A stream of the web's shape over one of node:zlib's.
+function Streaming(make) {
   return class {
     constructor(format) {
       if (format !== "deflate-raw") throw new TypeError(`no stream for ${format} here`);
-      const parts = [];
-      const through = new TransformStream({
-        transform(chunk) { parts.push(Buffer.from(chunk)); },
-        flush(controller) { controller.enqueue(new Uint8Array(code(Buffer.concat(parts)))); },
-      });
-      this.readable = through.readable;
-      this.writable = through.writable;
+      const { readable, writable } = Duplex.toWeb(make());
+      this.readable = readable;
+      this.writable = writable;
     }
   };
 }
 
 if (!Has("deflate-raw")) {
-  globalThis.CompressionStream = Whole(deflateRawSync);
-  globalThis.DecompressionStream = Whole(inflateRawSync);
+  globalThis.CompressionStream = Streaming(createDeflateRaw);
+  globalThis.DecompressionStream = Streaming(createInflateRaw);
 }

@@ -4,10 +4,10 @@ import "./deflate_raw.mjs";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
-import { deflateRawSync } from "node:zlib";
+import { constants, createInflateRaw, deflateRawSync } from "node:zlib";
 
 import { Base64Url, BytesOfBase64Url, Crc32, GameLink, IsLink, LevelsLink, LinkError, ReadLink,
-         TooLongWhy, MaxLinkChars } from "../../web/links.js";
+         TooLongWhy, MaxLinkBytes, MaxLinkChars, PieceBytes } from "../../web/links.js";
 
 const shipped = new Uint8Array(readFileSync(new URL("../../game/Chars/levels.txt", import.meta.url)));
 const tape = new Uint8Array(readFileSync(new URL("../solutions/shipped.tape", import.meta.url)));
@@ -120,5 +120,60 @@ test("a header no address could hold is changed; one a longer address holds is c
     const { kind: got, message } = await Refusal(hash);
     assert.equal(got, kind, `${what}: ${message}`);
     assert.match(message, words, what);
+  }
+});
+
+// An inflater as the browser's is: each piece written is unpacked whole at once, and all it
+// unpacks to waits to be read, however much that is. produced counts it.
+class GreedyInflater {
+  static produced = 0;
+  constructor() {
+    const inflater = createInflateRaw();
+    const out = [];
+    let failed = null;
+    inflater.on("data", (bytes) => out.push(bytes));
+    inflater.on("error", (error) => (failed = error));
+    const drained = (then) => (controller) => new Promise((resolve, reject) => then(() => {
+      if (failed) return reject(failed);
+      for (const bytes of out.splice(0)) {
+        GreedyInflater.produced += bytes.length;
+        controller.enqueue(new Uint8Array(bytes));
+      }
+      resolve();
+    }));
+    const through = new TransformStream({
+      transform: (chunk, controller) => drained((done) => {
+        inflater.write(chunk);
+        inflater.flush(constants.Z_SYNC_FLUSH, done);
+      })(controller),
+      flush: drained((done) => inflater.end(done)),
+    });
+    this.readable = through.readable;
+    this.writable = through.writable;
+  }
+}
+
+test("a link that unpacks to far more than it says is inflated no further than that", async (t) => {
+  // 64 MiB of zeros pack into 64 KB; the header says 1 MiB.
+  const bomb = new Uint8Array(64 << 20);
+  const packed = new Uint8Array(deflateRawSync(bomb));
+  const stated = 1 << 20;
+  const Real = globalThis.DecompressionStream;
+  globalThis.DecompressionStream = GreedyInflater;
+  try {
+    const { kind } = await Refusal(Crafted(packed.length, stated, 0, packed));
+    assert.equal(kind, "changed");
+    // No more was unpacked than the stated bytes and what one piece more unpacks to.
+    t.diagnostic(`${GreedyInflater.produced} bytes unpacked of ${bomb.length}`);
+    assert.ok(GreedyInflater.produced <= stated + 1100 * PieceBytes, `${GreedyInflater.produced}`);
+    // As many bytes as a link may hold, said as they are, read back whole, piece by piece.
+    const most = new Uint8Array(MaxLinkBytes);
+    const full = new Uint8Array(deflateRawSync(most));
+    const whole = await ReadLink(Crafted(full.length, most.length, Crc32(most), full));
+    assert.equal(whole.levels.length, MaxLinkBytes);
+    assert.ok(whole.levels.every((b) => b === 0));
+    assert.equal((await Refusal(Crafted(full.length, most.length + 1, 0, full))).kind, "changed");
+  } finally {
+    globalThis.DecompressionStream = Real;
   }
 });
