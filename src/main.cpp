@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "key_screen.h"
 #include "platform/backend.h"
 #include "platform/backends/headless_backend.h"
 #include "platform/backends/recording_backend.h"
@@ -22,7 +23,7 @@
 
 namespace {
 const char UsageText[] =
-    "usage: lairs [--levels FILE] [--record FILE.tape] [--dump FILE] [--whole-pixels]\n"
+    "usage: lairs [--levels FILE] [--record FILE.tape] [--dump FILE] [--whole-pixels] [--arrows]\n"
     "       lairs --watch FILE.tape [--levels FILE] [--speed N] [--dump FILE] [--whole-pixels]\n"
     "Plays Lairs in a window, in the working directory (which holds Chars/).\n"
     "  --levels FILE       play the levels of FILE in place of Chars/levels.txt, read exactly\n"
@@ -40,6 +41,9 @@ const char UsageText[] =
     "                      square of whole screen pixels, however much of the window or the\n"
     "                      full screen is left black (without it, a window that no whole\n"
     "                      multiple fills well shows the largest picture that fits, sharp)\n"
+    "  --arrows            in a level, the arrow keys and the keypad without NumLock walk\n"
+    "                      as 8, 2, 4 and 6 do (at the title and the end screen they stay\n"
+    "                      keys that move nothing)\n"
     "  --help              show this and leave\n";
 
 // A bad command line: what was wrong, then the usage, on stderr.
@@ -51,7 +55,7 @@ int Usage(const std::string& what) {
 struct Options {
     std::string Record, Watch, Dump, Levels;
     std::optional<double> Speed;
-    bool WholePixels = false;
+    bool WholePixels = false, Arrows = false;
 };
 
 // A speed: a number from a 64th (the slowest that - reaches while watching) to a million.
@@ -71,9 +75,10 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help") return 0;
-        if (arg == "--whole-pixels") {
-            if (o.WholePixels) return bad("--whole-pixels is given twice");
-            o.WholePixels = true;
+        if (arg == "--whole-pixels" || arg == "--arrows") {
+            bool& on = arg == "--arrows" ? o.Arrows : o.WholePixels;
+            if (on) return bad(arg + " is given twice");
+            on = true;
             continue;
         }
         if (arg == "--record" || arg == "--watch" || arg == "--dump" || arg == "--speed" ||
@@ -219,6 +224,8 @@ int main(int argc, char** argv) {
     double testSpeed = TestClockSpeed();
     window.SetClockSpeed(testSpeed);
     window.SetWholePixelsOnly(options.WholePixels);
+    window.SetArrowsWalk(options.Arrows);
+    window.ScreenOfKeys = ScreenTakingKeys;
     Dumper dump{{options.Dump}};
     Output record{options.Record};
     Tape tape;

@@ -75,6 +75,38 @@ TEST(WindowKeys, AltEnterAndF11BelongToTheWindow) {
     }
 }
 
+TEST(WindowKeys, ArrowsThatWalkTypeTheMovingDigits) {
+    struct Case {
+        const char* name;
+        SDL_Keysym key;
+        std::string chars;
+    };
+    const Case cases[] = {
+        {"Up", Key(SDLK_UP), "8"},
+        {"Down", Key(SDLK_DOWN), "2"},
+        {"Left", Key(SDLK_LEFT), "4"},
+        {"Right", Key(SDLK_RIGHT), "6"},
+        {"Ctrl+Down", Key(SDLK_DOWN, SDL_SCANCODE_DOWN, KMOD_LCTRL), "2"},
+        {"keypad 8 without NumLock", Key(SDLK_KP_8, SDL_SCANCODE_KP_8), "8"},
+        {"keypad 2 without NumLock", Key(SDLK_KP_2, SDL_SCANCODE_KP_2), "2"},
+        {"keypad 4 without NumLock", Key(SDLK_KP_4, SDL_SCANCODE_KP_4), "4"},
+        {"keypad 6 without NumLock", Key(SDLK_KP_6, SDL_SCANCODE_KP_6), "6"},
+        // The rest of the cursor keys and the function keys keep their two characters.
+        {"Home", Key(SDLK_HOME), Two(71)},
+        {"keypad 7 without NumLock", Key(SDLK_KP_7, SDL_SCANCODE_KP_7), Two(71)},
+        {"PgDn", Key(SDLK_PAGEDOWN), Two(81)},
+        {"F1", Key(SDLK_F1), Two(59)},
+        {"F10", Key(SDLK_F10), Two(68)},
+        {"Enter", Key(SDLK_RETURN), "\r"},
+        // With NumLock the keypad's digits come as text, as they always do.
+        {"keypad 2 with NumLock", Key(SDLK_KP_2, SDL_SCANCODE_KP_2, KMOD_NUM), ""},
+    };
+    for (const Case& c : cases) {
+        bool textFollows = c.key.mod & KMOD_NUM;
+        EXPECT_EQ(WalkingArrows(TranslateKeyDown(c.key, textFollows).Chars), c.chars) << c.name;
+    }
+}
+
 TEST(WindowKeys, TextKeepsPrintableAsciiOnly) {
     EXPECT_EQ(TranslateText("8"), "8");
     EXPECT_EQ(TranslateText("a B!~"), "a B!~");

@@ -145,6 +145,15 @@ struct SdlBackend::Window {
 
     // Watching a tape: the keys belong to the watcher, not to the game.
     bool Watching = false;
+    // The arrows walk in a level (--arrows).
+    bool ArrowsWalk = false;
+    // What the game is doing while the window takes events, and the last delay or frame end.
+    KeyMoment Moment = KeyMoment::Waiting, LastTimed = KeyMoment::Waiting;
+    std::function<KeyScreen(KeyMoment, KeyMoment)>* ScreenOfKeys = nullptr;
+    KeyScreen Screen() const {
+        return ScreenOfKeys && *ScreenOfKeys ? (*ScreenOfKeys)(Moment, LastTimed)
+                                             : KeyScreen::Title;
+    }
     // Hold() is showing the last screen; Done once it may return.
     bool Holding = false, HoldDone = false;
     std::function<void()>* OnClose = nullptr;
@@ -483,6 +492,11 @@ void SdlBackend::Window::KeyDown(const SDL_KeyboardEvent& key) {
         SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
         next.type == SDL_TEXTINPUT;
     KeyPress press = TranslateKeyDown(key.keysym, textFollows);
+    if (ArrowsWalk && !press.Chars.empty()) {
+        KeyScreen screen = Screen();
+        if (screen == KeyScreen::Intro || screen == KeyScreen::Play)
+            press.Chars = WalkingArrows(press.Chars);
+    }
     if (press.Fullscreen && !key.repeat) ToggleFullscreen();
     if (!press.Chars.empty()) TypeKey(press.Chars);
     DropText = press.DropText;
@@ -656,6 +670,8 @@ bool SdlBackend::Open() {
     w.Watching = watching;
     w.WholeOnly = wholePixelsOnly;
     w.OnClose = &OnClose;
+    w.ArrowsWalk = arrowsWalk;
+    w.ScreenOfKeys = &ScreenOfKeys;
     w.Pacing.Returned(Pacer::Call::Other);
     return true;
 }
@@ -677,6 +693,7 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
         return;
     }
     // Waiting for a key: asleep until an event comes.
+    w.Moment = KeyMoment::Waiting;
     w.Show(false);
     w.WaitForEvent(Pacer::Never);
     w.TakeEvents();
@@ -687,8 +704,10 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
 void SdlBackend::Delay(int ms) {
     if (!window) return;
     Window& w = *window;
+    w.Moment = KeyMoment::Delay;
     w.Await(w.Pacing.DelayBegins(ms), false);
     w.Pacing.Returned(Pacer::Call::Delay);
+    w.LastTimed = KeyMoment::Delay;
 }
 
 void SdlBackend::QuietDelays(int delays) {
@@ -707,8 +726,10 @@ void SdlBackend::FrameDone() {
     // waits and the picture is not to be drawn whole.
     bool mayRest = w.LookShown && KeysWaiting().empty() && !w.Stale;
     w.LookShown = false;
+    w.Moment = KeyMoment::Frame;
     w.Await(w.Pacing.FrameEnds(mayRest), true);
     w.Pacing.Returned(Pacer::Call::Frame);
+    w.LastTimed = KeyMoment::Frame;
 }
 
 void SdlBackend::End(int code) {
@@ -723,6 +744,11 @@ void SdlBackend::SetClockSpeed(double speed) {
 void SdlBackend::SetWatching(bool on) {
     watching = on;
     if (window) window->Watching = on;
+}
+
+void SdlBackend::SetArrowsWalk(bool on) {
+    arrowsWalk = on;
+    if (window) window->ArrowsWalk = on;
 }
 
 void SdlBackend::SetWholePixelsOnly(bool on) {

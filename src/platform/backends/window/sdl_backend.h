@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/keys/key_screens.h"
 
 class SdlBackend : public Backend {
   public:
@@ -45,6 +46,13 @@ class SdlBackend : public Backend {
     // full screen) they fill. Otherwise, where no whole multiple fills it well, the largest
     // picture that fits, drawn sharp (platform/screen/scaling.h).
     void SetWholePixelsOnly(bool on);
+    // The arrows that walk (lairs --arrows): in a level, its intro and play, the arrow keys and
+    // the keypad without NumLock type 8, 2, 4 and 6 (WalkingArrows in sdl_keys.h); at the title
+    // and the end screen they type what they always do. Off unless set.
+    void SetArrowsWalk(bool on);
+    // Which screen a key comes to, asked with the moment the window takes it at and the last
+    // delay or frame end before it (key_screens.h). Unset: the title, always.
+    std::function<KeyScreen(KeyMoment now, KeyMoment lastTimed)> ScreenOfKeys;
     // Shows the screen and takes events until the window is closed (or, watching, Escape);
     // then returns.
     void Hold();
@@ -58,4 +66,5 @@ class SdlBackend : public Backend {
     double clockSpeed = 1;
     bool watching = false;
     bool wholePixelsOnly = false;
+    bool arrowsWalk = false;
 };

@@ -15,5 +15,9 @@ struct KeyPress {
 // 75, Right 77, Home 71, End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68, F12 134).
 // Printable keys give nothing here: their characters come as text.
 KeyPress TranslateKeyDown(const SDL_Keysym& key, bool textFollows);
+// The arrows that walk (lairs --arrows): the chars a key press typed, with the arrow keys' and
+// the NumLock-off keypad's Up, Down, Left and Right (a 0 and 72, 80, 75 or 77) turned into the
+// digits that move the player, 8, 2, 4 and 6. Any other key as it was.
+std::string WalkingArrows(const std::string& chars);
 // Text input: printable ASCII only; other characters' bytes and control characters dropped.
 std::string TranslateText(const char* text);
