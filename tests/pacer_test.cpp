@@ -25,7 +25,7 @@ struct PacerTest : ::testing::Test {
     Pacer::Wait EndFrame(int64_t quiet = 0, bool mayRest = true) {
         pacer.QuietAhead(quiet);
         Pacer::Wait w = pacer.FrameEnds(mayRest);
-        if (!w.Late) t += pacer.RealUntil(w.Deadline);
+        if (!w.SleptThrough) t += pacer.RealUntil(w.Deadline);
         pacer.Returned(Pacer::Call::Frame);
         return w;
     }
@@ -38,7 +38,7 @@ TEST_F(PacerTest, FramesEndOnTheirOwnDeadlinesWhateverTheirWorkCost) {
         Pacer::Wait w = EndFrame();
         ASSERT_EQ(w.Deadline, FrameEnd(t0, n)) << "frame " << n;
         EXPECT_EQ(w.SleepUntil, w.Deadline);
-        EXPECT_FALSE(w.Late);
+        EXPECT_FALSE(w.SleptThrough);
     }
     // Three seconds to the nanosecond: no drift, no whole-millisecond steps.
     EXPECT_EQ(t, t0 + 3 * Second);
@@ -131,18 +131,18 @@ TEST_F(PacerTest, QuietFramesAreSleptThroughFromTheFrameEndAfterThePromise) {
     pacer.WokeAhead();
     pacer.Returned(Pacer::Call::Frame);
     for (int n = 3; n <= 100; ++n) {
-        ASSERT_TRUE(pacer.RunningLate()) << "frame " << n;
+        ASSERT_TRUE(pacer.RunningSleptThrough()) << "frame " << n;
         pacer.QuietAhead(100 - n);
         w = pacer.FrameEnds(true);
-        ASSERT_TRUE(w.Late) << "frame " << n;
+        ASSERT_TRUE(w.SleptThrough) << "frame " << n;
         ASSERT_EQ(w.Deadline, FrameEnd(t0, n));
         pacer.Returned(Pacer::Call::Frame);
     }
     // Frame 101 draws the new second when it always did, and ends on its own deadline.
-    EXPECT_FALSE(pacer.RunningLate());
-    t += Ms / 2; // the late frames' work
+    EXPECT_FALSE(pacer.RunningSleptThrough());
+    t += Ms / 2; // the slept-through frames' work
     w = EndFrame(100);
-    EXPECT_FALSE(w.Late);
+    EXPECT_FALSE(w.SleptThrough);
     EXPECT_EQ(w.Deadline, FrameEnd(t0, 101));
     EXPECT_EQ(w.SleepUntil, w.Deadline);
     // The frames count on from the same anchor: the sleep made nobody fall behind.
@@ -152,7 +152,7 @@ TEST_F(PacerTest, QuietFramesAreSleptThroughFromTheFrameEndAfterThePromise) {
 }
 
 // A backend that shows each frame whole as it ends (the page) sleeps from the frame end that
-// makes the promise: one wake-up a second standing still, the same frames late.
+// makes the promise: one wake-up a second standing still, the same frames slept through.
 TEST_F(PacerTest, ABackendShowingWholeFramesSleepsFromThePromiseItself) {
     int64_t t0 = BeginPlay();
     for (int second = 0; second < 3; ++second) {
@@ -160,21 +160,21 @@ TEST_F(PacerTest, ABackendShowingWholeFramesSleepsFromThePromiseItself) {
         // The frame that draws the second promises the 100 after it, and sleeps through them.
         pacer.QuietAhead(100);
         Pacer::Wait w = pacer.FrameEnds(true, true);
-        EXPECT_FALSE(w.Late);
+        EXPECT_FALSE(w.SleptThrough);
         EXPECT_EQ(w.Deadline, FrameEnd(t0, first));
         ASSERT_EQ(w.SleepUntil, FrameEnd(t0, first + 100)) << "second " << second;
         t = w.SleepUntil;
         pacer.WokeAhead();
         pacer.Returned(Pacer::Call::Frame);
         for (int64_t n = first + 1; n <= first + 100; ++n) {
-            ASSERT_TRUE(pacer.RunningLate()) << "frame " << n;
+            ASSERT_TRUE(pacer.RunningSleptThrough()) << "frame " << n;
             pacer.QuietAhead(first + 100 - n);
             w = pacer.FrameEnds(true, true);
-            ASSERT_TRUE(w.Late) << "frame " << n;
+            ASSERT_TRUE(w.SleptThrough) << "frame " << n;
             ASSERT_EQ(w.Deadline, FrameEnd(t0, n));
             pacer.Returned(Pacer::Call::Frame);
         }
-        EXPECT_FALSE(pacer.RunningLate());
+        EXPECT_FALSE(pacer.RunningSleptThrough());
     }
     // A key waits: no sleep.
     pacer.QuietAhead(100);
@@ -193,10 +193,10 @@ TEST_F(PacerTest, ABackendShowingWholeFramesSleepsFromThePromiseItself) {
     t = FrameEnd(t0, 1) + 3 * Ms;
     pacer.WokeAhead();
     pacer.Returned(Pacer::Call::Frame);
-    EXPECT_FALSE(pacer.RunningLate());
+    EXPECT_FALSE(pacer.RunningSleptThrough());
     pacer.QuietAhead(9);
     w = pacer.FrameEnds(false, true);
-    EXPECT_FALSE(w.Late);
+    EXPECT_FALSE(w.SleptThrough);
     EXPECT_EQ(w.Deadline, FrameEnd(t0, 2));
     EXPECT_EQ(w.SleepUntil, w.Deadline);
 }
@@ -215,7 +215,7 @@ TEST_F(PacerTest, AKeyDuringTheSleepEntersAtTheFrameEndWhoseTimeItCameIn) {
     for (;; ++n) {
         pacer.QuietAhead(500 - n);
         w = pacer.FrameEnds(true);
-        if (!w.Late) break;
+        if (!w.SleptThrough) break;
         pacer.Returned(Pacer::Call::Frame);
     }
     EXPECT_EQ(n, 41);
@@ -254,8 +254,8 @@ TEST_F(PacerTest, AKeyHeardLateEntersAtTheFrameEndBeforeItCame) {
         if (!c.firstOnTime) {
             EXPECT_FALSE(pacer.WokeAhead(c.earlier));
             pacer.Returned(Pacer::Call::Frame);
-            EXPECT_FALSE(pacer.RunningLate());
-            EXPECT_FALSE(pacer.FrameEnds(true).Late);
+            EXPECT_FALSE(pacer.RunningSleptThrough());
+            EXPECT_FALSE(pacer.FrameEnds(true).SleptThrough);
             pacer.Returned(Pacer::Call::Other);
             continue;
         }
@@ -266,7 +266,7 @@ TEST_F(PacerTest, AKeyHeardLateEntersAtTheFrameEndBeforeItCame) {
             pacer.QuietAhead(500 - n);
             w = pacer.FrameEnds(true);
             pacer.Returned(Pacer::Call::Frame);
-            if (!w.Late) break;
+            if (!w.SleptThrough) break;
         }
         EXPECT_EQ(n, c.firstOnTime);
         pacer.Returned(Pacer::Call::Other);
@@ -305,13 +305,13 @@ TEST_F(PacerTest, ASleepThatEndsFarTooLatePassesOnlyThePromisedFrames) {
     pacer.Returned(Pacer::Call::Frame);
     for (int n = 3; n <= 11; ++n) {
         pacer.QuietAhead(11 - n);
-        ASSERT_TRUE(pacer.FrameEnds(true).Late) << "frame " << n;
+        ASSERT_TRUE(pacer.FrameEnds(true).SleptThrough) << "frame " << n;
         pacer.Returned(Pacer::Call::Frame);
     }
     // Frame 12 changes the screen: far behind, it counts on from now.
     int64_t now = t;
     w = EndFrame(0);
-    EXPECT_FALSE(w.Late);
+    EXPECT_FALSE(w.SleptThrough);
     EXPECT_EQ(w.Deadline, now);
     EXPECT_EQ(EndFrame().Deadline, FrameEnd(now, 1));
 }
@@ -344,7 +344,7 @@ TEST_F(PacerTest, QuietDelaysAreSleptThroughAndAKeyEntersAtTheDelayEndItCameIn) 
     for (;; ++n) {
         pacer.QuietDelaysAhead(1000 - n);
         w = pacer.DelayBegins(200);
-        if (!w.Late) break;
+        if (!w.SleptThrough) break;
         ASSERT_EQ(w.Deadline, start + n * 200 * Ms);
         pacer.Returned(Pacer::Call::Delay);
     }
@@ -357,13 +357,13 @@ TEST_F(PacerTest, QuietDelaysAreSleptThroughAndAKeyEntersAtTheDelayEndItCameIn) 
     pacer.Returned(Pacer::Call::Delay);
     for (n = 252; n <= 1000; ++n) {
         pacer.QuietDelaysAhead(1000 - n);
-        ASSERT_TRUE(pacer.DelayBegins(200).Late) << "delay " << n;
+        ASSERT_TRUE(pacer.DelayBegins(200).SleptThrough) << "delay " << n;
         pacer.Returned(Pacer::Call::Delay);
     }
-    // Play that follows starts from here; no frame is late.
+    // Play that follows starts from here; no frame is slept through.
     pacer.Returned(Pacer::Call::Other);
     w = pacer.FrameEnds(true);
-    EXPECT_FALSE(w.Late);
+    EXPECT_FALSE(w.SleptThrough);
     EXPECT_EQ(w.Deadline, t + Second / 101);
 }
 } // namespace

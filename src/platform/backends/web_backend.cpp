@@ -137,7 +137,7 @@ bool WebBackend::Page::SleepAhead(const Pacer::Wait& wait) {
 // held; any other lets the held keys in, then sleeps through the quiet ones after it or waits
 // for its own end.
 void WebBackend::Page::Await(const Pacer::Wait& wait) {
-    if (wait.Late) return;
+    if (wait.SleptThrough) return;
     TypeHeld();
     if (!(wait.SleepUntil > wait.Deadline && SleepAhead(wait))) WaitUntil(wait.Deadline);
 }

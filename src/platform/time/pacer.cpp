@@ -56,7 +56,7 @@ int64_t Pacer::Deadline(int64_t frame) const {
     return anchorTime + (frame - anchorFrame) * NsPerSecond / FramesPerSecond;
 }
 
-int64_t Pacer::Behind() const {
+int64_t Pacer::CatchUpLimit() const {
     return static_cast<int64_t>(static_cast<double>(NsPerSecond / 4) * speed);
 }
 
@@ -75,13 +75,13 @@ Pacer::Wait Pacer::FrameEnds(bool mayRest, bool showsWhole) {
     Wait wait;
     wait.Deadline = wait.SleepUntil = Deadline(frames);
     if (slept && frames <= quietUntil && wait.Deadline <= wokeAt) {
-        wait.Late = true;
+        wait.SleptThrough = true;
         quietUntil = std::max(quietUntil, frames + quiet);
         return wait;
     }
     slept = false;
     int64_t now = Now();
-    if (now > wait.Deadline && now - wait.Deadline > Behind()) {
+    if (now > wait.Deadline && now - wait.Deadline > CatchUpLimit()) {
         // Too far behind to catch up: the frames count on from now.
         anchorTime = wait.Deadline = wait.SleepUntil = now;
         anchorFrame = frames;
@@ -105,7 +105,7 @@ bool Pacer::WokeAhead(int64_t earlier) {
     return true;
 }
 
-bool Pacer::RunningLate() const {
+bool Pacer::RunningSleptThrough() const {
     return last == Call::Frame && slept && frames + 1 <= quietUntil &&
            Deadline(frames + 1) <= wokeAt;
 }
@@ -129,7 +129,7 @@ Pacer::Wait Pacer::DelayBegins(int ms) {
     if (sleptDelays && promised && delayEnd + length <= wokeAt) {
         delayEnd += length;
         wait.Deadline = wait.SleepUntil = delayEnd;
-        wait.Late = true;
+        wait.SleptThrough = true;
         return wait;
     }
     bool afterSleep = sleptDelays;
@@ -137,7 +137,7 @@ Pacer::Wait Pacer::DelayBegins(int ms) {
     int64_t now = Now(), start = now;
     // The delay before this one ended at delayEnd; the drawing since then is part of this one.
     // After a sleep through quiet delays this one goes on from the last the sleep passed.
-    if (last == Call::Delay && ((afterSleep && promised) || now - delayEnd <= Behind()))
+    if (last == Call::Delay && ((afterSleep && promised) || now - delayEnd <= CatchUpLimit()))
         start = delayEnd;
     delayEnd = start + length;
     wait.Deadline = wait.SleepUntil = delayEnd;

@@ -13,9 +13,9 @@
 // Sleeping through quiet frames: a frame that ran to its end may say how many frames after it
 // change nothing on the screen unless a key comes (QuietAhead). The frame end after such a
 // promise may then sleep until the end of the last quiet frame instead of its own, waking
-// early for a key; the frames whose ends the sleep passed are then late: they end at once, in
-// order, taking no events and showing nothing, and the first frame end the sleep did not pass
-// takes the events as it always does. What wakes the sleep came a little before the backend
+// early for a key; the frames whose ends the sleep passed are then slept through: they end at
+// once, in order, taking no events and showing nothing, and the first frame end the sleep did not
+// pass takes the events as it always does. What wakes the sleep came a little before the backend
 // hears of it, and a frame end that does not sleep looks at the events a little after its own
 // time: the backend says how much earlier it came, and the frame ends before that are the ones
 // passed. So a key typed during the sleep enters at the very frame end it would have entered at
@@ -70,7 +70,7 @@ class Pacer {
         int64_t SleepUntil = 0;
         // A frame (a delay) whose end a sleep passed: it ends at once, takes no events, shows
         // nothing.
-        bool Late = false;
+        bool SleptThrough = false;
     };
     // A frame has ended. mayRest: the backend holds nothing back that must be shown before
     // a sleep (no key waiting, the frame's look shown, nothing redrawn whole). showsWhole: it
@@ -79,12 +79,12 @@ class Pacer {
     Wait FrameEnds(bool mayRest, bool showsWhole = false);
     // A sleep through quiet frames (delays) ended now (a key came, something else did, or it
     // ran out), for something that came earlier real nanoseconds ago. When that lies at or
-    // past the frame's (delay's) own end, the quiet ones whose ends lie before it are late:
-    // true. Otherwise false, and nothing changes: what came did so within the frame's
+    // past the frame's (delay's) own end, the quiet ones whose ends lie before it are slept
+    // through: true. Otherwise false, and nothing changes: what came did so within the frame's
     // (delay's) own time, and the frame ends as any other, taking the events.
     bool WokeAhead(int64_t earlier = 0);
-    // The frame now running is a late one (its look shows nothing).
-    bool RunningLate() const;
+    // The frame now running is one a sleep passed (its look shows nothing).
+    bool RunningSleptThrough() const;
 
     // Before a delay: the next delays delays, as long as it, follow it with nothing drawn.
     // Holds for the next DelayBegins only.
@@ -99,7 +99,7 @@ class Pacer {
   private:
     int64_t Deadline(int64_t frame) const;
     // A quarter of a real second on the game's clock.
-    int64_t Behind() const;
+    int64_t CatchUpLimit() const;
 
     Clock real;
     double speed = 1;
@@ -114,7 +114,7 @@ class Pacer {
     // Said before the frame end to come; the last frame promised to change nothing.
     int64_t quietAhead = 0, quietUntil = 0;
     // After a sleep through quiet frames: it ended at wokeAt, and the frames up to quietUntil
-    // that end by then are late.
+    // that end by then are slept through.
     bool slept = false;
     int64_t wokeAt = 0;
     // The same for delays, counted from 1.

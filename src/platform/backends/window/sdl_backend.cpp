@@ -118,11 +118,11 @@ struct SdlBackend::Window {
 
     // When the events were last taken from the system (real nanoseconds).
     int64_t EventsTaken = 0;
-    // How late a frame's (delay's) timer wakes the window, and how late after its end the
-    // window has then looked at the events, in real nanoseconds: running means.
-    int64_t TimerLate = 0, LookLate = 0;
-    void NoteLateness(int64_t at, int64_t woke);
-    int64_t HeardLate() const;
+    // How long after a frame's (delay's) end its timer wakes the window, and how long after that
+    // end the window has looked at the events, in real nanoseconds: running means.
+    int64_t TimerLag = 0, LookLag = 0;
+    void NoteLags(int64_t at, int64_t woke);
+    int64_t HearingLag() const;
     // An event the wait for one took out of SDL's queue, handled before the rest.
     SDL_Event Stashed{};
     bool HasStashed = false;
@@ -514,10 +514,10 @@ void SdlBackend::Window::ToggleFullscreen() {
 
 // Until the clock reaches deadline, with one timer; then the events that came meanwhile are
 // taken, and the picture is drawn again if the window lost it. A frame already past its end
-// takes the events only if they were taken a real millisecond ago or more (not a late frame
-// right after its wait): asking the system costs more than anything that can have come since.
-// While the clock stands still (a watched tape paused) the wait is for events only. frameEnd:
-// the wait ends a play frame.
+// takes the events only if they were taken a real millisecond ago or more (not a frame run
+// back to back right after its wait): asking the system costs more than anything that can have come
+// since. While the clock stands still (a watched tape paused) the wait is for events only.
+// frameEnd: the wait ends a play frame.
 void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
     for (;;) {
         if (Pacing.Paused()) {
@@ -531,7 +531,7 @@ void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
             SleepUntilReal(at);
             int64_t woke = RealNs();
             TakeEvents();
-            NoteLateness(at, woke);
+            NoteLags(at, woke);
         } else if (now - EventsTaken >= NsPerMs) {
             TakeEvents();
         }
@@ -541,7 +541,7 @@ void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
 }
 
 // The sleep through quiet frames (delays): until they are over or an event comes. True when
-// it ended at or past the frame's (delay's) own end, the event (which came HeardLate before
+// it ended at or past the frame's (delay's) own end, the event (which came HearingLag before
 // the wake) too: those whose ends it passed then end at once, and the event waits for the
 // first end it did not pass. An event within the wait's own time is taken at once, as at any
 // frame or delay end; a key ends the sleep (the next frame reads it, and a recording writes
@@ -549,7 +549,8 @@ void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
 bool SdlBackend::Window::SleepAhead(const Pacer::Wait& wait) {
     for (;;) {
         bool woken = WaitForEvent(wait.SleepUntil);
-        if (Pacing.Now() >= wait.Deadline && Pacing.WokeAhead(woken ? HeardLate() : 0)) return true;
+        if (Pacing.Now() >= wait.Deadline && Pacing.WokeAhead(woken ? HearingLag() : 0))
+            return true;
         TakeEvents();
         if (Stale || Pacing.Paused() || !KeysWaiting().empty()) return false;
     }
@@ -559,28 +560,28 @@ bool SdlBackend::Window::SleepAhead(const Pacer::Wait& wait) {
 // shows the picture when due, then sleeps through the quiet ones after it or waits for its
 // own end. frameEnd: it ends a play frame.
 void SdlBackend::Window::Await(const Pacer::Wait& wait, bool frameEnd) {
-    if (wait.Late) return;
+    if (wait.SleptThrough) return;
     if (ShowDue()) Show(frameEnd);
     if (!(wait.SleepUntil > wait.Deadline && SleepAhead(wait))) WaitUntil(wait.Deadline, frameEnd);
 }
 
 // A timed frame (delay) end: its timer, due at the real clock's at, woke the window at woke,
 // and the events have just been taken.
-void SdlBackend::Window::NoteLateness(int64_t at, int64_t woke) {
+void SdlBackend::Window::NoteLags(int64_t at, int64_t woke) {
     // A wait the machine held up much longer says nothing of the usual lateness.
     auto note = [](int64_t& mean, int64_t late) {
         mean += (std::clamp<int64_t>(late, 0, 2 * NsPerMs) - mean) / 8;
     };
-    note(TimerLate, woke - at);
-    note(LookLate, EventsTaken - at);
+    note(TimerLag, woke - at);
+    note(LookLag, EventsTaken - at);
 }
 
 // How long before the window heard of it an event that woke a sleep came: without the sleep,
-// the frame end just before it would have looked at the events LookLate after its own time
+// the frame end just before it would have looked at the events LookLag after its own time
 // and found it there, had it come by then; and the event took about as long to wake the window
 // as a timer takes. At most a millisecond.
-int64_t SdlBackend::Window::HeardLate() const {
-    return std::min(TimerLate + LookLate, NsPerMs);
+int64_t SdlBackend::Window::HearingLag() const {
+    return std::min(TimerLag + LookLag, NsPerMs);
 }
 
 SdlBackend::SdlBackend() = default;
@@ -686,7 +687,7 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
         // passed, which draws nothing new. It takes no events: keys enter the buffer only
         // where a tape can type them, at a frame's end, a delay's end and while the game waits
         // for a key.
-        if (!w.Pacing.RunningLate() && w.ShowDue()) {
+        if (!w.Pacing.RunningSleptThrough() && w.ShowDue()) {
             w.Show(false);
             w.LookShown = true;
         }
