@@ -9,7 +9,7 @@
 namespace {
 constexpr int64_t Ms = 1'000'000, Second = 1'000'000'000;
 // The end of frame n of play that began at t0.
-int64_t FrameEnd(int64_t t0, int64_t n) {
+int64_t FrameDeadline(int64_t t0, int64_t n) {
     return t0 + n * Second / 101;
 }
 
@@ -22,9 +22,9 @@ struct PacerTest : ::testing::Test {
         return t;
     }
     // A frame end waited for as a backend waits: until its deadline, or at once when past it.
-    Pacer::Wait EndFrame(int64_t quiet = 0, bool mayRest = true) {
+    Pacer::Wait AwaitFrame(int64_t quiet = 0, bool mayRest = true) {
         pacer.QuietAhead(quiet);
-        Pacer::Wait w = pacer.FrameEnds(mayRest);
+        Pacer::Wait w = pacer.FrameWait(mayRest);
         if (!w.SleptThrough) t += pacer.RealUntil(w.Deadline);
         pacer.Returned(Pacer::Call::Frame);
         return w;
@@ -35,8 +35,8 @@ TEST_F(PacerTest, FramesEndOnTheirOwnDeadlinesWhateverTheirWorkCost) {
     int64_t t0 = BeginPlay();
     for (int n = 1; n <= 303; ++n) {
         t += (n % 7) * Ms / 3; // the frame's own work, up to 2 ms
-        Pacer::Wait w = EndFrame();
-        ASSERT_EQ(w.Deadline, FrameEnd(t0, n)) << "frame " << n;
+        Pacer::Wait w = AwaitFrame();
+        ASSERT_EQ(w.Deadline, FrameDeadline(t0, n)) << "frame " << n;
         EXPECT_EQ(w.SleepUntil, w.Deadline);
         EXPECT_FALSE(w.SleptThrough);
     }
@@ -46,42 +46,42 @@ TEST_F(PacerTest, FramesEndOnTheirOwnDeadlinesWhateverTheirWorkCost) {
 
 TEST_F(PacerTest, ALateFrameIsCaughtUpButAQuarterSecondBehindCountsOnFromNow) {
     int64_t t0 = BeginPlay();
-    EndFrame();
+    AwaitFrame();
     t += 200 * Ms; // a slow frame: 20 frames behind, caught up back to back
-    Pacer::Wait w = EndFrame();
-    EXPECT_EQ(w.Deadline, FrameEnd(t0, 2));
-    EXPECT_EQ(EndFrame().Deadline, FrameEnd(t0, 3));
+    Pacer::Wait w = AwaitFrame();
+    EXPECT_EQ(w.Deadline, FrameDeadline(t0, 2));
+    EXPECT_EQ(AwaitFrame().Deadline, FrameDeadline(t0, 3));
     t += 300 * Ms; // too far behind
     int64_t late = t;
-    w = EndFrame();
+    w = AwaitFrame();
     EXPECT_EQ(w.Deadline, late);
-    EXPECT_EQ(EndFrame().Deadline, FrameEnd(late, 1));
+    EXPECT_EQ(AwaitFrame().Deadline, FrameDeadline(late, 1));
 }
 
 TEST_F(PacerTest, PlayAfterADelayOrAKeyWaitStartsWhereThatCallReturned) {
     BeginPlay();
-    EndFrame();
-    EndFrame();
+    AwaitFrame();
+    AwaitFrame();
     t += 5 * Second;
     pacer.Returned(Pacer::Call::Delay);
     int64_t t0 = t;
     t += 3 * Ms; // the frame's work
-    EXPECT_EQ(EndFrame().Deadline, FrameEnd(t0, 1));
+    EXPECT_EQ(AwaitFrame().Deadline, FrameDeadline(t0, 1));
 }
 
 TEST_F(PacerTest, DelaysInARowAddUpUnlessTheOneBeforeEndedFarBehind) {
     int64_t start = t;
-    int64_t end = pacer.DelayBegins(200).Deadline;
+    int64_t end = pacer.DelayWait(200).Deadline;
     EXPECT_EQ(end, start + 200 * Ms);
     t = end + 3 * Ms; // woke late, then drew
     pacer.Returned(Pacer::Call::Delay);
-    EXPECT_EQ(pacer.DelayBegins(200).Deadline, start + 400 * Ms);
+    EXPECT_EQ(pacer.DelayWait(200).Deadline, start + 400 * Ms);
     t = start + 400 * Ms + Second;
     pacer.Returned(Pacer::Call::Delay);
-    EXPECT_EQ(pacer.DelayBegins(200).Deadline, t + 200 * Ms);
+    EXPECT_EQ(pacer.DelayWait(200).Deadline, t + 200 * Ms);
     // After anything else a delay counts from now.
     pacer.Returned(Pacer::Call::Frame);
-    EXPECT_EQ(pacer.DelayBegins(0).Deadline, t);
+    EXPECT_EQ(pacer.DelayWait(0).Deadline, t);
 }
 
 TEST_F(PacerTest, TheClockRunsAtItsSpeedAndTheQuarterSecondIsARealOne) {
@@ -97,11 +97,11 @@ TEST_F(PacerTest, TheClockRunsAtItsSpeedAndTheQuarterSecondIsARealOne) {
     // second: still caught up.
     int64_t t0 = pacer.Now();
     pacer.Returned(Pacer::Call::Other);
-    EndFrame();
+    AwaitFrame();
     t += 200 * Ms;
-    EXPECT_EQ(EndFrame().Deadline, FrameEnd(t0, 2));
+    EXPECT_EQ(AwaitFrame().Deadline, FrameDeadline(t0, 2));
     t += 300 * Ms; // 3 s of its clock
-    EXPECT_EQ(EndFrame().Deadline, pacer.Now());
+    EXPECT_EQ(AwaitFrame().Deadline, pacer.Now());
 
     pacer.SetClock(10, true);
     int64_t held = pacer.Now();
@@ -121,34 +121,34 @@ TEST_F(PacerTest, TheClockRunsAtItsSpeedAndTheQuarterSecondIsARealOne) {
 TEST_F(PacerTest, QuietFramesAreSleptThroughFromTheFrameEndAfterThePromise) {
     int64_t t0 = BeginPlay();
     // Frame 1 promises frames 2..100; its own end shows what it held back first.
-    Pacer::Wait w = EndFrame(99);
+    Pacer::Wait w = AwaitFrame(99);
     EXPECT_EQ(w.SleepUntil, w.Deadline);
     pacer.QuietAhead(98);
-    w = pacer.FrameEnds(true);
-    EXPECT_EQ(w.Deadline, FrameEnd(t0, 2));
-    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 100));
+    w = pacer.FrameWait(true);
+    EXPECT_EQ(w.Deadline, FrameDeadline(t0, 2));
+    EXPECT_EQ(w.SleepUntil, FrameDeadline(t0, 100));
     t = w.SleepUntil; // no key came
     pacer.WokeAhead();
     pacer.Returned(Pacer::Call::Frame);
     for (int n = 3; n <= 100; ++n) {
         ASSERT_TRUE(pacer.RunningSleptThrough()) << "frame " << n;
         pacer.QuietAhead(100 - n);
-        w = pacer.FrameEnds(true);
+        w = pacer.FrameWait(true);
         ASSERT_TRUE(w.SleptThrough) << "frame " << n;
-        ASSERT_EQ(w.Deadline, FrameEnd(t0, n));
+        ASSERT_EQ(w.Deadline, FrameDeadline(t0, n));
         pacer.Returned(Pacer::Call::Frame);
     }
     // Frame 101 draws the new second when it always did, and ends on its own deadline.
     EXPECT_FALSE(pacer.RunningSleptThrough());
     t += Ms / 2; // the slept-through frames' work
-    w = EndFrame(100);
+    w = AwaitFrame(100);
     EXPECT_FALSE(w.SleptThrough);
-    EXPECT_EQ(w.Deadline, FrameEnd(t0, 101));
+    EXPECT_EQ(w.Deadline, FrameDeadline(t0, 101));
     EXPECT_EQ(w.SleepUntil, w.Deadline);
     // The frames count on from the same anchor: the sleep made nobody fall behind.
-    w = EndFrame(99);
-    EXPECT_EQ(w.Deadline, FrameEnd(t0, 102));
-    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 201));
+    w = AwaitFrame(99);
+    EXPECT_EQ(w.Deadline, FrameDeadline(t0, 102));
+    EXPECT_EQ(w.SleepUntil, FrameDeadline(t0, 201));
 }
 
 // A backend that shows each frame whole as it ends (the page) sleeps from the frame end that
@@ -159,67 +159,67 @@ TEST_F(PacerTest, ABackendShowingWholeFramesSleepsFromThePromiseItself) {
         int64_t first = 1 + 101 * second;
         // The frame that draws the second promises the 100 after it, and sleeps through them.
         pacer.QuietAhead(100);
-        Pacer::Wait w = pacer.FrameEnds(true, true);
+        Pacer::Wait w = pacer.FrameWait(true, true);
         EXPECT_FALSE(w.SleptThrough);
-        EXPECT_EQ(w.Deadline, FrameEnd(t0, first));
-        ASSERT_EQ(w.SleepUntil, FrameEnd(t0, first + 100)) << "second " << second;
+        EXPECT_EQ(w.Deadline, FrameDeadline(t0, first));
+        ASSERT_EQ(w.SleepUntil, FrameDeadline(t0, first + 100)) << "second " << second;
         t = w.SleepUntil;
         pacer.WokeAhead();
         pacer.Returned(Pacer::Call::Frame);
         for (int64_t n = first + 1; n <= first + 100; ++n) {
             ASSERT_TRUE(pacer.RunningSleptThrough()) << "frame " << n;
             pacer.QuietAhead(first + 100 - n);
-            w = pacer.FrameEnds(true, true);
+            w = pacer.FrameWait(true, true);
             ASSERT_TRUE(w.SleptThrough) << "frame " << n;
-            ASSERT_EQ(w.Deadline, FrameEnd(t0, n));
+            ASSERT_EQ(w.Deadline, FrameDeadline(t0, n));
             pacer.Returned(Pacer::Call::Frame);
         }
         EXPECT_FALSE(pacer.RunningSleptThrough());
     }
     // A key waits: no sleep.
     pacer.QuietAhead(100);
-    Pacer::Wait w = pacer.FrameEnds(false, true);
-    EXPECT_EQ(w.Deadline, FrameEnd(t0, 304));
+    Pacer::Wait w = pacer.FrameWait(false, true);
+    EXPECT_EQ(w.Deadline, FrameDeadline(t0, 304));
     EXPECT_EQ(w.SleepUntil, w.Deadline);
     pacer.Returned(Pacer::Call::Frame);
     // After a delay too the first frame end may sleep.
     pacer.Returned(Pacer::Call::Delay);
     t0 = t;
     pacer.QuietAhead(10);
-    w = pacer.FrameEnds(true, true);
-    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 11));
+    w = pacer.FrameWait(true, true);
+    EXPECT_EQ(w.SleepUntil, FrameDeadline(t0, 11));
     // A key 3 ms into the frame after the promise: no frame end was passed, and that frame
     // takes the key at its own end, as it would have without the sleep.
-    t = FrameEnd(t0, 1) + 3 * Ms;
+    t = FrameDeadline(t0, 1) + 3 * Ms;
     pacer.WokeAhead();
     pacer.Returned(Pacer::Call::Frame);
     EXPECT_FALSE(pacer.RunningSleptThrough());
     pacer.QuietAhead(9);
-    w = pacer.FrameEnds(false, true);
+    w = pacer.FrameWait(false, true);
     EXPECT_FALSE(w.SleptThrough);
-    EXPECT_EQ(w.Deadline, FrameEnd(t0, 2));
+    EXPECT_EQ(w.Deadline, FrameDeadline(t0, 2));
     EXPECT_EQ(w.SleepUntil, w.Deadline);
 }
 
 TEST_F(PacerTest, AKeyDuringTheSleepEntersAtTheFrameEndWhoseTimeItCameIn) {
     int64_t t0 = BeginPlay();
-    EndFrame(499);
+    AwaitFrame(499);
     pacer.QuietAhead(498);
-    Pacer::Wait w = pacer.FrameEnds(true);
-    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 500));
+    Pacer::Wait w = pacer.FrameWait(true);
+    EXPECT_EQ(w.SleepUntil, FrameDeadline(t0, 500));
     // The key comes 3 ms into frame 41: frames 3..40 have ended by then, frame 41 not.
-    t = FrameEnd(t0, 40) + 3 * Ms;
+    t = FrameDeadline(t0, 40) + 3 * Ms;
     pacer.WokeAhead();
     pacer.Returned(Pacer::Call::Frame);
     int n = 3;
     for (;; ++n) {
         pacer.QuietAhead(500 - n);
-        w = pacer.FrameEnds(true);
+        w = pacer.FrameWait(true);
         if (!w.SleptThrough) break;
         pacer.Returned(Pacer::Call::Frame);
     }
     EXPECT_EQ(n, 41);
-    EXPECT_EQ(w.Deadline, FrameEnd(t0, 41));
+    EXPECT_EQ(w.Deadline, FrameDeadline(t0, 41));
     EXPECT_GT(w.Deadline, t);
 }
 
@@ -246,16 +246,16 @@ TEST_F(PacerTest, AKeyHeardLateEntersAtTheFrameEndBeforeItCame) {
         pacer.SetClock(c.speed, false);
         BeginPlay();
         int64_t t0 = pacer.Now();
-        EndFrame(499);
+        AwaitFrame(499);
         pacer.QuietAhead(498);
-        Pacer::Wait w = pacer.FrameEnds(true);
-        ASSERT_EQ(w.Deadline, FrameEnd(t0, 2));
-        t = pacer.RealAt(FrameEnd(t0, 40) + c.heard);
+        Pacer::Wait w = pacer.FrameWait(true);
+        ASSERT_EQ(w.Deadline, FrameDeadline(t0, 2));
+        t = pacer.RealAt(FrameDeadline(t0, 40) + c.heard);
         if (!c.firstOnTime) {
             EXPECT_FALSE(pacer.WokeAhead(c.earlier));
             pacer.Returned(Pacer::Call::Frame);
             EXPECT_FALSE(pacer.RunningSleptThrough());
-            EXPECT_FALSE(pacer.FrameEnds(true).SleptThrough);
+            EXPECT_FALSE(pacer.FrameWait(true).SleptThrough);
             pacer.Returned(Pacer::Call::Other);
             continue;
         }
@@ -264,7 +264,7 @@ TEST_F(PacerTest, AKeyHeardLateEntersAtTheFrameEndBeforeItCame) {
         int n = 3;
         for (; n < 500; ++n) {
             pacer.QuietAhead(500 - n);
-            w = pacer.FrameEnds(true);
+            w = pacer.FrameWait(true);
             pacer.Returned(Pacer::Call::Frame);
             if (!w.SleptThrough) break;
         }
@@ -276,51 +276,51 @@ TEST_F(PacerTest, AKeyHeardLateEntersAtTheFrameEndBeforeItCame) {
 TEST_F(PacerTest, NoSleepWithoutAPromiseForThisFrameOrWhenTheBackendHoldsSomething) {
     BeginPlay();
     // No promise made by the frame before.
-    Pacer::Wait w = EndFrame(50);
+    Pacer::Wait w = AwaitFrame(50);
     EXPECT_EQ(w.SleepUntil, w.Deadline);
     // Promised, but a key waits (or the look was not shown).
-    w = EndFrame(49, false);
+    w = AwaitFrame(49, false);
     EXPECT_EQ(w.SleepUntil, w.Deadline);
     // Promised, and nothing is promised after it.
-    w = EndFrame(0);
+    w = AwaitFrame(0);
     EXPECT_EQ(w.SleepUntil, w.Deadline);
-    w = EndFrame(10);
+    w = AwaitFrame(10);
     EXPECT_EQ(w.SleepUntil, w.Deadline);
     // A promise does not outlive play: after a delay the first frame end never sleeps.
     pacer.Returned(Pacer::Call::Delay);
-    w = EndFrame(10);
+    w = AwaitFrame(10);
     EXPECT_EQ(w.SleepUntil, w.Deadline);
-    w = EndFrame(9);
+    w = AwaitFrame(9);
     EXPECT_GT(w.SleepUntil, w.Deadline);
 }
 
 TEST_F(PacerTest, ASleepThatEndsFarTooLatePassesOnlyThePromisedFrames) {
     int64_t t0 = BeginPlay();
-    EndFrame(10);
+    AwaitFrame(10);
     pacer.QuietAhead(9);
-    Pacer::Wait w = pacer.FrameEnds(true);
-    EXPECT_EQ(w.SleepUntil, FrameEnd(t0, 11));
+    Pacer::Wait w = pacer.FrameWait(true);
+    EXPECT_EQ(w.SleepUntil, FrameDeadline(t0, 11));
     t += 3600 * Second; // the machine slept
     pacer.WokeAhead();
     pacer.Returned(Pacer::Call::Frame);
     for (int n = 3; n <= 11; ++n) {
         pacer.QuietAhead(11 - n);
-        ASSERT_TRUE(pacer.FrameEnds(true).SleptThrough) << "frame " << n;
+        ASSERT_TRUE(pacer.FrameWait(true).SleptThrough) << "frame " << n;
         pacer.Returned(Pacer::Call::Frame);
     }
     // Frame 12 changes the screen: far behind, it counts on from now.
     int64_t now = t;
-    w = EndFrame(0);
+    w = AwaitFrame(0);
     EXPECT_FALSE(w.SleptThrough);
     EXPECT_EQ(w.Deadline, now);
-    EXPECT_EQ(EndFrame().Deadline, FrameEnd(now, 1));
+    EXPECT_EQ(AwaitFrame().Deadline, FrameDeadline(now, 1));
 }
 
 TEST_F(PacerTest, ASpeedChangeDuringTheSleepShortensItsRealTime) {
     BeginPlay();
-    EndFrame(200);
+    AwaitFrame(200);
     pacer.QuietAhead(199);
-    Pacer::Wait w = pacer.FrameEnds(true);
+    Pacer::Wait w = pacer.FrameWait(true);
     int64_t left = pacer.RealUntil(w.SleepUntil);
     EXPECT_NEAR(static_cast<double>(left), 200.0 * Second / 101, Ms);
     pacer.SetClock(1000, false);
@@ -333,7 +333,7 @@ namespace {
 TEST_F(PacerTest, QuietDelaysAreSleptThroughAndAKeyEntersAtTheDelayEndItCameIn) {
     int64_t start = t;
     pacer.QuietDelaysAhead(999);
-    Pacer::Wait w = pacer.DelayBegins(200);
+    Pacer::Wait w = pacer.DelayWait(200);
     EXPECT_EQ(w.Deadline, start + 200 * Ms);
     EXPECT_EQ(w.SleepUntil, start + 200 * Second);
     // A key 50.1 s in: the delays that ended by then end at once, the 251st takes the key.
@@ -343,7 +343,7 @@ TEST_F(PacerTest, QuietDelaysAreSleptThroughAndAKeyEntersAtTheDelayEndItCameIn) 
     int n = 2;
     for (;; ++n) {
         pacer.QuietDelaysAhead(1000 - n);
-        w = pacer.DelayBegins(200);
+        w = pacer.DelayWait(200);
         if (!w.SleptThrough) break;
         ASSERT_EQ(w.Deadline, start + n * 200 * Ms);
         pacer.Returned(Pacer::Call::Delay);
@@ -357,12 +357,12 @@ TEST_F(PacerTest, QuietDelaysAreSleptThroughAndAKeyEntersAtTheDelayEndItCameIn) 
     pacer.Returned(Pacer::Call::Delay);
     for (n = 252; n <= 1000; ++n) {
         pacer.QuietDelaysAhead(1000 - n);
-        ASSERT_TRUE(pacer.DelayBegins(200).SleptThrough) << "delay " << n;
+        ASSERT_TRUE(pacer.DelayWait(200).SleptThrough) << "delay " << n;
         pacer.Returned(Pacer::Call::Delay);
     }
     // Play that follows starts from here; no frame is slept through.
     pacer.Returned(Pacer::Call::Other);
-    w = pacer.FrameEnds(true);
+    w = pacer.FrameWait(true);
     EXPECT_FALSE(w.SleptThrough);
     EXPECT_EQ(w.Deadline, t + Second / 101);
 }

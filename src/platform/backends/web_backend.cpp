@@ -185,7 +185,7 @@ void WebBackend::Delay(int ms) {
     if (!page) return;
     Page& p = *page;
     p.KeyWaiting = false;
-    p.Await(p.Pacing.DelayBegins(ms));
+    p.Await(p.Pacing.DelayWait(ms));
     p.Pacing.Returned(Pacer::Call::Delay);
 }
 
@@ -204,7 +204,7 @@ void WebBackend::FrameDone() {
     p.KeyWaiting = false;
     // The page shows the frame as it ends, before any sleep, and holds nothing back for the
     // next frame's look: the frame that promises quiet frames may sleep through them at once.
-    p.Await(p.Pacing.FrameEnds(KeysWaiting().empty() && p.Held.empty(), true));
+    p.Await(p.Pacing.FrameWait(KeysWaiting().empty() && p.Held.empty(), true));
     p.Pacing.Returned(Pacer::Call::Frame);
 }
 

@@ -60,7 +60,7 @@ int64_t Pacer::CatchUpLimit() const {
     return static_cast<int64_t>(static_cast<double>(NsPerSecond / 4) * speed);
 }
 
-Pacer::Wait Pacer::FrameEnds(bool mayRest, bool showsWhole) {
+Pacer::Wait Pacer::FrameWait(bool mayRest, bool showsWhole) {
     waiting = Call::Frame;
     ++frames;
     int64_t quiet = quietAhead;
@@ -114,7 +114,7 @@ void Pacer::QuietDelaysAhead(int64_t n) {
     quietDelaysAhead = std::clamp<int64_t>(n, 0, MaxQuietFrames);
 }
 
-Pacer::Wait Pacer::DelayBegins(int ms) {
+Pacer::Wait Pacer::DelayWait(int ms) {
     waiting = Call::Delay;
     ++delays;
     int64_t quiet = quietDelaysAhead;

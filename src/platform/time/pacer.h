@@ -59,7 +59,7 @@ class Pacer {
     int64_t RealAt(int64_t t) const;
 
     // Before a frame ends: the next frames frames change nothing on the screen unless a key
-    // comes. Holds for the next FrameEnds only; none said is 0.
+    // comes. Holds for the next FrameWait only; none said is 0.
     void QuietAhead(int64_t frames);
 
     struct Wait {
@@ -72,11 +72,11 @@ class Pacer {
         // nothing.
         bool SleptThrough = false;
     };
-    // A frame has ended. mayRest: the backend holds nothing back that must be shown before
-    // a sleep (no key waiting, the frame's look shown, nothing redrawn whole). showsWhole: it
-    // shows the frame as it ends before any sleep, so the frame that makes a promise may
-    // sleep at once.
-    Wait FrameEnds(bool mayRest, bool showsWhole = false);
+    // A frame's work is done: the wait for its end (its deadline, and how long it may sleep).
+    // mayRest: the backend holds nothing back that must be shown before a sleep (no key
+    // waiting, the frame's look shown, nothing redrawn whole). showsWhole: it shows the frame
+    // as it ends before any sleep, so the frame that makes a promise may sleep at once.
+    Wait FrameWait(bool mayRest, bool showsWhole = false);
     // A sleep through quiet frames (delays) ended now (a key came, something else did, or it
     // ran out), for something that came earlier real nanoseconds ago. When that lies at or
     // past the frame's (delay's) own end, the quiet ones whose ends lie before it are slept
@@ -87,10 +87,10 @@ class Pacer {
     bool RunningSleptThrough() const;
 
     // Before a delay: the next delays delays, as long as it, follow it with nothing drawn.
-    // Holds for the next DelayBegins only.
+    // Holds for the next DelayWait only.
     void QuietDelaysAhead(int64_t delays);
     // A delay of ms begins: its end on the game's clock, and how long it may sleep.
-    Wait DelayBegins(int ms);
+    Wait DelayWait(int ms);
 
     enum class Call { Other, Frame, Delay };
     // A blocking call returns now: a frame end, a delay, or anything else (a key wait).

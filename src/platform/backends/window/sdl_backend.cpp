@@ -706,7 +706,7 @@ void SdlBackend::Delay(int ms) {
     if (!window) return;
     Window& w = *window;
     w.Moment = KeyMoment::Delay;
-    w.Await(w.Pacing.DelayBegins(ms), false);
+    w.Await(w.Pacing.DelayWait(ms), false);
     w.Pacing.Returned(Pacer::Call::Delay);
     w.LastTimed = KeyMoment::Delay;
 }
@@ -728,7 +728,7 @@ void SdlBackend::FrameDone() {
     bool mayRest = w.LookShown && KeysWaiting().empty() && !w.Stale;
     w.LookShown = false;
     w.Moment = KeyMoment::Frame;
-    w.Await(w.Pacing.FrameEnds(mayRest), true);
+    w.Await(w.Pacing.FrameWait(mayRest), true);
     w.Pacing.Returned(Pacer::Call::Frame);
     w.LastTimed = KeyMoment::Frame;
 }
