@@ -257,3 +257,101 @@ test("a browser that keeps nothing for the page says so at once and after every 
     assert.deepEqual(page.errors, []);
     await context.close();
 });
+
+// The editor's store in the page, spoilt by hand as a failing disk or an old version of the
+// page would leave it: how(stores, work) changes it and gives back what the test needs.
+async function Spoil(page, how) {
+    return page.evaluate(async (how) => {
+        const db = await new Promise((resolve, reject) => {
+            const r = indexedDB.open("lairs-editor");
+            r.onsuccess = () => resolve(r.result);
+            r.onerror = () => reject(r.error);
+        });
+        const tx = db.transaction(["work", "levels", "copies"], "readwrite");
+        const ask = (r) => new Promise((resolve) => { r.onsuccess = () => resolve(r.result); });
+        const work = await ask(tx.objectStore("work").get("work"));
+        const out = await new Function("tx", "work", "ask", how)(tx, work, ask);
+        await new Promise((resolve) => { tx.oncomplete = resolve; });
+        db.close();
+        return out;
+    }, how);
+}
+async function Reload(page) {
+    await page.reload();
+    await waitFor(page, () => window.editorReady, "the editor to start again", 30000);
+}
+// A change after the spoilt store is kept as the work (no other tab is said to have changed
+// it) and is there after the next reload.
+async function GoesOn(page) {
+    await Paint(page, "4", 8, 8);
+    await Kept(page);
+    assert.doesNotMatch(await Text(page, "kept"), /Another tab/);
+    assert.equal((await State(page)).keeping.asCopy, false);
+    const cells = (await State(page)).levels[0].cells;
+    await Reload(page);
+    assert.equal((await State(page)).levels[0].cells, cells);
+    assert.equal(cells[7 * 60 + 7], "4");
+}
+
+test("a spoilt level record: the editor starts, names it, keeps it aside as it was, and the rest is back", async () => {
+    const context = await Context();
+    const page = await Open(context);
+    await page.click("#levels li[data-index='1']");
+    await Rename(page, "Second");
+    await page.click("#levels li[data-index='0']");
+    await Paint(page, "5", 6, 6);
+    await Kept(page);
+    const before = await Names(page);
+    const spoilt = await Spoil(page, `
+        const id = work.levels[1], spoilt = { name: "Second", cells: 2400, from: "a disk" };
+        tx.objectStore("levels").put(spoilt, id);
+        return spoilt;`);
+    await Reload(page);
+    assert.match(await Text(page, "status"),
+                 /^Your levels from .* are back, with changes not saved to a file\. Not back: level 2 \(“Second”\), whose record could not be read \(kept aside as it was\)\. The undo history, made with it, is not back either\.$/);
+    assert.deepEqual(await Names(page), before.filter((n) => n !== "Second"));
+    assert.equal((await State(page)).levels[0].cells[5 * 60 + 5], "5", "level 1 as painted");
+    // The record downloads just as it was kept.
+    await page.click("#spoilt");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#dialog-buttons button:text('Download level')")]);
+    assert.deepEqual(JSON.parse(fs.readFileSync(await download.path(), "utf8")), spoilt);
+    await GoesOn(page);
+    assert.equal(await page.isVisible("#spoilt"), true, "still kept aside after the reload");
+    assert.deepEqual(page.errors, []);
+    await context.close();
+});
+
+test("a missing level record is said, and the rest of the work is back and kept on", async () => {
+    const context = await Context();
+    const page = await Open(context);
+    await Paint(page, "5", 6, 6);
+    await Kept(page);
+    const before = await Names(page);
+    await Spoil(page, `tx.objectStore("levels").delete(work.levels[2]);`);
+    await Reload(page);
+    assert.match(await Text(page, "status"), /^Your levels from .* are back.* Not back: level 3, whose record is missing\./);
+    assert.deepEqual(await Names(page), before.slice(0, 2).concat(before.slice(3)));
+    await GoesOn(page);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+});
+
+test("a spoilt undo history loses only the history, said as such; the levels and later changes are kept", async () => {
+    const context = await Context();
+    const page = await Open(context);
+    await Paint(page, "5", 6, 6);
+    await Rename(page, "Renamed");
+    await Kept(page);
+    const levels = (await State(page)).levels;
+    await Spoil(page, `work.undo = "garbage"; tx.objectStore("work").put(work, "work");`);
+    await Reload(page);
+    const said = await Text(page, "status");
+    assert.match(said, /are back, with changes not saved to a file\. The undo history kept with them could not be read: it is lost \(kept aside as it was\), and undo begins here\./);
+    assert.doesNotMatch(said, /keeps nothing/);
+    assert.deepEqual((await State(page)).levels, levels);
+    assert.equal(await page.isDisabled("#undo"), true);
+    await GoesOn(page);
+    assert.match(await Text(page, "status"), /Ctrl\+Z undoes the last change of last time\./);
+    assert.deepEqual(page.errors, []);
+    await context.close();
+});

@@ -576,25 +576,42 @@ async function Start() {
     Zoom(FitScale(), true);
     levelsView.Render();
     RenderLevel();
-    let text;
+    let text = "";
+    if (said && said.workSpoilt)
+        text = "The work kept last time could not be read: its record is kept aside as it was (Spoilt records\u2026 downloads it). ";
+    if (said && said.workMissing)
+        text = "The record of the work kept last time is missing: the " + said.workMissing + (said.workMissing === 1 ? " level" : " levels") +
+               " found without it are kept as a copy (Copies\u2026 opens it). ";
     if (said && said.time) {
-        text = "Your levels from " + Clock(said.time) + " are back" + (work.LevelsSaved ? "" : ", with changes not saved to a file") +
-               (said.undo ? "; Ctrl+Z undoes the last " + (said.undo === 1 ? "change" : said.undo + " changes") + " of last time." : ".");
-    } else text = "The shipped levels.";
+        text += "Your levels from " + Clock(said.time) + " are back" + (work.LevelsSaved ? "" : ", with changes not saved to a file") +
+                (said.undo ? "; Ctrl+Z undoes the last " + (said.undo === 1 ? "change" : said.undo + " changes") + " of last time." : ".");
+    } else text += said && said.notBack.length ? "None of the kept levels could be read back: the shipped levels." : "The shipped levels.";
+    if (said && said.notBack.length) {
+        const one = (n) => "level " + n.number + (n.name ? " (\u201c" + ShowName(n.name) + "\u201d)" : "") +
+                           (n.why === "spoilt" ? ", whose record could not be read (kept aside as it was)" : ", whose record is missing");
+        const list = said.notBack.map(one);
+        text += " Not back: " + (list.length > 1 ? list.slice(0, -1).join("; ") + "; and " + list.at(-1) : list[0]) + ".";
+        if (said.historyLost) text += " The undo history, made with " + (list.length > 1 ? "them" : "it") + ", is not back either.";
+    } else if (said && said.historyLost)
+        text += " The undo history kept with them could not be read: it is lost (kept aside as it was), and undo begins here.";
+    if (said && said.noteSpoilt)
+        text += " A note of changes the browser did not keep could not be read: it is kept aside as it was.";
     if (said && said.lost) {
         const l = said.lost;
         text += " The browser could not keep " + (l.count === 1 ? "the change" : "the " + l.count + " changes") + " made after " +
                 Clock(l.since) + (l.first ? " (from \u201c" + l.first + "\u201d" + (l.last && l.last !== l.first ? " to \u201c" + l.last + "\u201d" : "") + ")" : "") +
                 " (" + l.error + "): " + (l.count === 1 ? "it is" : "they are") + " lost, unless they were saved to a file.";
     }
-    if (keeper.copies && keeper.copies.length)
+    if (keeper.copies.length && !(said && said.workMissing))
         text += " Kept beside it: " + keeper.copies.length + (keeper.copies.length === 1 ? " copy" : " copies") +
                 " of another tab's work (Copies… opens one).";
     if (why) text += " The browser keeps nothing for this page (" + why + "): save your work to a file.";
-    Say(text, !!(said && said.lost) || !!why);
+    const spoilt = said && (said.aside.length || said.notBack.length || said.historyLost || said.workMissing);
+    Say(text, !!(said && said.lost) || !!why || !!spoilt);
     keptNote = why ? "" : "Every change is kept in this browser.";
     KeptState();
-    $("copies").hidden = !(keeper.copies && keeper.copies.length);
+    $("copies").hidden = !keeper.copies.length;
+    $("spoilt").hidden = !keeper.spoilt.length;
     keeper.Tidy().catch(() => {});
     await OpenLink();
     window.editorReady = true;
@@ -620,7 +637,7 @@ async function OpenLink() {
 }
 
 $("copies").addEventListener("click", async () => {
-    const copies = keeper.copies || [];
+    const copies = keeper.copies;
     if (!copies.length) return;
     const c = copies.at(-1);
     const a = await Ask("A copy of another tab's work, kept at " + Clock(c.time) + ": " + c.levels.length +
@@ -638,6 +655,30 @@ $("copies").addEventListener("click", async () => {
         $("copies").hidden = !keeper.copies.length;
         Say("The copy of " + Clock(c.time) + " is dropped.");
     }
+});
+
+// The records the browser kept that could not be read, each kept aside as it was: any of them
+// downloaded as its bytes stand, or all dropped.
+$("spoilt").addEventListener("click", async () => {
+    const list = keeper.spoilt;
+    if (!list.length) return;
+    const labels = list.map((r, k) => "Download " + r.what + (list.some((q, j) => j !== k && q.what === r.what) ? " #" + (k + 1) : ""));
+    const a = await Ask((list.length === 1 ? "A record" : list.length + " records") + " the browser kept for this page could not be read, " +
+                        (list.length === 1 ? "and is" : "and are") + " kept aside as " + (list.length === 1 ? "it was" : "they were") +
+                        ": " + list.map((r) => r.what + (r.time ? " (found at " + Clock(r.time) + ")" : "")).join("; ") + ".",
+                        [...labels, "Drop " + (list.length === 1 ? "it" : "them all"), "Close"]);
+    if (!a || a.button === "Close") return;
+    if (a.button.startsWith("Drop")) {
+        const sure = await Ask("Drop " + (list.length === 1 ? "this record" : "these " + list.length + " records") +
+                               " for good? Nothing of them can be read by the editor.", ["Drop", "Keep"]);
+        if (!sure || sure.button !== "Drop") return;
+        for (const r of list.slice()) await keeper.DropSpoilt(r.key);
+        $("spoilt").hidden = true;
+        return Say(list.length === 1 ? "The spoilt record is dropped." : "The " + list.length + " spoilt records are dropped.");
+    }
+    const r = list[labels.indexOf(a.button)];
+    Download(await keeper.SpoiltBytes(r.key), "lairs-editor " + r.key.replace(/[^\w.-]+/g, "-") + ".txt");
+    Say("Downloaded " + r.what + " as it was kept.");
 });
 
 await Start();

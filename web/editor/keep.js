@@ -4,9 +4,12 @@
 // wrote itself, so it never overwrites newer work of another tab. A tab that finds newer work
 // kept (told at once by the other tab over a BroadcastChannel, or seen when it keeps) keeps its
 // own as a copy beside it and says so; a copy is never dropped unless the author takes it back.
-// Announces "state" events (detail: { state: "kept" | "failed" | "outdated", ... }).
+// Every record is read back as if it may be spoilt: what cannot be read is moved aside, as it
+// was, into a store of its own (never written over, downloadable), and everything else comes
+// back. Announces "state" events (detail: { state: "kept" | "failed" | "outdated", ... }).
+import { NamedIds, ReadCopy, ReadLevel, ReadNote, ReadWork, SpoiltBytes } from "./records.js";
 
-const Db = "lairs-editor", Version = 1;
+const Db = "lairs-editor", Version = 2;
 const Marker = "lairs-editor-unkept"; // in localStorage: the changes the browser would not keep
 
 function Request(r) {
@@ -24,10 +27,14 @@ function Done(tx) {
 }
 
 export class Keeper extends EventTarget {
-    constructor(work, { indexedDB = globalThis.indexedDB, channel = "BroadcastChannel" in globalThis ? new BroadcastChannel("lairs-editor") : null } = {}) {
+    constructor(work, { indexedDB = globalThis.indexedDB, storage = globalThis.localStorage,
+                        channel = "BroadcastChannel" in globalThis ? new BroadcastChannel("lairs-editor") : null } = {}) {
         super();
         this.work = work;
         this.idb = indexedDB;
+        this.storage = storage;
+        this.copies = [];     // the copies of other tabs' work, newest first
+        this.spoilt = [];     // the records moved aside, unread: { key, what, time }
         this.channel = channel;
         this.db = null;
         this.revision = 0;    // the kept revision this tab's work continues
@@ -58,9 +65,8 @@ export class Keeper extends EventTarget {
         const open = this.idb.open(Db, Version);
         open.onupgradeneeded = () => {
             const db = open.result;
-            db.createObjectStore("work");
-            db.createObjectStore("levels");
-            db.createObjectStore("copies");
+            for (const name of ["work", "levels", "copies", "spoilt"])
+                if (!db.objectStoreNames.contains(name)) db.createObjectStore(name);
         };
         this.db = await Request(open);
         // Another tab asks for a newer version: let it have the store (this tab's keeps then
@@ -72,30 +78,144 @@ export class Keeper extends EventTarget {
     }
 
     // The kept work, read back into the work: { back: words for the author } or null when
-    // nothing was kept. Copies of other tabs' work are named too.
+    // nothing was kept. What the author is told: { time, undo, revision } when levels came back;
+    // notBack, the kept levels that did not ({ number, name, why: "spoilt" | "missing" });
+    // workSpoilt, historyLost, noteSpoilt, workMissing (levels were found without the work that
+    // names them: they are kept as a copy); aside, the records moved aside now; lost, the note
+    // of changes the browser did not keep.
     async Load() {
-        const tx = this.db.transaction(["work", "levels", "copies"], "readonly");
-        const record = await Request(tx.objectStore("work").get("work"));
-        const copies = await Request(tx.objectStore("copies").getAll());
-        let said = null;
-        if (record) {
-            const byId = new Map();
-            const levels = tx.objectStore("levels");
-            await Promise.all(NamedIds(record).map(async (id) => {
-                const l = await Request(levels.get(id));
+        const tx = this.db.transaction(["work", "levels", "copies", "spoilt"], "readonly");
+        const rawWork = await Request(tx.objectStore("work").get("work"));
+        const copyKeys = await Request(tx.objectStore("copies").getAllKeys());
+        const copyValues = await Request(tx.objectStore("copies").getAll());
+        const asideBefore = new Set(await Request(tx.objectStore("spoilt").getAllKeys()));
+        const levels = tx.objectStore("levels");
+        const aside = []; // { key, what, value, from: [store, key] } to move to the spoilt store
+        const now = Date.now();
+        const said = { notBack: [], aside: [] };
+        const byId = new Map();
+        const ReadLevels = async (ids) => {
+            const why = new Map();
+            await Promise.all(ids.map(async (id) => {
+                if (byId.has(id)) return;
+                const raw = await Request(levels.get(id));
+                const l = raw === undefined ? null : ReadLevel(raw);
                 if (l) byId.set(id, { id, ...l });
+                else if (raw !== undefined) {
+                    why.set(id, { why: "spoilt", name: raw && typeof raw.name === "string" ? raw.name : "" });
+                    aside.push({ key: "level " + id, what: "level " + id, value: raw, from: ["levels", id] });
+                } else why.set(id, { why: asideBefore.has("level " + id) ? "spoilt" : "missing", name: "" });
             }));
-            if (this.work.Restore(record, byId)) {
-                this.revision = record.revision | 0;
-                for (const id of byId.keys()) this.stored.add(id);
-                said = { time: record.time, undo: this.work.undoStack.length, revision: this.revision };
+            return why;
+        };
+
+        let record = null, restored = false;
+        if (rawWork !== undefined) {
+            const read = ReadWork(rawWork);
+            if (!read) {
+                said.workSpoilt = true;
+                aside.push({ key: "work " + now, what: "the kept work", value: rawWork, from: ["work", "work"] });
+                this.revision = 0;
+            } else {
+                record = read.record;
+                this.revision = record.revision;
+                if (read.history === "spoilt") {
+                    said.historyLost = true;
+                    aside.push({ key: "history " + record.revision, what: "the undo history of the kept work", value: rawWork, from: null });
+                }
+                const why = await ReadLevels(NamedIds(record));
+                record.levels.forEach((id, k) => {
+                    const w = why.get(id);
+                    if (w) said.notBack.push({ number: k + 1, ...w });
+                });
+                if (said.notBack.length) {
+                    // The history was made with the levels that are not back: it cannot be undone
+                    // over the others.
+                    if (record.undo.length || record.redo.length) said.historyLost = true;
+                    record.levels = record.levels.filter((id) => byId.has(id));
+                    record.undo = record.redo = [];
+                    record.current = Math.min(record.current, Math.max(0, record.levels.length - 1));
+                }
+                if (record.levels.length && this.work.Restore(record, byId)) {
+                    restored = true;
+                    for (const id of byId.keys()) this.stored.add(id);
+                    Object.assign(said, { time: record.time, undo: this.work.undoStack.length, revision: this.revision });
+                }
             }
         }
-        const unkept = ReadMarker();
-        if (unkept && said && unkept.revision >= said.revision) said.lost = unkept;
-        else if (unkept && !said) said = { lost: unkept };
-        this.copies = copies;
-        return said;
+
+        const copies = [];
+        copyKeys.forEach((key, k) => {
+            const c = ReadCopy(copyValues[k], key);
+            if (c) copies.push(c);
+            else aside.push({ key: "copy " + key, what: "a copy of another tab's work", value: copyValues[k], from: ["copies", key] });
+        });
+        // Levels no record names, with no kept work to name them: the work's record is missing.
+        let found = null;
+        if (rawWork === undefined) {
+            const named = new Set(copies.flatMap((c) => c.levels));
+            const ids = (await Request(levels.getAllKeys())).filter((id) => typeof id === "string" && !named.has(id));
+            if (ids.length) {
+                ids.sort((a, b) => a.localeCompare(b, "en", { numeric: true }));
+                found = { levels: ids, time: now, fileName: "levels.txt", copy: true, key: "found-" + now };
+                said.workMissing = ids.length;
+            }
+        }
+
+        let note = null;
+        const rawNote = this.#Note();
+        if (rawNote !== null) {
+            note = ReadNote(rawNote);
+            if (!note) {
+                said.noteSpoilt = true;
+                aside.push({ key: "note " + now, what: "the note of changes the browser did not keep", value: rawNote, from: null });
+            }
+        }
+        await Done(tx).catch(() => {});
+
+        if (aside.length || found) {
+            // Moved aside in one step: the spoilt store holds each before its place forgets it.
+            const wtx = this.db.transaction(["work", "levels", "copies", "spoilt"], "readwrite");
+            const done = Done(wtx);
+            for (const a of aside) {
+                wtx.objectStore("spoilt").put({ what: a.what, time: now, value: a.value }, a.key);
+                if (a.from) wtx.objectStore(a.from[0]).delete(a.from[1]);
+            }
+            if (found) wtx.objectStore("copies").put(found, found.key);
+            await done;
+            if (found) copies.push(found);
+            if (said.noteSpoilt) this.#ClearNote();
+            said.aside = aside.map((a) => a.what);
+        }
+        this.copies = copies.sort((a, b) => b.time - a.time);
+        this.spoilt = await this.#Spoilt();
+
+        if (note && restored && note.revision >= said.revision) said.lost = note;
+        else if (note && !restored) said.lost = note;
+        const told = restored || said.notBack.length || said.workSpoilt || said.historyLost || said.lost || said.noteSpoilt || said.workMissing;
+        return told ? said : null;
+    }
+
+    async #Spoilt() {
+        const tx = this.db.transaction(["spoilt"], "readonly");
+        const keys = await Request(tx.objectStore("spoilt").getAllKeys());
+        const values = await Request(tx.objectStore("spoilt").getAll());
+        return keys.map((key, k) => {
+            const v = values[k];
+            return { key, what: v && typeof v.what === "string" ? v.what : String(key), time: v && typeof v.time === "number" ? v.time : 0 };
+        }).sort((a, b) => b.time - a.time);
+    }
+    // A record moved aside, as bytes to download just as it was kept.
+    async SpoiltBytes(key) {
+        const tx = this.db.transaction(["spoilt"], "readonly");
+        const v = await Request(tx.objectStore("spoilt").get(key));
+        return SpoiltBytes(v && typeof v === "object" && "value" in v ? v.value : v);
+    }
+    async DropSpoilt(key) {
+        const tx = this.db.transaction(["spoilt"], "readwrite");
+        tx.objectStore("spoilt").delete(key);
+        await Done(tx);
+        this.spoilt = this.spoilt.filter((s) => s.key !== key);
     }
 
     // After every change: keeps the work (one keep at a time; changes meanwhile go in the next).
@@ -140,7 +260,7 @@ export class Keeper extends EventTarget {
         let outdated = null;
         try {
             const kept = await Request(tx.objectStore("work").get("work"));
-            if (!this.asCopy && kept && (kept.revision | 0) !== this.revision) outdated = kept;
+            if (!this.asCopy && kept !== undefined && RevisionOf(kept) !== this.revision) outdated = kept;
             const store = tx.objectStore("levels");
             for (const [id, l] of levels)
                 if (!this.stored.has(id)) store.put({ name: l.name, cells: l.cells, borrowed: l.borrowed }, id);
@@ -169,7 +289,7 @@ export class Keeper extends EventTarget {
         if (!this.asCopy) this.revision = record.revision;
         const was = this.failed;
         this.failed = null;
-        ClearMarker();
+        this.#ClearNote();
         this.channel?.postMessage({ type: "kept", tab: this.work.tab, revision: record.revision, copy: !!record.copy });
         this.dispatchEvent(new CustomEvent("state", { detail: { state: this.asCopy ? "copy" : "kept", was } }));
     }
@@ -179,7 +299,7 @@ export class Keeper extends EventTarget {
         if (!this.failed)
             this.failed = { error: name, since: Date.now(), count: 1, first: this.lastWhat, last: this.lastWhat, revision: this.revision };
         this.failed.error = name;
-        WriteMarker(this.failed);
+        this.#WriteNote(this.failed);
         this.dispatchEvent(new CustomEvent("state", { detail: { state: "failed", failed: this.failed } }));
     }
 
@@ -209,15 +329,18 @@ export class Keeper extends EventTarget {
     // This tab's work as the kept work; what was kept there goes to the copies first.
     async MakeMineTheWork() {
         await this.running;
-        const tx = this.db.transaction(["work", "copies"], "readwrite");
+        const tx = this.db.transaction(["work", "copies", "spoilt"], "readwrite");
         const done = Done(tx);
         const kept = await Request(tx.objectStore("work").get("work"));
-        if (kept) {
+        if (kept !== undefined && ReadWork(kept)) {
             kept.copy = true;
-            kept.key = kept.tab + "-" + (kept.revision | 0);
+            kept.key = kept.tab + "-" + RevisionOf(kept);
             tx.objectStore("copies").put(kept, kept.key);
-            this.revision = kept.revision | 0;
+        } else if (kept !== undefined) {
+            const now = Date.now();
+            tx.objectStore("spoilt").put({ what: "the kept work", time: now, value: kept }, "work " + now);
         }
+        this.revision = RevisionOf(kept);
         tx.objectStore("copies").delete(this.work.tab);
         await done;
         this.asCopy = false;
@@ -225,35 +348,46 @@ export class Keeper extends EventTarget {
         return this.Keep();
     }
 
-    // A copy kept by another tab, read into this tab's work as one change (undo goes back).
+    // A copy kept by another tab, read into this tab's work as one change (undo goes back):
+    // { levels, time, fileName, notBack: the numbers of its levels that could not be read }, or
+    // null when none of its levels can.
     async CopyLevels(key) {
         const tx = this.db.transaction(["copies", "levels"], "readonly");
-        const copy = await Request(tx.objectStore("copies").get(key));
+        const copy = ReadCopy(await Request(tx.objectStore("copies").get(key)), key);
         if (!copy) return null;
         const levels = tx.objectStore("levels");
-        const out = [];
-        for (const id of copy.levels) {
-            const l = await Request(levels.get(id));
-            if (!l) return null;
-            out.push(l);
+        const out = [], notBack = [];
+        for (const [k, id] of copy.levels.entries()) {
+            const l = ReadLevel(await Request(levels.get(id)));
+            if (l) out.push(l);
+            else notBack.push(k + 1);
         }
-        return { levels: out, time: copy.time, fileName: copy.fileName };
+        return out.length ? { levels: out, time: copy.time, fileName: copy.fileName, notBack } : null;
     }
     async DropCopy(key) {
         const tx = this.db.transaction(["copies"], "readwrite");
         tx.objectStore("copies").delete(key);
         await Done(tx);
-        this.copies = (this.copies || []).filter((c) => c.key !== key);
+        this.copies = this.copies.filter((c) => c.key !== key);
     }
 
-    // The levels no kept record names any more are dropped from the store.
+    // The levels no kept record names any more are dropped from the store; while any record
+    // cannot be read, what it names is not known, and nothing is dropped.
     async Tidy() {
         const tx = this.db.transaction(["work", "levels", "copies"], "readwrite");
         const done = Done(tx);
         const named = new Set();
-        const work = await Request(tx.objectStore("work").get("work"));
-        if (work) for (const id of NamedIds(work)) named.add(id);
-        for (const c of await Request(tx.objectStore("copies").getAll())) for (const id of NamedIds(c)) named.add(id);
+        const raw = await Request(tx.objectStore("work").get("work"));
+        const work = raw === undefined ? null : ReadWork(raw);
+        const copies = await Request(tx.objectStore("copies").getAll());
+        const read = copies.map((c) => ReadCopy(c, ""));
+        if ((raw !== undefined && (!work || work.history !== "read")) || read.some((c) => !c)) {
+            tx.abort();
+            await done.catch(() => {});
+            return;
+        }
+        if (work) for (const id of NamedIds(work.record)) named.add(id);
+        for (const c of read) for (const id of NamedIds({ undo: [], redo: [], ...c })) named.add(id);
         for (const id of this.work.Levels().keys()) named.add(id);
         const store = tx.objectStore("levels");
         for (const id of await Request(store.getAllKeys()))
@@ -263,34 +397,32 @@ export class Keeper extends EventTarget {
             }
         await done;
     }
+
+    // The note in local storage of changes the browser would not keep, which outlives a reload.
+    #Note() {
+        try {
+            return this.storage ? this.storage.getItem(Marker) : null;
+        } catch {
+            return null;
+        }
+    }
+    #WriteNote(failed) {
+        try {
+            this.storage?.setItem(Marker, JSON.stringify(failed));
+        } catch {
+            // Nowhere to say it after a reload either: the page says it now.
+        }
+    }
+    #ClearNote() {
+        try {
+            this.storage?.removeItem(Marker);
+        } catch {
+            // nothing kept there
+        }
+    }
 }
 
-// Every level id a record names: its levels and its undo history's.
-function NamedIds(record) {
-    const ids = new Set(record.levels);
-    for (const e of (record.undo || []).concat(record.redo || []))
-        if (!e.picture) for (const id of e.removed.concat(e.added)) ids.add(id);
-    return [...ids];
-}
-
-function ReadMarker() {
-    try {
-        return JSON.parse(localStorage.getItem(Marker));
-    } catch {
-        return null;
-    }
-}
-function WriteMarker(failed) {
-    try {
-        localStorage.setItem(Marker, JSON.stringify(failed));
-    } catch {
-        // Nowhere to say it after a reload either: the page says it now.
-    }
-}
-function ClearMarker() {
-    try {
-        localStorage.removeItem(Marker);
-    } catch {
-        // nothing kept there
-    }
+// The revision a kept record says it is (0 when it says none it could).
+function RevisionOf(record) {
+    return record !== null && typeof record === "object" && Number.isInteger(record.revision) && record.revision >= 0 ? record.revision : 0;
 }

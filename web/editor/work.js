@@ -188,19 +188,20 @@ export class Work extends EventTarget {
         return all;
     }
     // Reads a record back (byId gives each level by its id). What the record holds that cannot
-    // be had (a level missing) makes the undo history end there; the levels themselves must all
-    // be there, or the record is refused (false).
+    // be had (a level missing) makes the undo history (and redo) end there; the levels
+    // themselves must all be there, or the record is refused (false).
     Restore(record, byId) {
         const get = (id) => byId.get(id);
         const levels = record.levels.map(get);
         if (!levels.length || levels.some((l) => !l)) return false;
+        // Undo (and redo) goes back as far as the levels it needs are there.
         const entries = (list) => {
-            const out = [];
+            let out = [];
             for (const e of list || []) {
                 if (e.picture) { out.push({ ...e }); continue; }
                 const removed = e.removed.map(get), added = e.added.map(get);
-                if (removed.some((l) => !l) || added.some((l) => !l)) return null;
-                out.push({ ...e, removed, added });
+                if (removed.some((l) => !l) || added.some((l) => !l)) out = [];
+                else out.push({ ...e, removed, added });
             }
             return out;
         };
@@ -209,8 +210,8 @@ export class Work extends EventTarget {
         this.fileName = record.fileName || "levels.txt";
         this.pictures = { ...this.pictures, ...(record.pictures || {}) };
         this.savedPictures = { ...this.savedPictures, ...(record.savedPictures || {}) };
-        this.undoStack = entries(record.undo) || [];
-        this.redoStack = entries(record.redo) || [];
+        this.undoStack = entries(record.undo);
+        this.redoStack = entries(record.redo);
         this.state = record.state | 0;
         this.savedState = record.savedState | 0;
         this.nextState = Math.max(record.nextState | 0, this.state + 1);
