@@ -355,3 +355,35 @@ test("a spoilt undo history loses only the history, said as such; the levels and
     assert.deepEqual(page.errors, []);
     await context.close();
 });
+
+test("Copies… offers every copy, the newest first, and opens the one chosen", async () => {
+    const context = await Context();
+    const page = await Open(context);
+    await Paint(page, "5", 6, 6);
+    await Kept(page);
+    const names = await Names(page);
+    // Two copies of other tabs' work, as they would have kept them: the older of levels 1-2,
+    // the newer of level 3.
+    await Spoil(page, `
+        const at = Date.now();
+        tx.objectStore("copies").put({ levels: work.levels.slice(0, 2), time: at - 60000, copy: true, key: "older" }, "older");
+        tx.objectStore("copies").put({ levels: work.levels.slice(2, 3), time: at, copy: true, key: "newer" }, "newer");`);
+    await Reload(page);
+    assert.match(await Text(page, "status"), /Kept beside it: 2 copies of another tab's work/);
+    await page.click("#copies");
+    const offered = await page.$$eval("#dialog-buttons button", (b) => b.map((x) => x.textContent));
+    assert.equal(offered.length, 3);
+    assert.match(offered[0], /^The copy of \d\d:\d\d:\d\d \(1 level\)$/);
+    assert.match(offered[1], /^The copy of \d\d:\d\d:\d\d \(2 levels\)$/);
+    await page.click("#dialog-buttons button:text('2 levels')");
+    await page.click("#dialog-buttons button:text('Open')");
+    await waitFor(page, () => window.editorState().levels.length === 2, "the older copy opened");
+    assert.deepEqual(await Names(page), names.slice(0, 2));
+    await page.click("#copies");
+    await page.click("#dialog-buttons button:text('1 level')");
+    await page.click("#dialog-buttons button:text('Open')");
+    await waitFor(page, () => window.editorState().levels.length === 1, "the newer copy opened");
+    assert.deepEqual(await Names(page), names.slice(2, 3));
+    assert.deepEqual(page.errors, []);
+    await context.close();
+});

@@ -636,25 +636,36 @@ async function OpenLink() {
     }
 }
 
+// The copies of other tabs' work, newest first: one is chosen, then opened or dropped.
 $("copies").addEventListener("click", async () => {
     const copies = keeper.copies;
     if (!copies.length) return;
-    const c = copies.at(-1);
+    let c = copies[0];
+    if (copies.length > 1) {
+        const labels = copies.map((c, k) => "The copy of " + Clock(c.time) + " (" + c.levels.length + (c.levels.length === 1 ? " level" : " levels") + ")" +
+                                           (copies.some((d, j) => j !== k && d.time === c.time) ? " #" + (k + 1) : ""));
+        const which = await Ask(copies.length + " copies of other tabs' work are kept beside this work, the newest first. Which one?",
+                                [...labels, "Cancel"]);
+        if (!which || which.button === "Cancel") return;
+        c = copies[labels.indexOf(which.button)];
+    }
     const a = await Ask("A copy of another tab's work, kept at " + Clock(c.time) + ": " + c.levels.length +
                         " levels. Open it in place of these levels (undo brings them back), or drop it?",
                         ["Open", "Drop it", "Cancel"]);
     if (!a || a.button === "Cancel") return;
-    const found = await keeper.CopyLevels(c.key);
-    if (a.button === "Open" && found) {
+    if (a.button === "Open") {
+        const found = await keeper.CopyLevels(c.key);
+        if (!found) return Say("The copy of " + Clock(c.time) + " could not be read: none of its levels is there. It stays kept.", true);
         work.Replace(found.levels.map((l) => work.Make(l)), "opening the copy of " + Clock(c.time));
-        Say("The copy of " + Clock(c.time) + " is open; it stays kept as a copy until dropped.");
+        const n = found.notBack;
+        Say("The copy of " + Clock(c.time) + " is open" +
+            (n.length ? ", but for its level" + (n.length > 1 ? "s " + n.slice(0, -1).join(", ") + " and " + n.at(-1) : " " + n[0]) +
+                        ", which could not be read" : "") + "; it stays kept as a copy until dropped.", n.length > 0);
         return;
     }
-    if (a.button === "Drop it") {
-        await keeper.DropCopy(c.key);
-        $("copies").hidden = !keeper.copies.length;
-        Say("The copy of " + Clock(c.time) + " is dropped.");
-    }
+    await keeper.DropCopy(c.key);
+    $("copies").hidden = !keeper.copies.length;
+    Say("The copy of " + Clock(c.time) + " is dropped.");
 });
 
 // The records the browser kept that could not be read, each kept aside as it was: any of them
