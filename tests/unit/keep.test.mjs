@@ -1,6 +1,6 @@
 // The work kept in the browser, read back from a store where any record may be spoilt: what
 // cannot be read is said and moved aside as it was, everything else comes back, and the keeps
-// after it go on over it.
+// after it go on over it; and changes made while a keep is in flight are never lost.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
@@ -181,4 +181,53 @@ test("the note of changes not kept: read back when it reads, moved aside when it
             assert.equal([...idb.Store("spoilt").values()][0].value, text);
         }
     }
+});
+
+test("a change made while the one before is being kept is kept too", async () => {
+    const idb = new FakeIndexedDB(), storage = new FakeStorage();
+    const a = await Tab(idb, storage, "a");
+    await a.Settled();
+    const release = idb.Hold();
+    a.Paint(0, Columns + 2, "5");
+    await new Promise((r) => setTimeout(r, 5)); // the first keep is in flight
+    assert.ok(a.keeper.running);
+    a.Paint(1, Columns + 3, "4");
+    release();
+    await a.Settled();
+    const b = await Tab(idb, storage, "b");
+    assert.equal(Cell(b.work, 0, Columns + 2), "5");
+    assert.equal(Cell(b.work, 1, Columns + 3), "4", "the change made during the keep");
+    assert.equal(b.work.undoStack.length, 2);
+});
+
+test("the newer work taken while a keep is in flight with another queued: neither older work over it nor a change lost", async () => {
+    const idb = new FakeIndexedDB(), storage = new FakeStorage();
+    const x = await Tab(idb, storage, "x");
+    const y = await Tab(idb, storage, "y");
+    y.work.SetLevel(0, y.work.Make({ ...y.work.levels[0], name: "Newer" }), "renaming level 1");
+    await y.Settled();
+    x.Paint(0, Columns + 2, "5"); // x finds the newer work: its own goes to a copy
+    await x.Settled();
+    assert.equal(x.keeper.asCopy, true);
+    const release = idb.Hold();
+    x.Paint(0, Columns + 3, "4");
+    await new Promise((r) => setTimeout(r, 5));
+    x.Paint(0, Columns + 4, "3"); // queued behind the keep in flight
+    const taken = x.keeper.TakeNewer();
+    release();
+    await taken;
+    await x.Settled();
+    assert.deepEqual(Names(x.work), ["Newer", "Two", "Three"]);
+    const z = await Tab(idb, storage, "z");
+    assert.deepEqual(Names(z.work), ["Newer", "Two", "Three"], "the newer work stays the kept one");
+    assert.equal(Cell(z.work, 0, Columns + 2), "0");
+    const copy = await z.keeper.CopyLevels("x");
+    assert.deepEqual([2, 3, 4].map((k) => copy.levels[0].cells[Columns + k]), ["5", "4", "3"], "x's every change in its copy");
+    // And x goes on over the newer work as the kept one.
+    assert.equal(x.keeper.asCopy, false);
+    x.Paint(1, Columns + 9, "6");
+    await x.Settled();
+    const w = await Tab(idb, storage, "w");
+    assert.deepEqual(Names(w.work), ["Newer", "Two", "Three"]);
+    assert.equal(Cell(w.work, 1, Columns + 9), "6", "x's change after taking the newer work");
 });

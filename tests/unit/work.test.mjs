@@ -153,3 +153,19 @@ test("undo keeps the newest changes up to its depth", () => {
     assert.equal(work.undoStack.length, UndoDepth);
     assert.equal(work.undoStack[0].what, "painting 5");
 });
+
+test("undo goes back 400 changes, exactly: the 401st undo finds nothing, and redo comes all the way", () => {
+    const work = new Work("e");
+    work.Begin([work.Blank("L")]);
+    const first = work.Level.cells;
+    const states = [first];
+    for (let k = 0; k < 401; ++k) {
+        work.SetLevel(0, work.WithCells(work.Level, Painted(work.Level.cells, Columns + 1 + (k % 58), k % 2 ? "4" : "5")), "painting " + k);
+        states.push(work.Level.cells);
+    }
+    for (let k = 0; k < 400; ++k) assert.ok(work.Undo(), "undo " + (k + 1));
+    assert.equal(work.Level.cells, states[1], "back to just after the oldest change remembered");
+    assert.equal(work.Undo(), null);
+    for (let k = 0; k < 400; ++k) assert.ok(work.Redo());
+    assert.equal(work.Level.cells, states[401]);
+});
