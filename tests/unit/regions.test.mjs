@@ -78,3 +78,35 @@ test("a moved region leaves Empty behind; the start moves with it, never out of 
     const down = Moved(blocks, { c0: 1, r0: 1, c1: 2, r1: 2 }, 0, 1);
     assert.deepEqual(View(down.cells, { c0: 1, r0: 1, c1: 2, r1: 3 }), ["00", "55", "52"]);
 });
+
+test("the start moves with its region to the first page's last column and row, never off it or off the map", () => {
+    // The start alone at (3, 3), moved by (dc, dr): where it lands, or refused.
+    const cells = BlankCells().replace("2", "0").split("");
+    cells[CellIndex(3, 3)] = "2";
+    const level = cells.join("");
+    const table = [
+        [13, 7, [16, 10]], [13, 0, [16, 3]], [0, 7, [3, 10]], [-2, -2, [1, 1]],
+        [14, 0, null], [0, 8, null], [-3, 0, null], [0, -3, null], [-3, -3, null],
+    ];
+    for (const [dc, dr, to] of table) {
+        const moved = Moved(level, { c0: 3, r0: 3, c1: 3, r1: 3 }, dc, dr);
+        if (!to) {
+            assert.match(moved.why, /first page/, `by ${dc}, ${dr}`);
+            continue;
+        }
+        assert.equal(moved.cells.split("2").length, 2, `one start, by ${dc}, ${dr}`);
+        assert.equal(moved.cells.indexOf("2"), CellIndex(...to), `by ${dc}, ${dr}`);
+    }
+});
+
+test("a flood fill reaches the map's last column and row", () => {
+    // The walls round a blank level are joined all the way round, the far column included.
+    const walls = FloodFilled(BlankCells(), 1, 1, "5");
+    for (let row = 1; row <= Rows; ++row) assert.equal(walls[CellIndex(Columns, row)], "5", "column 60, row " + row);
+    for (let col = 1; col <= Columns; ++col) assert.equal(walls[CellIndex(col, Rows)], "5", "row 40, column " + col);
+    assert.equal(walls.split("5").length - 1, 2 * Columns + 2 * (Rows - 2));
+    // An empty map fills whole from its far corner, as from its first.
+    const empty = "0".repeat(Columns * Rows);
+    assert.equal(FloodFilled(empty, Columns, Rows, "4"), "4".repeat(Columns * Rows));
+    assert.equal(FloodFilled(empty, 1, 1, "4"), "4".repeat(Columns * Rows));
+});

@@ -163,6 +163,15 @@ test("the start moves, and is refused outside the first page with the reason", a
     const after = (await State(page)).levels[0].cells;
     const moved = Differences(before, after).sort();
     assert.deepEqual(moved, [`${target[0]},${target[1]}:2`, `${(oldStart % 60) + 1},${Math.floor(oldStart / 60) + 1}:0`].sort());
+    // The first page's last column and row take the start; one cell past either refuses it.
+    await page.click("#add");
+    for (const [col, row, ok] of [[16, 10, true], [17, 10, false], [16, 11, false], [16, 2, true]]) {
+        const was = (await State(page)).levels[1].cells;
+        await Click(page, col, row);
+        const now = (await State(page)).levels[1].cells;
+        assert.equal(now.indexOf("2"), ok ? (row - 1) * 60 + col - 1 : was.indexOf("2"), `the start at column ${col}, row ${row}`);
+        if (!ok) assert.match(await Status(page), new RegExp(`Column ${col}, row ${row} is outside it\\.`));
+    }
     await page.context().close();
 });
 
