@@ -34,7 +34,7 @@ class BenchBackend : public Backend {
     bool Open() override { return true; }
     void KeyboardEmpty(bool) override {}
     void Delay(int) override {}
-    void FrameDone() override {}
+    void PaceFrame() override {}
     [[noreturn]] void End(int) override { std::abort(); }
 };
 BenchBackend backend;

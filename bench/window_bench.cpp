@@ -89,7 +89,7 @@ void Play(double seconds, std::vector<double>* frameGaps) {
     double end = bench::NowUs() + seconds * 1e6, last = 0;
     while (bench::NowUs() < end) {
         if (RunFrame() != FrameEnd::Continue) std::abort();
-        FrameDone();
+        PaceFrame();
         double now = bench::NowUs();
         if (frameGaps && last) frameGaps->push_back(now - last);
         last = now;

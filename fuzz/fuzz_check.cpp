@@ -40,9 +40,9 @@ class IntroBackend : public HeadlessBackend {
         inIntro = true;
         HeadlessBackend::Delay(ms);
     }
-    void FrameDone() override {
+    void PaceFrame() override {
         inIntro = false;
-        HeadlessBackend::FrameDone();
+        HeadlessBackend::PaceFrame();
     }
 
   private:

@@ -104,9 +104,9 @@ class CheckedBackend : public HeadlessBackend {
         levelStart = Place();
         HeadlessBackend::Delay(ms);
     }
-    void FrameDone() override {
+    void PaceFrame() override {
         CheckRules(levelStart, Frames() + 1);
-        HeadlessBackend::FrameDone();
+        HeadlessBackend::PaceFrame();
         if (fuzz::OnlyIdleFramesAhead(*this, tape, maxFrames)) throw HeadlessStop{RunEnd::Limit, 0};
     }
 

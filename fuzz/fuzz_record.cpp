@@ -73,9 +73,9 @@ class Prints : public Backend {
     bool Open() override { return inner.Open(); }
     void KeyboardEmpty(bool waiting) override { inner.KeyboardEmpty(waiting); }
     void Delay(int ms) override { inner.Delay(ms); }
-    void FrameDone() override {
+    void PaceFrame() override {
         Frames.push_back(Fingerprint(clockMs() + 0));
-        inner.FrameDone();
+        inner.PaceFrame();
     }
     [[noreturn]] void End(int code) override {
         inner.End(code);
@@ -92,8 +92,8 @@ class Prints : public Backend {
 class Player : public HeadlessBackend {
   public:
     Player(const Tape& tape) : HeadlessBackend(tape, FrameLimit, Quiet), tape(tape) {}
-    void FrameDone() override {
-        HeadlessBackend::FrameDone();
+    void PaceFrame() override {
+        HeadlessBackend::PaceFrame();
         if (fuzz::OnlyIdleFramesAhead(*this, tape, FrameLimit))
             throw HeadlessStop{RunEnd::Limit, 0};
     }
@@ -113,7 +113,7 @@ class BlankScreen : public Backend {
     bool Open() override { return true; }
     void KeyboardEmpty(bool) override {}
     void Delay(int) override {}
-    void FrameDone() override {}
+    void PaceFrame() override {}
     [[noreturn]] void End(int code) override { throw Ended{code}; }
 };
 

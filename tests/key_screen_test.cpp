@@ -41,9 +41,9 @@ class Screens : public Backend {
         inner.Delay(ms);
         last = KeyMoment::Delay;
     }
-    void FrameDone() override {
+    void PaceFrame() override {
         Note(KeyMoment::Frame);
-        inner.FrameDone();
+        inner.PaceFrame();
         last = KeyMoment::Frame;
     }
     [[noreturn]] void End(int code) override {

@@ -282,7 +282,7 @@ class QuietWatch : public HeadlessBackend {
   public:
     using HeadlessBackend::HeadlessBackend;
     void QuietFrames(int frames) override { said = frames; }
-    void FrameDone() override {
+    void PaceFrame() override {
         const ScreenPixels& now = ScreenSurface().Pixels;
         ++Seen;
         if (Seen <= promisedUntil) {
@@ -299,7 +299,7 @@ class QuietWatch : public HeadlessBackend {
         said = 0;
         if (frames > 0 && Seen > promisedUntil) promised = now;
         if (frames > 0) promisedUntil = std::max(promisedUntil, Seen + frames);
-        HeadlessBackend::FrameDone();
+        HeadlessBackend::PaceFrame();
         // A key typed at this frame end is read by the next frame: the promise is off.
         if (!KeysWaiting().empty()) promisedUntil = 0;
     }

@@ -26,9 +26,9 @@ class FrameStates : public Backend {
     bool Open() override { return inner.Open(); }
     void KeyboardEmpty(bool waiting) override { inner.KeyboardEmpty(waiting); }
     void Delay(int ms) override { inner.Delay(ms); }
-    void FrameDone() override {
+    void PaceFrame() override {
         states.push_back(StateDump(nullptr, static_cast<int64_t>(states.size()) + 1, 0));
-        inner.FrameDone();
+        inner.PaceFrame();
     }
     [[noreturn]] void End(int code) override {
         inner.End(code);

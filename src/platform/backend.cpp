@@ -10,7 +10,7 @@ class NoBackend : public Backend {
     bool Open() override { return false; }
     void KeyboardEmpty(bool) override {}
     void Delay(int) override {}
-    void FrameDone() override {}
+    void PaceFrame() override {}
     [[noreturn]] void End(int code) override { std::exit(code); }
 };
 NoBackend noBackend;

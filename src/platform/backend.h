@@ -13,9 +13,9 @@ class Backend {
     virtual void KeyboardEmpty(bool waiting) = 0;
     // Blocks for ms milliseconds of this backend's time.
     virtual void Delay(int ms) = 0;
-    // A play frame has ended.
-    virtual void FrameDone() = 0;
-    // Before the FrameDone to come: the frames after this one that change nothing on the
+    // A play frame has ended: it is shown and paced on this backend's time.
+    virtual void PaceFrame() = 0;
+    // Before the PaceFrame to come: the frames after this one that change nothing on the
     // screen unless a key comes (ForeseeQuietFrames in clock.h). Ignored unless overridden.
     virtual void QuietFrames(int frames) { (void)frames; }
     // Before the Delay to come: the delays after it, as long as it, with nothing drawn between

@@ -22,7 +22,7 @@ FrameEnd PlayLoop() {
         bool stepped = PlayerMapCol() != col || PlayerMapRow() != row;
         if (end == FrameEnd::Continue && !stepped) ForeseeQuietFrames(CountQuietFrames());
         // Every frame ends here, early or not, before the redraw or the screen it leads to.
-        FrameDone();
+        PaceFrame();
         if (end == FrameEnd::PageRedraw)
             DrawPlayScreen();
         else if (end != FrameEnd::Continue)

@@ -21,7 +21,7 @@ void HeadlessBackend::Delay(int ms) {
     Consult(Event::DelayEnd);
 }
 
-void HeadlessBackend::FrameDone() {
+void HeadlessBackend::PaceFrame() {
     ++frames;
     units += UnitsPerFrame;
     Consult(Event::FrameEnd);

@@ -46,7 +46,7 @@ class HeadlessBackend : public Backend {
     bool Open() override { return ScreenAvailable; }
     void KeyboardEmpty(bool waiting) override;
     void Delay(int ms) override;
-    void FrameDone() override;
+    void PaceFrame() override;
     [[noreturn]] void End(int code) override;
 
     int64_t Frames() const { return frames; }

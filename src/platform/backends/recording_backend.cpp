@@ -74,11 +74,11 @@ void RecordingBackend::Delay(int ms) {
     WriteKeys();
 }
 
-void RecordingBackend::FrameDone() {
+void RecordingBackend::PaceFrame() {
     ++frames;
     units += UnitsPerFrame;
     Passed(StepKind::Frames, 1);
-    inner.FrameDone();
+    inner.PaceFrame();
     WriteKeys();
 }
 

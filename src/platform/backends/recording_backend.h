@@ -39,7 +39,7 @@ class RecordingBackend : public Backend {
     bool Open() override;
     void KeyboardEmpty(bool waiting) override;
     void Delay(int ms) override;
-    void FrameDone() override;
+    void PaceFrame() override;
     // Passed on: the keys still come at the frame ends the backend below passes.
     void QuietFrames(int frames) override { inner.QuietFrames(frames); }
     void QuietDelays(int delays) override { inner.QuietDelays(delays); }

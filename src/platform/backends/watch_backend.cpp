@@ -38,9 +38,9 @@ void WatchBackend::Delay(int ms) {
     tapeKeys.Delay(ms);
 }
 
-void WatchBackend::FrameDone() {
-    screen.FrameDone();
-    tapeKeys.FrameDone();
+void WatchBackend::PaceFrame() {
+    screen.PaceFrame();
+    tapeKeys.PaceFrame();
 }
 
 void WatchBackend::End(int code) {

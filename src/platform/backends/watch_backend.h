@@ -23,7 +23,7 @@ class WatchBackend : public Backend {
     bool Open() override { return screen.Open(); }
     void KeyboardEmpty(bool waiting) override;
     void Delay(int ms) override;
-    void FrameDone() override;
+    void PaceFrame() override;
     // Quiet frames and delays are not passed on: the tape's keys come at frame and delay ends a
     // sleep would pass.
     [[noreturn]] void End(int code) override;

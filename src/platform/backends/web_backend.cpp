@@ -197,7 +197,7 @@ void WebBackend::QuietFrames(int frames) {
     if (page) page->Pacing.QuietAhead(frames);
 }
 
-void WebBackend::FrameDone() {
+void WebBackend::PaceFrame() {
     if (!page) return;
     Page& p = *page;
     ++p.FramesDone;

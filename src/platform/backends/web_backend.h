@@ -18,7 +18,7 @@ class WebBackend : public Backend {
     // Waits ms on the page's clock, showing the screen meanwhile. Delays in a row count from
     // where the one before ended (platform/time/pacer.h).
     void Delay(int ms) override;
-    // Before FrameDone: the frames ahead that change nothing unless a key comes.
+    // Before PaceFrame: the frames ahead that change nothing unless a key comes.
     void QuietFrames(int frames) override;
     // Before Delay: the delays after it with nothing drawn between them; it may sleep through
     // them as through quiet frames.
@@ -27,7 +27,7 @@ class WebBackend : public Backend {
     // frames said quiet it may sleep through them until the first that changes the screen or
     // a key; the frames it passed then end at once, and the keys that came meanwhile enter
     // at the first frame end it did not pass.
-    void FrameDone() override;
+    void PaceFrame() override;
     // Shows the last picture and then sleeps for good, giving the page its thread: the page's
     // keys and timers go on, the program does nothing more until the page leaves it.
     [[noreturn]] void WaitForever();

@@ -8,9 +8,9 @@ void Delay(int ms) {
     CurrentBackend().Delay(ms);
 }
 
-void FrameDone() {
+void PaceFrame() {
     KeyboardActivity();
-    CurrentBackend().FrameDone();
+    CurrentBackend().PaceFrame();
 }
 
 void ForeseeQuietFrames(int frames) {

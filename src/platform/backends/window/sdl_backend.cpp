@@ -719,7 +719,7 @@ void SdlBackend::QuietFrames(int frames) {
     if (window) window->Pacing.QuietAhead(frames);
 }
 
-void SdlBackend::FrameDone() {
+void SdlBackend::PaceFrame() {
     if (!window) return;
     Window& w = *window;
     // A sleep may begin here when nothing waits to be shown but the player's dot put out for

@@ -25,13 +25,13 @@ class SdlBackend : public Backend {
     void Delay(int ms) override;
     // Before Delay: the delays after it with nothing drawn between them.
     void QuietDelays(int delays) override;
-    // Before FrameDone: the frames ahead that change nothing unless a key comes.
+    // Before PaceFrame: the frames ahead that change nothing unless a key comes.
     void QuietFrames(int frames) override;
     // Shows the frame (a box where only a few pixels changed waits for the next look) and waits
     // with one timer for its end, anchor + n / 101 s (platform/time/pacer.h), then handles the
     // events that came. After frames said quiet it may sleep through them until the first
     // that changes the screen or an event; the frames it passed then end at once.
-    void FrameDone() override;
+    void PaceFrame() override;
     // Closes the window and ends the process with code.
     [[noreturn]] void End(int code) override;
 
