@@ -85,6 +85,19 @@ CASES
 [ -p fifo ] || fail "the FIFO was replaced"
 echo "PASS: the tape and the FIFO are as they were"
 
+# One writer a file: a tape or a dump that another program holds the lock of (flock runs the
+# game while it holds it) is refused before anything is emptied, and the other keeps its file.
+printf 'type 1\n' >held.tape
+for option in --record --dump; do
+    timeout 10 flock held.tape "$lairs" "$option" held.tape >out 2>err
+    code=$?
+    [ "$code" -eq 2 ] || fail "$option over a file being written: exit code $code, not 2 ($(cat out err))"
+    grep -q '^lairs: cannot write held.tape: is being written by another program$' err ||
+        fail "$option over a file being written: $(cat err)"
+    [ "$(cat held.tape)" = "type 1" ] || fail "$option over a file being written changed it: $(cat held.tape)"
+done
+echo "PASS: a tape or a dump being written by another program is refused, its bytes kept"
+
 # The levels file's CRC goes into a recording's first line: a FIFO there is no file to read,
 # and the game goes on (to a screen it cannot open, or to its report of the missing title).
 mkdir Chars && mkfifo Chars/levels.txt || fail "mkfifo"

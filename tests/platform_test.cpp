@@ -787,4 +787,37 @@ TEST(WholeFiles, ReadAndWriteEveryByteAndSayWhyNot) {
     EXPECT_TRUE(std::filesystem::is_fifo(at + "fifo"));
     EXPECT_TRUE(std::filesystem::is_directory(at + "folder"));
 }
+
+// One writer a file: while a tape is being written, every other writer is refused by any of its
+// names, before it empties anything; once the tape is closed, the next writer has it.
+TEST(WholeFiles, AFileBeingWrittenIsRefusedToEveryOtherWriter) {
+    GameDir dir;
+    const std::string path = dir.Path() + "/t.tape", link = dir.Path() + "/again.tape";
+    std::string why;
+    ASSERT_TRUE(WriteWholeFile(path.c_str(), "old\n", why)) << why;
+    std::filesystem::create_hard_link(path, link);
+    OpenResult first = CreateRegularFile(path.c_str());
+    ASSERT_EQ(first.Problem, OpenProblem::None);
+    ASSERT_EQ(std::fputs("type 1\n", first.File), 1);
+    ASSERT_EQ(std::fflush(first.File), 0);
+    const std::string busy = "is being written by another program";
+    for (const std::string& name : {path, link}) {
+        OpenResult second = CreateRegularFile(name.c_str());
+        EXPECT_EQ(second.Problem, OpenProblem::Busy) << name;
+        EXPECT_EQ(OpenProblemText(second), busy);
+        EXPECT_EQ(second.File, nullptr);
+        why.clear();
+        EXPECT_FALSE(WriteWholeFile(name.c_str(), "x", why)) << name;
+        EXPECT_EQ(why, busy);
+        why.clear();
+        EXPECT_FALSE(AppendToFile(name.c_str(), "x", why)) << name;
+        EXPECT_EQ(why, busy);
+    }
+    EXPECT_EQ(ReadAll(path), "type 1\n") << "the first writer's file is untouched";
+    std::fclose(first.File);
+    OpenResult next = CreateRegularFile(link.c_str());
+    ASSERT_EQ(next.Problem, OpenProblem::None) << OpenProblemText(next);
+    std::fclose(next.File);
+    EXPECT_EQ(ReadAll(path), "");
+}
 } // namespace

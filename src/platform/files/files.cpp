@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ OpenResult CreateRegularFile(const char* path) {
         r.Error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         r.Problem = OpenProblem::NotRegular;
+    } else if (!LockForWriting(fd)) {
+        r.Problem = OpenProblem::Busy;
     } else {
         int flags = fcntl(fd, F_GETFL);
         if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 ||
@@ -69,6 +72,12 @@ OpenResult CreateRegularFile(const char* path) {
     }
     if (r.Problem != OpenProblem::None) close(fd);
     return r;
+}
+
+bool LockForWriting(int fd) {
+    // A file system without such locks (some network ones) gives no lock to take: the file is
+    // written as before.
+    return flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -173,6 +182,8 @@ std::string OpenProblemText(const OpenResult& r) {
         return "is not a regular file (a FIFO or a device)";
     case OpenProblem::TooLarge:
         return "is too large";
+    case OpenProblem::Busy:
+        return "is being written by another program";
     }
     return "cannot be opened";
 }
@@ -228,8 +239,14 @@ bool WriteFile(const char* path, std::string_view bytes, std::string& why, bool 
     }
     struct stat st {};
     int flags = fcntl(fd, F_GETFL);
-    bool ok = fstat(fd, &st) == 0 && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
-              (append || !S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0);
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && S_ISREG(st.st_mode) && !LockForWriting(fd)) {
+        close(fd);
+        why = "is being written by another program";
+        return false;
+    }
+    ok = ok && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 &&
+         (append || !S_ISREG(st.st_mode) || ftruncate(fd, 0) == 0);
     for (size_t done = 0; ok && done < bytes.size();) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;

@@ -14,6 +14,7 @@ enum class OpenProblem {
     Folder,     // a folder where the file should be
     NotRegular, // a FIFO, a device or a socket
     TooLarge,   // larger than the caller accepts
+    Busy,       // another program is writing it: it holds the file's lock
 };
 
 struct OpenResult {
@@ -27,8 +28,16 @@ struct OpenResult {
 OpenResult OpenRegularFile(const char* path, uint64_t maxSize = UINT64_MAX);
 
 // Creates a regular file for writing ("wb"), or empties the one that is there; a folder, a
-// FIFO or a device there is refused as for reading, and left as it was.
+// FIFO or a device there is refused as for reading, and left as it was. The file is locked
+// for writing (LockForWriting) before it is emptied, until it is closed: one that another
+// program writes is refused as Busy, its bytes untouched.
 OpenResult CreateRegularFile(const char* path);
+
+// Takes the lock that one writer of a file holds at a time, on the open file fd (by any of its
+// names, a hard link's too) until the file is closed; at once, never waiting. False when
+// another program holds it (or this one, through another open of the file). Every writer of
+// a tape, a dump or a screen takes it before it empties or writes the file.
+bool LockForWriting(int fd);
 
 // Whether two paths name the same file, or would once created: the same path after links,
 // "." and ".." are resolved, or two links to one file.
@@ -54,7 +63,8 @@ uint32_t Crc32(const void* bytes, size_t size, uint32_t crc = 0);
 bool FileCrc32(const char* path, uint32_t& crc, uint64_t& size);
 
 // The problem in a few words, for a message: "no such file", "is a folder", "is not a
-// regular file (a FIFO or a device)", "is too large", or the system's own text.
+// regular file (a FIFO or a device)", "is too large", "is being written by another program",
+// or the system's own text.
 std::string OpenProblemText(const OpenResult& result);
 
 // Whole files at once, for every reader and writer of them. Each is false with why in a few
@@ -66,8 +76,9 @@ std::string OpenProblemText(const OpenResult& result);
 bool ReadWholeFile(const char* path, std::string& bytes, std::string& why,
                    uint64_t maxSize = UINT64_MAX, const char* holder = nullptr);
 // Writes bytes as the whole of a file: a regular file is made or emptied first; a FIFO that
-// someone reads or a device takes them as they come. A folder, or a FIFO that no one reads, is
-// refused at once and left as it was. Every write and the close are checked.
+// someone reads or a device takes them as they come. A folder, a FIFO that no one reads, or a
+// file another program writes (LockForWriting), is refused at once and left as it was. Every
+// write and the close are checked.
 bool WriteWholeFile(const char* path, std::string_view bytes, std::string& why);
 // Appends bytes to the end of a file, made when it is not there, as WriteWholeFile writes.
 bool AppendToFile(const char* path, std::string_view bytes, std::string& why);
