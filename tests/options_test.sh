@@ -104,6 +104,6 @@ mkdir Chars && mkfifo Chars/levels.txt || fail "mkfifo"
 timeout 10 "$lairs" --record rec.tape >out 2>err
 code=$?
 [ "$code" -eq 124 ] && fail "a FIFO for the levels: still running after 10 s"
-grep -q 'Chars/levels.txt (not readable)$' rec.tape || fail "a FIFO for the levels: $(head -n1 rec.tape)"
+grep -q ' with the levels file levels.txt (not readable)$' rec.tape || fail "a FIFO for the levels: $(head -n1 rec.tape)"
 echo "PASS: a FIFO for the levels file is not read for the tape's first line"
 echo "PASS: options test"

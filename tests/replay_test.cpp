@@ -493,10 +493,12 @@ TEST(ReplayTool, LevelsPlaysAnotherFileAsTheGameReadsItsOwn) {
     ReplaceTextFile("Chars/levels.txt", dir.Path() + "/mine/my levels.txt");
     std::string heading = RecordingHeading("");
     ReplaceTextFile("Chars/levels.txt", "");
-    EXPECT_NE(heading.find("with the levels file " + dir.Path() + "/mine/my levels.txt (" +
-                           std::to_string(mine.size()) + " bytes, CRC-32 "),
+    // By its name alone: the folders it lies in are the recorder's own.
+    EXPECT_NE(heading.find(" with the levels file my levels.txt (" + std::to_string(mine.size()) +
+                           " bytes, CRC-32 "),
               std::string::npos)
         << heading;
+    EXPECT_EQ(heading.find(dir.Path()), std::string::npos) << heading;
     const std::string tape = "# " + heading + "\ntype 1\nwait\ntype 6\nframes 2\n";
     EXPECT_EQ(dump(tape, "--levels 'mine/my levels.txt'").Fields["LevelName"].Str, "Mine");
     EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "");

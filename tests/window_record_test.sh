@@ -83,7 +83,7 @@ printf 'type 1\nwait\ntype champ\nframes 5\nwait\n' >"$tmp/complete.tape"
 LAIRS_TEST_CLOCK_SPEED=10 start_game "$rec" --record "$tmp/rec.tape" --dump "$tmp/window.json"
 find_window 10
 expect_screen "recording: title screen" "$tmp/title.png" 20
-head -n1 "$tmp/rec.tape" | grep -Eq "^# Recorded by lairs on [0-9-]+ [0-9:]+ UTC with the levels file .*Chars/levels.txt \([0-9]+ bytes, CRC-32 [0-9a-f]{8}\)$" ||
+head -n1 "$tmp/rec.tape" | grep -Eq "^# Recorded by lairs on [0-9-]+ [0-9:]+ UTC with the levels file levels.txt \([0-9]+ bytes, CRC-32 [0-9a-f]{8}\)$" ||
     fail "the tape does not begin with when and with which levels file: $(head -n1 "$tmp/rec.tape")"
 menu=$(now_ms)
 xdotool type --window "$window" 1 || fail "xdotool could not type"

@@ -65,7 +65,7 @@ test("a game played in the page replays natively to the page's own dump", async 
   recorded = readFileSync(await download.path(), "latin1");
   // Named for the moment to the second, in UTC, with nothing a file name may not hold.
   assert.match(download.suggestedFilename(), /^lairs-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\dZ\.tape$/);
-  assert.match(recorded, /^# Recorded by lairs on a web page on \d{4}-\d\d-\d\d [\d:]+ UTC with the levels file \/Chars\/levels\.txt \(\d+ bytes, CRC-32 [0-9a-f]{8}\)\n/);
+  assert.match(recorded, /^# Recorded by lairs on a web page on \d{4}-\d\d-\d\d [\d:]+ UTC with the levels file levels\.txt \(\d+ bytes, CRC-32 [0-9a-f]{8}\)\n/);
   // The intro's keys entered at its delays' ends, apart.
   assert.match(recorded, /\nms \d+\ntype 6\nms \d+\ntype 6\n/, recorded);
   const pageDump = await page.evaluate(() => window.lairsRecord.file("/end.json"));

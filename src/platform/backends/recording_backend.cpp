@@ -20,10 +20,11 @@ std::string RecordingHeading(std::string_view where) {
     if (std::tm* utc = std::gmtime(&now))
         std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d UTC", utc->tm_year + 1900,
                       utc->tm_mon + 1, utc->tm_mday, utc->tm_hour, utc->tm_min, utc->tm_sec);
-    std::error_code error;
-    std::filesystem::path path = std::filesystem::absolute(levels, error);
+    // The file by its name alone: a tape is shared, and the folders it lies in are the
+    // recorder's own. The size and the CRC-32 tell the levels apart.
     std::string heading = "Recorded by lairs" + std::string(where) + " on " + when +
-                          " with the levels file " + (error ? std::string(levels) : path.string());
+                          " with the levels file " +
+                          std::filesystem::path(levels).filename().string();
     uint32_t crc = 0;
     uint64_t size = 0;
     char sum[64];

@@ -19,8 +19,8 @@
 #include "platform/backends/headless_backend.h"
 
 // A recording's first comment: when (now, UTC), and the levels file the game reads
-// (Chars/levels.txt of the working directory, or the file put in its place) with its size and
-// CRC-32. where follows "lairs" (" on a web page").
+// (Chars/levels.txt of the working directory, or the file put in its place) by its name alone,
+// never the folder it is in, with its size and CRC-32. where follows "lairs" (" on a web page").
 std::string RecordingHeading(std::string_view where);
 
 class RecordingBackend : public Backend {

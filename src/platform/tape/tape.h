@@ -41,7 +41,8 @@
 // (a full disk, a killed game) may end in the middle of a line. A last line without its line
 // end that is no whole step ("fra", "type \x4") is left out, with a warning, and the tape is
 // played up to it. The first line of a recording says which levels file it was recorded with:
-// "# Recorded by lairs ... (N bytes, CRC-32 XXXXXXXX)".
+// "# Recorded by lairs ... (N bytes, CRC-32 XXXXXXXX)", what stands between being free text (a
+// time and the file's name; older recordings name the whole path).
 enum class StepKind { Type, Frames, Wait, Ms, Dump, Screen };
 constexpr StepKind StepKinds[] = {StepKind::Type, StepKind::Frames, StepKind::Wait,
                                   StepKind::Ms,   StepKind::Dump,   StepKind::Screen};
