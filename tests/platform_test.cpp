@@ -763,6 +763,10 @@ TEST(WholeFiles, ReadAndWriteEveryByteAndSayWhyNot) {
         {"read, a FIFO",
          [&](std::string& w) { return ReadWholeFile((at + "fifo").c_str(), got, w); },
          "is not a regular file (a FIFO or a device)"},
+        // It says it is empty and reads on for ever (held to a megabyte, should it be read).
+        {"read, a file of /proc",
+         [&](std::string& w) { return ReadWholeFile("/proc/self/pagemap", got, w, 1 << 20); },
+         "is not a regular file (it has no end, as the files of /proc)"},
         {"write, a folder",
          [&](std::string& w) { return WriteWholeFile((at + "folder").c_str(), "x", w); },
          "is a folder"},
@@ -784,6 +788,9 @@ TEST(WholeFiles, ReadAndWriteEveryByteAndSayWhyNot) {
         EXPECT_EQ(w, c.why) << c.what;
     }
     EXPECT_EQ(got, "") << "a file refused leaves nothing read";
+    // A file that is truly empty is one.
+    ASSERT_TRUE(WriteWholeFile((at + "empty").c_str(), "", why)) << why;
+    EXPECT_TRUE(ReadWholeFile((at + "empty").c_str(), got, why)) << why;
     EXPECT_TRUE(std::filesystem::is_fifo(at + "fifo"));
     EXPECT_TRUE(std::filesystem::is_directory(at + "folder"));
 }

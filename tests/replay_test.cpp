@@ -514,6 +514,12 @@ TEST(ReplayTool, LevelsPlaysAnotherFileAsTheGameReadsItsOwn) {
         EXPECT_EQ(ReadAll(dir.Path() + "/out.txt"),
                   "Runtime error 00" + std::to_string(code) + " at 0B2E:0035.\n");
     }
+    // A file of /proc says it is empty and reads on for ever: refused at once, as a FIFO is.
+    std::string command = "cd '" + dir.Path() +
+                          "' && timeout 60 '" LAIRS_REPLAY
+                          "' t.tape --levels /proc/self/pagemap --dump d.json >out.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadAll(dir.Path() + "/out.txt"), "Runtime error 005 at 0B2E:0035.\n");
 }
 
 TEST(ReplayTool, ATapeOverOtherLevelsIsPlayedWithAWarning) {

@@ -28,6 +28,18 @@ OpenResult OpenRegularFile(const char* path, uint64_t maxSize) {
         r.Problem = OpenProblem::NotRegular;
     } else if (static_cast<uint64_t>(st.st_size) > maxSize) {
         r.Problem = OpenProblem::TooLarge;
+    } else if (st.st_size == 0) {
+        // The files of /proc say they are empty and read on, some for ever: one that gives
+        // bytes (or would give them later, or only in reads of its own size, as pagemap's
+        // eight) is no file with an end.
+        char probe[64];
+        ssize_t got = read(fd, probe, sizeof probe);
+        if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EINVAL))) {
+            r.Problem = OpenProblem::Endless;
+        } else if (got < 0) {
+            r.Problem = OpenProblem::System;
+            r.Error = errno;
+        }
     }
     r.Size = static_cast<uint64_t>(st.st_size);
     if (r.Problem == OpenProblem::None) {
@@ -184,6 +196,8 @@ std::string OpenProblemText(const OpenResult& r) {
         return "is too large";
     case OpenProblem::Busy:
         return "is being written by another program";
+    case OpenProblem::Endless:
+        return "is not a regular file (it has no end, as the files of /proc)";
     }
     return "cannot be opened";
 }

@@ -15,6 +15,7 @@ enum class OpenProblem {
     NotRegular, // a FIFO, a device or a socket
     TooLarge,   // larger than the caller accepts
     Busy,       // another program is writing it: it holds the file's lock
+    Endless,    // a regular file that says it is empty and reads on (one of /proc)
 };
 
 struct OpenResult {
@@ -24,7 +25,9 @@ struct OpenResult {
     uint64_t Size = 0; // the file's size in bytes when opened
 };
 
-// Opens a regular file for reading ("rb"). maxSize refuses a larger file as TooLarge.
+// Opens a regular file for reading ("rb"). maxSize refuses a larger file as TooLarge. A file
+// that says it holds no bytes and yet gives some (the files of /proc: some never end) is
+// refused as Endless, as a FIFO is.
 OpenResult OpenRegularFile(const char* path, uint64_t maxSize = UINT64_MAX);
 
 // Creates a regular file for writing ("wb"), or empties the one that is there; a folder, a
@@ -64,7 +67,7 @@ bool FileCrc32(const char* path, uint32_t& crc, uint64_t& size);
 
 // The problem in a few words, for a message: "no such file", "is a folder", "is not a
 // regular file (a FIFO or a device)", "is too large", "is being written by another program",
-// or the system's own text.
+// "is not a regular file (it has no end, as the files of /proc)", or the system's own text.
 std::string OpenProblemText(const OpenResult& result);
 
 // Whole files at once, for every reader and writer of them. Each is false with why in a few
