@@ -135,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (intro.Frame != frames)
             fuzz::Fail("level %zu began after %lld frames, not %lld", i + 1,
                        static_cast<long long>(intro.Frame), static_cast<long long>(frames));
-        if (std::memcmp(intro.Map, level.Loaded.Cells, sizeof intro.Map) != 0)
+        if (std::memcmp(intro.Map, level.Loaded.Get().Cells, sizeof intro.Map) != 0)
             fuzz::Fail("level %zu: the game's map is not the one the checker read", i + 1);
         if (intro.Col != level.Start.Col || intro.Row != level.Start.Row)
             fuzz::Fail("level %zu: the game starts at (%d, %d), the checker at (%d, %d)", i + 1,

@@ -1,10 +1,12 @@
 // lairs-check: what it reports about malformed level files, the fewest keys its solver finds,
 // and that its solution tapes play the real game to the end.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "check/check.h"
@@ -307,6 +309,76 @@ TEST(CheckFile, AFindingThatShiftsTheReadingSumsUpWhatFollows) {
     EXPECT_GT(errors, 20);
     EXPECT_NE(all.find(", " + std::to_string(errors) + " errors, "), std::string::npos) << all;
     EXPECT_FALSE(lc::ReportPasses(r));
+}
+
+// Past the first few findings of one kind, and levels unsolved for one reason, the report
+// counts the rest in a line under the last one listed; the closing count still counts them all.
+// A compact report keeps only what is listed, and its report reads the same.
+TEST(CheckFile, FindingsOfOneKindAreSummedPastTheFirstFew) {
+    auto shortRows = Plain().Block("Short");
+    for (int row = 10; row < 20; ++row) shortRows[row].pop_back();
+    std::vector<std::vector<std::string>> blocks = {shortRows};
+    for (int k = 0; k < 7; ++k) blocks.push_back(LevelMap().Set(3, 3, '2').Block("Closed"));
+    auto shifted = Plain().Block("One");
+    shifted[5] += "\n" + shifted[6];
+    shifted.erase(shifted.begin() + 6);
+    GameDir dir;
+    lc::Report r = Check(dir, Blocks(blocks));
+    std::vector<std::string> lines = ReportLines(r);
+    auto count = [&](const std::string& part) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        });
+    };
+    std::string all = lc::FormatReport(r);
+    EXPECT_EQ(count("row is 59 characters long"), lc::ListedAlike) << all;
+    EXPECT_EQ(count(": unsolvable: the map has no exit"), lc::ListedAlike) << all;
+    // The line a note stands under.
+    auto above = [&](const std::string& note) {
+        auto at = std::find(lines.begin(), lines.end(), note);
+        return at == lines.end() || at == lines.begin() ? std::string() : *(at - 1);
+    };
+    EXPECT_NE(above("  6 more errors like this one follow, not listed").find("row 13, column 60"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(above("  3 more levels like this one follow, not listed")
+                  .find("level 5 \"Closed\": unsolvable"),
+              std::string::npos)
+        << all;
+    EXPECT_NE(all.find("8 levels, 10 errors, 0 warnings; 1 solved, 7 unsolvable"),
+              std::string::npos)
+        << all;
+
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::string>> blocks;
+        int onlyLevel;
+    } const cases[] = {
+        {"alike findings and outcomes", blocks, 0},
+        {"a level alone", blocks, 1},
+        {"a shift", {shortRows, shifted, shortRows, Plain().Block("Three")}, 0},
+        {"a shift in the level alone", {shortRows, shifted, shortRows}, 2},
+    };
+    for (const Case& c : cases) {
+        lc::CheckOptions options, compact;
+        options.OnlyLevel = compact.OnlyLevel = c.onlyLevel;
+        compact.Compact = true;
+        lc::Report whole = Check(dir, Blocks(c.blocks), options);
+        lc::Report kept = Check(dir, Blocks(c.blocks), compact);
+        EXPECT_EQ(lc::FormatReport(kept), lc::FormatReport(whole)) << c.what;
+        EXPECT_EQ(lc::ReportPasses(kept), lc::ReportPasses(whole)) << c.what;
+        std::string error;
+        EXPECT_EQ(lc::SolutionTape(kept, c.onlyLevel, error),
+                  lc::SolutionTape(whole, c.onlyLevel, error))
+            << c.what;
+        size_t findings = 0;
+        for (const lc::Level& level : kept.Levels) {
+            findings += level.Findings.size();
+            EXPECT_TRUE(level.Taken.empty() && level.RowLengths.empty()) << c.what;
+            EXPECT_EQ(level.Loaded.Get(), lc::Map{}) << c.what;
+        }
+        EXPECT_LE(findings, 3u * lc::ListedAlike) << c.what;
+    }
 }
 
 TEST(CheckFile, AHugeLineIsReadThroughAFixedBufferAndItsLineFeedsSummedUp) {
@@ -734,6 +806,36 @@ TEST(CheckTool, TheTapeIsNeverWrittenOverAFileTheCheckReads) {
     ToolRun other = RunCheck(dir, "link.txt --solution sub/t.tape");
     EXPECT_EQ(other.Status, 0) << other.Err;
     EXPECT_NE(ReadAll(d + "/sub/t.tape"), "");
+}
+
+// A megabyte of levels that are each a name and 40 empty rows finds a million things to say:
+// the check's memory and its report follow the file's size, not the number of its findings.
+TEST(CheckTool, MemoryAndTheReportFollowTheFileNotItsFindings) {
+    GameDir dir;
+    std::string level = "a\r\n", file;
+    for (int row = 0; row < lc::Rows; ++row) level += "\r\n";
+    while (file.size() < (1u << 20)) file += level;
+    dir.Write("many.txt", file + "End.\r\n");
+    ToolRun run = RunCheck(dir, "many.txt");
+    EXPECT_EQ(run.Status, 1) << run.Err;
+    // The closing count still counts every one of them.
+    size_t levels = file.size() / level.size(), last = run.Out.rfind("many.txt: ");
+    ASSERT_NE(last, std::string::npos) << run.Out.substr(0, 2000);
+    long counted = 0, errors = 0, warnings = 0, solved = -1, unsolvable = 0;
+    EXPECT_EQ(std::sscanf(run.Out.c_str() + last,
+                          "many.txt: %ld levels, %ld errors, %ld warnings; %ld solved, %ld "
+                          "unsolvable\n",
+                          &counted, &errors, &warnings, &solved, &unsolvable),
+              5)
+        << run.Out.substr(last);
+    EXPECT_EQ(counted, static_cast<long>(levels));
+    EXPECT_EQ(unsolvable, static_cast<long>(levels));
+    EXPECT_EQ(solved, 0);
+    EXPECT_GT(errors + warnings, static_cast<long>(80 * levels));
+    EXPECT_LT(run.Out.size(), 16u << 10);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss / 1024, 96) << "megabytes at the peak";
 }
 
 std::string FramesInHeader(const std::string& tape) {

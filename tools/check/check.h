@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,23 @@ struct Finding {
     bool Shifts = false;
 };
 
+// A level's map as play begins, held apart so that a compact report lets it go; it reads as the
+// Map it holds (an empty one once let go).
+class HeldMap {
+  public:
+    HeldMap& operator=(const Map& map) {
+        held = std::make_shared<const Map>(map);
+        return *this;
+    }
+    const Map& Get() const;
+    operator const Map&() const { return Get(); }
+    uint8_t At(int col, int row) const { return Get().At(col, row); }
+    void LetGo() { held.reset(); }
+
+  private:
+    std::shared_ptr<const Map> held;
+};
+
 enum class Outcome { NotTried, Solved, Unsolved, Unsolvable };
 
 // Both bounds hold for the whole search of a level, all its passes together.
@@ -65,12 +84,14 @@ struct Level {
     int Number = 0;
     int Line = 0;     // the file line of its name
     std::string Name; // the name line as it stands in the file
-    // The characters the game takes for each cell, [row 0..39][column 0..59].
-    std::array<std::array<char, Columns>, Rows> Taken{};
-    // The length of each row line as the file holds it; -1 for a row read after the file ended.
-    std::array<int, Rows> RowLengths{};
+    // The characters the game takes for each cell, [row 0..39][column 0..59] (none in a compact
+    // report).
+    std::vector<std::array<char, Columns>> Taken = std::vector<std::array<char, Columns>>(Rows);
+    // The length of each row line as the file holds it; -1 for a row read after the file ended
+    // (none in a compact report).
+    std::vector<int> RowLengths = std::vector<int>(Rows);
     std::vector<Finding> Findings;
-    Map Loaded;      // the map as play begins, after the levels before were played (or skipped)
+    HeldMap Loaded;  // the map as play begins, after the levels before were played (or skipped)
     Position Start;  // where the player stands as play begins
     bool EndsAtOnce; // an exit is next to the start: the first frame ends the level
     Solution Result;
@@ -87,7 +108,18 @@ struct Report {
     bool ReadWhole = true;
     std::vector<Finding> FileFindings;
     std::vector<Level> Levels;
+    // What a compact report counted and did not keep: of each kind of finding (by AlikeKey)
+    // past the first few the report lists, and of all the findings the first one that shifts
+    // the reading hides.
+    std::map<std::string, int> Unkept;
+    int UnkeptShiftedErrors = 0, UnkeptShiftedWarnings = 0;
 };
+
+// How many findings of one kind the report lists before it sums up the others.
+constexpr int ListedAlike = 4;
+// Findings of one kind share this key: the same words but for their numbers and what they
+// quote, the same weight and the same effect on the reading.
+std::string AlikeKey(const Finding& finding);
 
 struct CheckOptions {
     SolveLimits Limits;
@@ -96,6 +128,10 @@ struct CheckOptions {
     int OnlyLevel = 0;
     // No level is solved or played: the reader's findings alone.
     bool FindingsOnly = false;
+    // For a report that is printed and then forgotten: each level's cells are let go once it is
+    // checked, and of its findings only those FormatReport lists are kept (the others counted
+    // in Unkept), so that memory follows the file's size, not its findings.
+    bool Compact = false;
 };
 
 // Reads and checks the whole file. The file must exist and be readable (Readable is false and
@@ -115,7 +151,8 @@ bool ExitNear(const Map& map, Position p);
 std::string FormatFinding(const Level* level, const Finding& finding);
 // Every finding and every level's outcome, or with OnlyLevel that level's alone; the file's
 // findings; a closing count. After the first finding that shifts the reading, the findings of
-// the rows and levels after it are counted in one line, not listed.
+// the rows and levels after it are counted in one line, not listed; of the others, past the
+// first ListedAlike of a kind, the rest are counted in a line under the last one listed.
 std::string FormatReport(const Report& report);
 // No errors, and every level that was to be solved is solved (with OnlyLevel: in that level
 // and the file as a whole).

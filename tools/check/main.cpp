@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
         }
     }
     if (levels.empty()) return Usage("which level file?");
+    // The report is printed and forgotten: only what it lists is kept.
+    options.Compact = true;
     // The tape must not take the place of a file the check reads: the level file, or the
     // picture files beside it, which the game reads into the line buffer before the levels.
     if (!tapePath.empty()) {

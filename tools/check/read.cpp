@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include "check/internal.h"
@@ -371,7 +372,48 @@ void RingFindings(Level& level) {
         }
 }
 
+// What a compact report keeps of the levels read so far: where the first finding that shifts
+// the reading stands, and how many of each kind it has kept.
+struct CompactKeeping {
+    bool Shifted = false;
+    int LevelNumber = 0, Row = 0;
+    std::map<std::string, int> Listed;
+};
+
+// A checked level as a compact report keeps it: none of its cells, and of its findings only
+// those FormatReport lists (the others counted), none at all of a level the report leaves out.
+void KeepCompact(Report& report, Level& level, bool shown, CompactKeeping& keeping) {
+    std::vector<std::array<char, Columns>>().swap(level.Taken);
+    std::vector<int>().swap(level.RowLengths);
+    level.Loaded.LetGo();
+    std::vector<Finding> kept;
+    for (Finding& f : shown ? level.Findings : kept) {
+        if (keeping.Shifted &&
+            !(f.Row != 0 && level.Number == keeping.LevelNumber && f.Row == keeping.Row)) {
+            ++(f.Error ? report.UnkeptShiftedErrors : report.UnkeptShiftedWarnings);
+            continue;
+        }
+        if (f.Shifts && !keeping.Shifted) {
+            keeping.Shifted = true;
+            keeping.LevelNumber = level.Number;
+            keeping.Row = f.Row;
+        }
+        std::string key = AlikeKey(f);
+        if (keeping.Listed[key]++ >= ListedAlike) {
+            ++report.Unkept[key];
+            continue;
+        }
+        kept.push_back(std::move(f));
+    }
+    level.Findings = std::move(kept);
+}
+
 } // namespace
+
+const Map& HeldMap::Get() const {
+    static const Map blank;
+    return held ? *held : blank;
+}
 
 Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
     Report report;
@@ -430,7 +472,7 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
     Position player;
     int reach = 0;
     bool terminated = false;
-    std::vector<int> lineLevel; // for each line read: its level, 0 for the terminator
+    CompactKeeping keeping;
     for (;;) {
         if (ContentEnded(file)) {
             std::string text = "the file ends without the line \"End.\"";
@@ -496,6 +538,9 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
                          [](const Finding& a, const Finding& b) {
                              return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
                          });
+        if (options.Compact)
+            KeepCompact(report, level, options.OnlyLevel == 0 || options.OnlyLevel == level.Number,
+                        keeping);
         report.Levels.push_back(std::move(level));
     }
     CloseTextFile(file, CheckSite);

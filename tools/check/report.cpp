@@ -1,4 +1,5 @@
 // The report for the author and the tape that plays the solutions.
+#include <map>
 #include <sstream>
 
 #include "check/internal.h"
@@ -16,6 +17,23 @@ std::string FormatFinding(const Level* level, const Finding& f) {
     out += level ? LevelTitle(*level) : "the file";
     for (const std::string& w : where) out += (&w == &where.front() ? ": " : ", ") + w;
     return out + ": " + f.Text;
+}
+
+std::string AlikeKey(const Finding& f) {
+    std::string key = {f.Error ? 'E' : 'W', f.Shifts ? 'S' : '-'};
+    bool quoted = false;
+    for (size_t k = 0; k < f.Text.size(); ++k) {
+        char c = f.Text[k];
+        if (c == '"') {
+            quoted = !quoted;
+            key += c;
+        } else if (quoted) {
+            if (c == '\\') ++k; // an escaped character, a quote among them
+        } else if (c < '0' || c > '9') {
+            key += c;
+        }
+    }
+    return key;
 }
 
 namespace {
@@ -51,38 +69,81 @@ std::string FormatReport(const Report& report) {
         return out.str();
     }
     Shift shift;
+    shift.Errors = report.UnkeptShiftedErrors;
+    shift.Warnings = report.UnkeptShiftedWarnings;
+    errors += shift.Errors;
+    warnings += shift.Warnings;
+    // Of each kind, the findings not hidden by the shift, those a compact report did not keep
+    // among them.
+    std::map<std::string, int> alike = report.Unkept;
+    for (const auto& [key, count] : report.Unkept) (key[0] == 'E' ? errors : warnings) += count;
     int place = 0;
     EachShownFinding(report, [&](const Level* level, const Finding& f) {
         ++(f.Error ? errors : warnings);
         if (shift.Hides(place, level, f)) {
             ++(f.Error ? shift.Errors : shift.Warnings);
-        } else if (f.Shifts && shift.At < 0) {
-            shift.At = place;
-            shift.LevelNumber = level ? level->Number : 0;
-            shift.Row = level ? f.Row : 0;
+        } else {
+            ++alike[AlikeKey(f)];
+            if (f.Shifts && shift.At < 0) {
+                shift.At = place;
+                shift.LevelNumber = level ? level->Number : 0;
+                shift.Row = level ? f.Row : 0;
+            }
         }
         ++place;
     });
     place = 0;
+    std::map<std::string, int> listed;
     auto print = [&](const Level* level, const Finding& f) {
         int here = place++;
         if (shift.Hides(here, level, f)) return;
+        std::string key = AlikeKey(f);
+        int n = ++listed[key];
+        if (n > ListedAlike) return;
         out << FormatFinding(level, f) << "\n";
         if (here == shift.At && shift.Errors + shift.Warnings > 0)
             out << "  from here on the game reads every line out of step, so "
                 << Plural(shift.Errors, "error", "errors") << " and "
                 << Plural(shift.Warnings, "warning", "warnings")
                 << " after this row are not listed: mend this first and check again\n";
+        int more = alike[key] - ListedAlike;
+        if (n == ListedAlike && more > 0)
+            out << "  "
+                << Plural(more, f.Error ? "more error" : "more warning",
+                          f.Error ? "more errors" : "more warnings")
+                << " like this one " << (more == 1 ? "follows" : "follow") << ", not listed\n";
     };
+    // Levels not solved for the same reason are summed up past the first few, as findings are.
+    auto unsolvedKey = [](const Solution& s) {
+        return std::to_string(static_cast<int>(s.Result)) + s.Why;
+    };
+    std::map<std::string, int> unsolvedAlike, unsolvedListed;
+    for (const Level& level : report.Levels)
+        if ((!report.OnlyLevel || level.Number == report.OnlyLevel) &&
+            level.Result.Result != Outcome::Solved)
+            ++unsolvedAlike[unsolvedKey(level.Result)];
     for (const Level& level : report.Levels) {
         if (report.OnlyLevel && level.Number != report.OnlyLevel) continue;
         for (const Finding& f : level.Findings) print(&level, f);
         const Solution& s = level.Result;
+        std::string note;
+        if (s.Result != Outcome::Solved) {
+            std::string key = unsolvedKey(s);
+            int n = ++unsolvedListed[key], more = unsolvedAlike[key] - ListedAlike;
+            if (n == ListedAlike && more > 0)
+                note = "  " + Plural(more, "more level", "more levels") + " like this one " +
+                       (more == 1 ? "follows" : "follow") + ", not listed\n";
+            if (n > ListedAlike) {
+                unsolved += s.Result == Outcome::Unsolved;
+                unsolvable += s.Result == Outcome::Unsolvable;
+                continue;
+            }
+        }
         out << LevelTitle(level) << ": ";
         switch (s.Result) {
         case Outcome::NotTried:
             out << "not solved (findings only)\n";
-            continue;
+            break;
         case Outcome::Solved:
             ++solved;
             out << "solved in " << Plural(s.Moves, "move", "moves") << " ("
@@ -91,16 +152,17 @@ std::string FormatReport(const Report& report) {
                 out << ", maybe not the fewest (the search "
                     << (s.Why.empty() ? "stopped at a bound" : s.Why) << ")";
             out << "\n  keys: " << s.Frames << "\n";
-            continue;
+            break;
         case Outcome::Unsolved:
             ++unsolved;
             out << "unsolved: " << s.Why << "\n";
-            continue;
+            break;
         case Outcome::Unsolvable:
             ++unsolvable;
             out << "unsolvable: " << s.Why << "\n";
-            continue;
+            break;
         }
+        out << note;
     }
     for (const Finding& f : report.FileFindings) print(nullptr, f);
     out << report.Path << ": ";
@@ -119,7 +181,8 @@ std::string FormatReport(const Report& report) {
 
 bool ReportPasses(const Report& report) {
     if (!report.Readable) return false;
-    bool passes = true;
+    bool passes = report.UnkeptShiftedErrors == 0;
+    for (const auto& [key, count] : report.Unkept) passes = passes && key[0] != 'E';
     EachShownFinding(report, [&](const Level*, const Finding& f) { passes = passes && !f.Error; });
     for (const Level& level : report.Levels) {
         if (report.OnlyLevel && level.Number != report.OnlyLevel) continue;
