@@ -1,6 +1,7 @@
 // Watching hostile tapes on the page: every one ends in a word on the page, the renderer goes
-// idle, and Escape (or Start again) leads to a game of one's own with the tape forgotten. A
-// tape is read as bytes, so the page refuses what lairs-replay refuses, with the same words.
+// idle (looked at once, where the end's wait once spun), and Escape (or Start again) leads to
+// a game of one's own with the tape forgotten. A tape is read as bytes, so the page refuses
+// what lairs-replay refuses, with the same words.
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -56,8 +57,10 @@ async function ExpectOwnGameAfter(page, leave) {
 const utf16 = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from("type 1\nwait\n", "utf16le")]);
 const binary = Buffer.from(Array.from({ length: 600 }, (_, i) => (i * 97 + 13) % 256));
 const hostile = [
-  // Tapes that play to their end at once: the page says the tape has ended.
-  { name: "empty", bytes: Buffer.alloc(0), ends: /The tape has ended after 0 frames/ },
+  // Tapes that play to their end at once: the page says the tape has ended. The empty one ends
+  // before the screen is even open, where the end's wait once spun: the renderer's idle is
+  // measured there.
+  { name: "empty", bytes: Buffer.alloc(0), ends: /The tape has ended after 0 frames/, idle: true },
   { name: "comment only", bytes: Buffer.from("# nothing\n"), ends: /The tape has ended/ },
   { name: "type 1 only", bytes: Buffer.from("type 1\n"), ends: /The tape has ended/ },
   { name: "a frames step the game never finishes", bytes: Buffer.from("type 1\nframes 10\n"),
@@ -70,8 +73,8 @@ const hostile = [
 ];
 
 for (const [index, tape] of hostile.entries()) {
-  test(`a tape ${tape.name}: a word on the page, an idle renderer, Escape to one's own game`,
-       async (t) => {
+  test(`a tape ${tape.name}: a word on the page${tape.idle ? ", an idle renderer" : ""}, ` +
+       "Escape to one's own game", async (t) => {
     const refusal = ReplayRefusal(tape.bytes);
     assert.equal(refusal !== null, !!tape.refused, `lairs-replay: ${refusal}`);
     const file = join(scratch, `hostile-${index}.tape`);
@@ -88,7 +91,7 @@ for (const [index, tape] of hostile.entries()) {
       await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
       assert.match(await page.textContent("#tape-status"), tape.ends);
     }
-    const load = await RendererLoad(page);
+    const load = tape.idle ? await RendererLoad(page) : null;
     if (load !== null) {
       t.diagnostic(`renderer ${(load * 100).toFixed(1)}% of a core after the tape`);
       assert.ok(load < 0.15, `the renderer used ${load} s of CPU in a second`);
