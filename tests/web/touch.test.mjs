@@ -207,6 +207,8 @@ test("with a mouse the page shows no keys, until it is touched", async () => {
   // A touch screen beside the mouse: its first touch brings the keys.
   await page.dispatchEvent("#screen", "pointerdown", { pointerType: "touch", isPrimary: true });
   assert.ok(await visible(page, "#pad") && await visible(page, "#keys"));
+  // The keys are laid out in the page's next frame after the touch: the look waits for it.
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done))));
   CheckLayout(await Layout(page), "touched");
   // The keys laid out anew over a few frames leave the game running.
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
