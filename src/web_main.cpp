@@ -4,6 +4,8 @@
 // start, that tape plays instead and the page's keys are the watcher's.
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/backends/watch_backend.h"
 #include "platform/backends/web_backend.h"
 #include "platform/files/files.h"
+#include "shell/stage.h"
 #include "shell/startup.h"
 #include "tape_run.h"
 
@@ -27,6 +30,8 @@ EM_JS(void, PageWatchEnded, (const char* end, int code, double frames), {
 namespace {
 WebBackend backend;
 std::optional<RecordingBackend> recorder;
+// How the program ended, once it has.
+std::optional<int> endedWith;
 
 // A file the page reads when it wants: a write that fails is told on the console, once a file.
 void WriteFile(const char* path, const std::string& text, bool append) {
@@ -62,6 +67,7 @@ void Dump(const char* path, RunEnd end, std::optional<int> code, int64_t frames,
     static WatchBackend* self = nullptr;
     static WatchBackend watch(backend, tape, DefaultMaxFrames, [](const HeadlessStop& stop) -> int {
         bool exit = stop.End == RunEnd::Exit;
+        if (exit) endedWith = stop.ExitCode;
         Dump("/watch-end.json", stop.End, exit ? std::optional<int>(stop.ExitCode) : std::nullopt,
              self->Frames(), self->ClockMs());
         PageWatchEnded(RunEndName(stop.End), exit ? stop.ExitCode : -1,
@@ -84,6 +90,19 @@ EMSCRIPTEN_KEEPALIVE void lairs_save_tape() {
     ReadWholeFile("/recorded.tape", text, why);
     WriteFile("/download.tape", text + (recorder ? recorder->PendingSteps() : ""), false);
 }
+
+// What the page says beside the picture (shell/stage.h): where the program is, the intro's time
+// left, the level's name, the countdown, how the game ended. The text stays until the next call.
+EMSCRIPTEN_KEEPALIVE const char* lairs_stage() {
+    static std::string text;
+    // The delays after the one running, and what is left of it: while the page sleeps through
+    // them the game still counts the first, whose end has passed.
+    double intro = 0;
+    if (int left = IntroDelaysLeft(); left > 0)
+        intro = std::max(0.0, static_cast<double>(left - 1) * IntroDelayMs + backend.DelayEndsIn());
+    text = StageJson(static_cast<int64_t>(std::ceil(intro)), endedWith);
+    return text.c_str();
+}
 }
 
 int main() {
@@ -99,6 +118,7 @@ int main() {
                       "lairs --watch TAPE");
     // At the end the tape is whole, and /end.json holds the state as lairs-replay's dump does.
     recorder->OnEnd = [](int code) {
+        endedWith = code;
         Dump("/end.json", RunEnd::Exit, code, recorder->Frames(), recorder->ClockMs());
     };
     SetBackend(&*recorder);

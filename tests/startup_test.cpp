@@ -7,6 +7,7 @@
 
 #include "data/game_state.h"
 #include "data/pictures.h"
+#include "shell/stage.h"
 #include "support.h"
 
 namespace {
@@ -259,5 +260,54 @@ TEST(SpriteBanks, TheLastActorPixelPicksTheTileLeftBehindThePlayer) {
     dir.Write("Chars/actor.txt", actor);
     StartWith(dir);
     EXPECT_EQ(Game.VacatedPicture, 5);
+}
+
+// Where the program is, as the page reads it beside the picture: the stage, the intro's delays
+// left, and the fields of the JSON it is told in.
+TEST(Stage, FollowsTheTitleTheIntroPlayAndTheEndScreen) {
+    struct Case {
+        const char* name;
+        std::string tape;
+        Stage stage;
+        int delaysLeft;
+        std::string json; // with 1234 ms of intro left and no end
+    };
+    const std::string first = "\"LevelName\": \"Level 1\", \"Minutes\": 4, \"Seconds\": 59";
+    const Case cases[] = {
+        {"the menu", "wait\n", Stage::Title, 0,
+         R"({"Stage": "title", "IntroMsLeft": 0, "LevelName": "", "Minutes": 0, "Seconds": 0, )"
+         R"("GameComplete": 0, "ExitCode": null})"},
+        {"the intro's first delay", "type 1\nms 1\n", Stage::Intro, 1000,
+         R"({"Stage": "intro", "IntroMsLeft": 1234, "LevelName": "Level 1", "Minutes": 0, )"
+         R"("Seconds": 0, "GameComplete": 0, "ExitCode": null})"},
+        {"a second into the intro", "type 1\nms 1000\n", Stage::Intro, 996, ""},
+        {"the intro's last delay", "type 1\nms 199900\n", Stage::Intro, 1, ""},
+        {"after the intro", "type 1\nwait\n", Stage::IntroWaits, 0, ""},
+        {"playing", "type 1\nwait\ntype 6\nframes 50\n", Stage::Play, 0,
+         R"({"Stage": "play", "IntroMsLeft": 0, )" + first +
+             R"(, "GameComplete": 0, )"
+             R"("ExitCode": null})"},
+        {"the next level's intro", "type 1\nwait\ntype jumpy\nframes 5\nms 1000\n", Stage::Intro,
+         996, ""},
+        {"2 at the menu", "type 2\nwait\n", Stage::EndScreen, 0, ""},
+        {"the game complete", "type 1\nwait\ntype champ\nwait\n", Stage::EndScreen, 0,
+         R"({"Stage": "end-screen", "IntroMsLeft": 0, )" + first +
+             R"(, "GameComplete": 1, )"
+             R"("ExitCode": null})"},
+    };
+    GameDir dir;
+    dir.Write("Chars/levels.txt", LevelFile({LevelMap().Set(5, 5, '2').Block("Level 1"),
+                                             LevelMap().Set(5, 5, '2').Block("Level 2")}));
+    for (const Case& c : cases) {
+        dir.Run(c.tape);
+        EXPECT_EQ(CurrentStage(), c.stage) << c.name;
+        EXPECT_EQ(IntroDelaysLeft(), c.delaysLeft) << c.name;
+        if (!c.json.empty()) {
+            EXPECT_EQ(StageJson(1234, std::nullopt), c.json) << c.name;
+        }
+    }
+    dir.Run("type 2\nwait\ntype x\nwait\n");
+    EXPECT_EQ(StageJson(0, 0), R"({"Stage": "end-screen", "IntroMsLeft": 0, "LevelName": "", )"
+                               R"("Minutes": 0, "Seconds": 0, "GameComplete": 0, "ExitCode": 0})");
 }
 } // namespace

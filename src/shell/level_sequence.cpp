@@ -9,6 +9,7 @@
 #include "platform/time/clock.h"
 #include "play/countdown.h"
 #include "play/frame_loop.h"
+#include "shell/stage.h"
 
 void PlayLevelSequence() {
     OpenTextFile(Game.LevelFile, "Chars/levels.txt", {0x0B2E, 0x0035});
@@ -29,12 +30,15 @@ bool StartNextLevel() {
     ClearScreen();
     TextAt(10, 240, {Game.LevelName.Chars, Game.LevelName.Length});
     // The level intro: 1000 delays of 200 ms, 200 seconds in all. Keys typed meanwhile wait.
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < IntroDelays; ++i) {
+        EnterStage(Stage::Intro, IntroDelays - i);
         // Nothing is drawn between them: the platform may sleep through the rest.
-        ForeseeQuietDelays(999 - i);
-        Delay(200);
+        ForeseeQuietDelays(IntroDelays - 1 - i);
+        Delay(IntroDelayMs);
     }
+    EnterStage(Stage::IntroWaits);
     WaitForKey();
+    EnterStage(Stage::Play);
     Game.Facing = 0;
     Game.Minutes = CountdownMinutes;
     Game.Seconds = CountdownSeconds;

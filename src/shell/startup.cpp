@@ -8,6 +8,7 @@
 #include "platform/program.h"
 #include "platform/screen/screen.h"
 #include "shell/level_sequence.h"
+#include "shell/stage.h"
 
 #include "platform/files/files.h"
 #include "platform/screen/surface.h"
@@ -17,6 +18,7 @@ void ResetRun() {
     ResetGameState();
     ResetKeyboard();
     ResetScreen();
+    EnterStage(Stage::Title);
 }
 
 void RunProgram() {
@@ -37,6 +39,7 @@ void RunProgram() {
 }
 
 void ShowEndScreen() {
+    EnterStage(Stage::EndScreen);
     ClearScreen();
     SetTextStyle(TextFont::Gothic, 0, 8);
     TextAt(70, 180, "GAME OVER");

@@ -57,6 +57,9 @@ struct WebBackend::Page {
     Pacer Pacing{RealNs};
     uint64_t FramesDone = 0, KeyWaits = 0;
     bool KeyWaiting = false;
+    // The end of the delay running, on the page's clock; none runs when InDelay is false.
+    bool InDelay = false;
+    int64_t DelayEnd = 0;
 
     // Asleep through quiet frames: the keys the page hands over meanwhile are held, to enter
     // at the first frame end the sleep did not pass, as they would have without the sleep.
@@ -185,8 +188,17 @@ void WebBackend::Delay(int ms) {
     if (!page) return;
     Page& p = *page;
     p.KeyWaiting = false;
-    p.Await(p.Pacing.DelayWait(ms));
+    Pacer::Wait wait = p.Pacing.DelayWait(ms);
+    p.InDelay = true;
+    p.DelayEnd = wait.Deadline;
+    p.Await(wait);
+    p.InDelay = false;
     p.Pacing.Returned(Pacer::Call::Delay);
+}
+
+double WebBackend::DelayEndsIn() const {
+    if (!page || !page->InDelay) return 0;
+    return static_cast<double>(page->DelayEnd - page->Pacing.Now()) / 1e6;
 }
 
 void WebBackend::QuietDelays(int delays) {

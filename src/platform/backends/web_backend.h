@@ -18,6 +18,10 @@ class WebBackend : public Backend {
     // Waits ms on the page's clock, showing the screen meanwhile. Delays in a row count from
     // where the one before ended (platform/time/pacer.h).
     void Delay(int ms) override;
+    // While a delay runs (the page asks while the game sleeps): the milliseconds until its end
+    // on the page's clock, less than 0 once that has passed (as it has while the page sleeps
+    // through the quiet delays after it); 0 when none runs.
+    double DelayEndsIn() const;
     // Before PaceFrame: the frames ahead that change nothing unless a key comes.
     void QuietFrames(int frames) override;
     // Before Delay: the delays after it with nothing drawn between them; it may sleep through
