@@ -1,5 +1,6 @@
-// Levels and games that travel: the shipped levels shared from the editor as a link play on a
-// new page, by their solution typed with the clock stopped, to lairs-replay's very end; a game
+// Levels and games that travel: levels shared from the editor as a link (the shipped ones are
+// the link's levels byte for byte) play on a new page, a level's solution typed with the clock
+// stopped, to lairs-replay's very end; a game
 // recorded over a link's levels, its own link opened (and the tape dropped with its levels),
 // watches to lairs-replay's end and screen; a link cut or changed is a word on a playable page;
 // and the longest address Chromium opens is the one the links are held to.
@@ -99,38 +100,45 @@ async function PlaySolution(page, tape) {
   }
 }
 
-test("the shipped levels shared from the editor play their solution to lairs-replay's end",
-     async (t) => {
-  const solution = join(scratch, "solution.tape");
-  execFileSync(check, [join(top, "game/Chars/levels.txt"), "--solution", solution],
-               { stdio: "ignore" });
-  const tape = readFileSync(solution, "latin1");
-  // The end screen's key ends the program, and its dump is the page's /end.json.
-  const expected = replayEnd(tape + "type x\nwait\n");
-
+test("levels shared from the editor play their solution to lairs-replay's end", async (t) => {
   const editor = await openGame(session.browser, session.url + "editor.html",
                                 { ready: () => window.editorReady === true });
-  await editor.click("#share");
-  await waitFor(editor, () => !document.getElementById("dialog").hidden, "the Share box");
-  const link = await editor.inputValue("#dialog-input");
-  assert.match(await editor.textContent("#dialog-text"), /plays these 13 levels \(\d+ characters\)/);
-  await editor.keyboard.press("Escape");
-  const hash = new URL(link).hash;
-  assert.deepEqual(Buffer.from((await ReadLink(hash)).levels), shipped);
-  t.diagnostic(`the 13 shipped levels: a link of ${link.length} characters, ${hash.length} ` +
-               `after the page's address`);
-  // One level alone, as the page packs it.
+  // The link of this editor's levels, from its Share box.
+  const Share = async (says) => {
+    await editor.click("#share");
+    await waitFor(editor, () => !document.getElementById("dialog").hidden, "the Share box");
+    const link = await editor.inputValue("#dialog-input");
+    assert.match(await editor.textContent("#dialog-text"), says);
+    await editor.keyboard.press("Escape");
+    return link;
+  };
+  const all = new URL(await Share(/plays these 13 levels \(\d+ characters\)/)).hash;
+  assert.deepEqual(Buffer.from((await ReadLink(all)).levels), shipped);
+  t.diagnostic(`the 13 shipped levels: a link of ${all.length} characters after the page's address`);
+  // One level alone ("First Steps"), opened in the editor and shared: its link is played.
   const single = Buffer.concat([shipped.subarray(0, shipped.indexOf("\r\n") + 2 + 40 * 62),
                                Buffer.from("End.\r\n")]);
-  const one = await editor.evaluate(async (bytes) =>
-      (await import("./links.js")).LevelsLink(new Uint8Array(bytes)), [...single]);
-  t.diagnostic(`one level ("First Steps"): ${one.length + 1} characters after the page's address`);
+  await editor.setInputFiles("#file", { name: "one.txt", mimeType: "text/plain", buffer: single });
+  await waitFor(editor, () => /Opened/.test(document.getElementById("status").textContent),
+                "the one level opened");
+  const link = await Share(/plays this level \(\d+ characters\)/);
+  assert.deepEqual(Buffer.from((await ReadLink(new URL(link).hash)).levels), single);
+  t.diagnostic(`one level: ${new URL(link).hash.length} characters after the page's address`);
+
+  const chars = mkdtempSync(join(scratch, "chars-"));
+  cpSync(join(top, "game/Chars"), chars, { recursive: true });
+  writeFileSync(join(chars, "levels.txt"), single);
+  const solution = join(scratch, "solution.tape");
+  execFileSync(check, [join(chars, "levels.txt"), "--solution", solution], { stdio: "ignore" });
+  const tape = readFileSync(solution, "latin1");
+  // The end screen's key ends the program, and its dump is the page's /end.json.
+  const expected = replayEnd(tape + "type x\nwait\n", single);
 
   const page = await openGame(session.browser, WithSpeed(link, 0), {
     ready: () => window.lairs?.state === "running" && window.lairs.firstPicture !== null,
   });
   assert.match(await page.textContent("#levels-status"),
-               /^Playing the levels of the link \(32437 bytes, CRC-32 [0-9a-f]{8}\)\.$/);
+               new RegExp(`^Playing the levels of the link \\(${single.length} bytes, CRC-32 [0-9a-f]{8}\\)\\.$`));
   await page.keyboard.press("1");
   await PlaySolution(page, tape.replace(/^type 1\n/m, ""));
   await page.keyboard.press("x");
