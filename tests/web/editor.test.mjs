@@ -813,3 +813,34 @@ test("on a phone, upright or sideways, the editor is laid out at its width: noth
         await context.close();
     }
 });
+
+test("a tool stays until another is chosen, Ctrl+A selects with Select on, and the selection follows undo and redo", async () => {
+    const page = await Open();
+    const Tool = () => page.evaluate(() => window.editorState().tool);
+    const Selection = () => page.evaluate(() => window.editorState().selection);
+    await page.keyboard.press("m");
+    await page.keyboard.press("Control+a");
+    assert.equal(await Tool(), "select", "Ctrl+A with Select on");
+    assert.deepEqual(await Selection(), { c0: 1, r0: 1, c1: 60, r1: 40 });
+    // Its key or its button again: still Select, and so for another tool.
+    await page.keyboard.press("m");
+    await page.click("#tool-select");
+    assert.equal(await Tool(), "select");
+    assert.equal(await page.locator("#tool-select.on").count(), 1);
+    await page.keyboard.press("g");
+    await page.keyboard.press("g");
+    assert.equal(await Tool(), "fill");
+    // A region moved, undone and redone: its outline goes with the cells each time.
+    await page.keyboard.press("m");
+    await Drag(page, [20, 13], [22, 14]);
+    const at = { c0: 20, r0: 13, c1: 22, r1: 14 }, moved = { c0: 22, r0: 14, c1: 24, r1: 15 };
+    assert.deepEqual(await Selection(), at);
+    await Drag(page, [21, 14], [23, 15]);
+    assert.deepEqual(await Selection(), moved);
+    await page.keyboard.press("Control+z");
+    assert.deepEqual(await Selection(), at, "undone: the selection is back where the cells are");
+    await page.keyboard.press("Control+Shift+z");
+    assert.deepEqual(await Selection(), moved, "redone");
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+});

@@ -96,6 +96,7 @@ work.addEventListener("change", (e) => {
     const d = e.detail;
     for (let i = Math.max(0, d.at); i < work.levels.length && d.at >= 0; ++i) played.delete(work.levels[i].id);
     if (d.how !== "restore") keeper.Keep(d.what);
+    map.Follow(d);
     if (d.picture) {
         pictures.Read(d.picture);
         checks.Pictures(PictureFiles());
@@ -229,8 +230,9 @@ const Tools = [
     { tool: "select", id: "tool-select", label: "Select", key: "m",
       title: "Drag to select cells (M): Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes (in any level), Delete empties, drag the selection to move it" },
 ];
+// A tool stays until another is chosen: its key or button again changes nothing.
 function SetTool(tool) {
-    map.tool = map.tool === tool && tool !== "paint" ? "paint" : tool;
+    map.tool = tool;
     for (const t of Tools) $(t.id).classList.toggle("on", t.tool === map.tool);
     if (map.tool !== "select") map.Deselect();
 }
@@ -519,7 +521,10 @@ document.addEventListener("keydown", (e) => {
         if (k === "c") map.Copy();
         else if (k === "x") map.Cut();
         else if (k === "v") map.Paste();
-        else { SetTool("select"); map.SelectAll(); }
+        else {
+            if (map.tool !== "select") SetTool("select");
+            map.SelectAll();
+        }
         return;
     }
     if (ctrl || e.altKey) return;
@@ -702,6 +707,7 @@ window.editorState = () => ({
     checks: { file: checks.file, levels: work.levels.map((l) => (checks.Of(l) || {}).report || null) },
     pictures: work.pictures, pictureWarnings: pictures.warnings, kept: !keeper.running && !keeper.failed,
     keeping: { failed: keeper.failed, asCopy: keeper.asCopy, revision: keeper.revision },
+    tool: map.tool, selection: map.selection,
 });
 window.editorSaveBytes = () => {
     const s = core.save(work.levels);

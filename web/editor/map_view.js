@@ -364,10 +364,21 @@ export class MapView {
     #Offset() {
         return { dc: this.rect.to.col - this.rect.from.col, dr: this.rect.to.row - this.rect.from.row };
     }
-    #Set(cells, what) {
+    #Set(cells, what, selection) {
         const level = this.work.Level;
         if (cells === level.cells) return false;
-        return this.work.SetLevel(this.work.current, this.work.WithCells(level, cells), what);
+        return this.work.SetLevel(this.work.current, this.work.WithCells(level, cells), what, selection);
+    }
+    // A change undone or redone takes the selection back where it was before or after it.
+    Follow(change) {
+        const s = change.selection;
+        if (!s || this.tool !== "select" || (change.how !== "undo" && change.how !== "redo")) return;
+        const r = change.how === "undo" ? s.before : s.after;
+        const ok = r && [r.c0, r.r0, r.c1, r.r1].every(Number.isInteger) && r.c0 >= 1 && r.r0 >= 1 && r.c1 <= Columns && r.r1 <= Rows &&
+                   r.c0 <= r.c1 && r.r0 <= r.r1;
+        this.selection = ok ? { c0: r.c0, r0: r.r0, c1: r.c1, r1: r.r1 } : null;
+        this.rect = null;
+        this.preview = null;
     }
 
     // The kind of the cell becomes the one painted.
@@ -409,8 +420,10 @@ export class MapView {
         if (!region) return this.say("Nothing is copied yet: select cells and press Ctrl+C.", true);
         const at = this.selection ? { col: this.selection.c0, row: this.selection.r0 } : this.hoverAt || { col: 2, row: 2 };
         const { cells, startLeftOut } = Pasted(this.work.Level.cells, region, at.col, at.row);
+        const before = this.selection;
         this.selection = { c0: at.col, r0: at.row, c1: Math.min(Columns, at.col + region.w - 1), r1: Math.min(Rows, at.row + region.h - 1) };
-        const changed = this.#Set(cells, "pasting " + this.#Size({ c0: 1, r0: 1, c1: region.w, r1: region.h }) + " at column " + at.col + ", row " + at.row);
+        const changed = this.#Set(cells, "pasting " + this.#Size({ c0: 1, r0: 1, c1: region.w, r1: region.h }) + " at column " + at.col + ", row " + at.row,
+                                  { before, after: this.selection });
         if (!changed) this.Draw();
         if (startLeftOut) this.say("Pasted, but for the start: a level has one, and this one keeps its own.");
     }
@@ -493,7 +506,8 @@ export class MapView {
         }
         this.selection = { c0: Math.max(1, s.c0 + dc), r0: Math.max(1, s.r0 + dr), c1: Math.min(Columns, s.c1 + dc), r1: Math.min(Rows, s.r1 + dr) };
         if (this.selection.c0 > this.selection.c1 || this.selection.r0 > this.selection.r1) this.selection = null;
-        if (!this.#Set(moved.cells, "moving " + this.#Size(s) + " by " + dc + " columns and " + dr + " rows")) this.Draw();
+        if (!this.#Set(moved.cells, "moving " + this.#Size(s) + " by " + dc + " columns and " + dr + " rows", { before: s, after: this.selection }))
+            this.Draw();
     }
 
     FillUnwritten() {

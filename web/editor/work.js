@@ -1,7 +1,7 @@
 // The author's work, with no page around it: the levels, the level being edited, the three
 // picture files, undo and redo, and whether the work differs from the file last opened or saved.
 // Every change is announced as a "change" event (detail: { what, how: "do" | "undo" | "redo",
-// at, removed, added, picture }), a new current level as "select", a save as "saved"; the views
+// at, removed, added, picture, selection }), a new current level as "select", a save as "saved"; the views
 // listen. The work can be written out as a plain record (levels by id) and read back, undo
 // history included.
 import { BlankCells, BorrowedAfter } from "./levels.js";
@@ -71,15 +71,18 @@ export class Work extends EventTarget {
     }
 
     // The levels from at on: removed of them taken out, those of added put in their place; the
-    // level current after it. One step of undo.
-    Splice(at, removed, added, current, what) {
+    // level current after it. One step of undo. selection, if given ({ before, after }), is
+    // where the map's selection was before the change and is after it: undo and redo take it
+    // back there with the cells.
+    Splice(at, removed, added, current, what, selection) {
         const entry = { what, at, removed: this.levels.slice(at, at + removed), added,
                         before: this.current, after: current, from: this.state, to: this.nextState++ };
+        if (selection) entry.selection = selection;
         this.#Push(entry);
         return this.#Apply(entry, "do");
     }
-    SetLevel(index, level, what) {
-        return this.Splice(index, 1, [level], index, what);
+    SetLevel(index, level, what, selection) {
+        return this.Splice(index, 1, [level], index, what, selection);
     }
     Replace(levels, what) {
         return this.Splice(0, this.levels.length, levels, 0, what);
@@ -159,7 +162,8 @@ export class Work extends EventTarget {
             detail = { what: e.what, how, picture: e.picture, at: -1, removed: 0, added: 0 };
         } else {
             this.levels = this.levels.slice(0, e.at).concat(e.added, this.levels.slice(e.at + e.removed.length));
-            detail = { what: e.what, how, picture: null, at: e.at, removed: e.removed.length, added: e.added.length };
+            detail = { what: e.what, how, picture: null, at: e.at, removed: e.removed.length, added: e.added.length,
+                       selection: e.selection };
         }
         this.current = Math.max(0, Math.min(e.after, this.levels.length - 1));
         this.state = e.to;
