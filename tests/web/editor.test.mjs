@@ -844,3 +844,49 @@ test("a tool stays until another is chosen, Ctrl+A selects with Select on, and t
     assert.deepEqual(page.errors, []);
     await page.context().close();
 });
+
+test("on a tablet, by touch alone, a selection is copied, pasted into another level, cut and emptied from the buttons", async () => {
+    const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    const page = await Open(context);
+    const cdp = await context.newCDPSession(page);
+    const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+    const TouchDrag = async (from, to) => {
+        const a = await CellPoint(page, ...from), b = await CellPoint(page, ...to);
+        await touch("touchStart", [{ id: 1, ...a }]);
+        for (let k = 1; k <= 4; ++k) await touch("touchMove", [{ id: 1, x: a.x + (b.x - a.x) * k / 4, y: a.y + (b.y - a.y) * k / 4 }]);
+        await touch("touchEnd", []);
+    };
+    const Tap = async (col, row) => {
+        const p = await CellPoint(page, col, row);
+        await page.touchscreen.tap(p.x, p.y);
+    };
+    await page.tap("#tool-select");
+    await TouchDrag([20, 13], [22, 14]);
+    const hint = await Status(page);
+    assert.equal(hint, "Selected 3 × 2 cells: Copy (Ctrl+C), Cut (Ctrl+X) or Empty (Delete) them, or drag them to move them.");
+    // The hint's every word is a control in view.
+    for (const word of ["Copy", "Cut", "Empty"]) {
+        const b = page.locator("#view-tools button", { hasText: new RegExp("^" + word + "$") });
+        assert.equal(await b.isVisible(), true, word);
+        assert.equal(await b.isEnabled(), true, word);
+    }
+    const from = (await State(page)).levels[0].cells;
+    await page.tap("#region-copy");
+    assert.match(await Status(page), /^Copied 3 × 2 cells: Paste \(Ctrl\+V\) puts them in this level or another\.$/);
+    await page.tap("#levels li[data-index='2']");
+    await Tap(30, 20);
+    await page.tap("#region-paste");
+    const at = (cells, c, r) => cells[(r - 1) * 60 + c - 1];
+    let cells = (await State(page)).levels[2].cells;
+    for (let r = 0; r < 2; ++r)
+        for (let c = 0; c < 3; ++c) assert.equal(at(cells, 30 + c, 20 + r), at(from, 20 + c, 13 + r), `pasted at ${30 + c}, ${20 + r}`);
+    // Cut (the pasted cells are the selection now), undone with the Undo button, then emptied.
+    await page.tap("#region-cut");
+    cells = (await State(page)).levels[2].cells;
+    for (let r = 0; r < 2; ++r) for (let c = 0; c < 3; ++c) assert.equal(at(cells, 30 + c, 20 + r), "0");
+    await page.tap("#undo");
+    await page.tap("#region-empty");
+    assert.equal((await State(page)).levels[2].cells, cells, "emptied as cut");
+    assert.deepEqual(page.errors, []);
+    await context.close();
+});

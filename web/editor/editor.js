@@ -228,14 +228,20 @@ const Tools = [
     { tool: "fill", id: "tool-fill", label: "Fill", key: "g", title: "Click to fill the cells joined to it that are as it is (G)" },
     { tool: "pick", id: "tool-pick", label: "Pick", key: "i", title: "Click a cell to paint its kind (I, or Alt+click)" },
     { tool: "select", id: "tool-select", label: "Select", key: "m",
-      title: "Drag to select cells (M): Ctrl+C copies, Ctrl+X cuts, Ctrl+V pastes (in any level), Delete empties, drag the selection to move it" },
+      title: "Drag to select cells (M): Copy (Ctrl+C), Cut (Ctrl+X), Paste (Ctrl+V, in any level), Empty (Delete), drag the selection to move it" },
 ];
 // A tool stays until another is chosen: its key or button again changes nothing.
 function SetTool(tool) {
     map.tool = tool;
     for (const t of Tools) $(t.id).classList.toggle("on", t.tool === map.tool);
+    for (const id of ["region-copy", "region-cut", "region-paste", "region-empty"]) $(id).disabled = map.tool !== "select";
     if (map.tool !== "select") map.Deselect();
 }
+// The selection's operations as buttons too, for a touch screen's author.
+$("region-copy").addEventListener("click", () => map.Copy());
+$("region-cut").addEventListener("click", () => map.Cut());
+$("region-paste").addEventListener("click", () => map.Paste());
+$("region-empty").addEventListener("click", () => map.Erase());
 
 function BuildPalette() {
     const p = $("palette");

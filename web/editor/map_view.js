@@ -404,7 +404,7 @@ export class MapView {
     Copy() {
         if (!this.selection) return this.say("Nothing is selected: drag over cells with Select (M) first.", true), false;
         this.clipboard = RegionOf(this.work.Level.cells, this.selection);
-        this.say("Copied " + this.#Size(this.selection) + ": Ctrl+V pastes them, in this level or another.");
+        this.say("Copied " + this.#Size(this.selection) + ": Paste (Ctrl+V) puts them in this level or another.");
         return true;
     }
     Erase(what = "emptying") {
@@ -417,7 +417,7 @@ export class MapView {
     // The cells copied, with their top left at the selection's (or the cell under the pointer).
     Paste() {
         const region = this.clipboard;
-        if (!region) return this.say("Nothing is copied yet: select cells and press Ctrl+C.", true);
+        if (!region) return this.say("Nothing is copied yet: select cells and Copy (Ctrl+C) them.", true);
         const at = this.selection ? { col: this.selection.c0, row: this.selection.r0 } : this.hoverAt || { col: 2, row: 2 };
         const { cells, startLeftOut } = Pasted(this.work.Level.cells, region, at.col, at.row);
         const before = this.selection;
@@ -447,7 +447,7 @@ export class MapView {
             else if (r.type === "outline") this.OutlineRect(r.from, r.to);
             else if (r.type === "select") {
                 this.selection = Rect(r.from, r.to);
-                this.say("Selected " + this.#Size(this.selection) + ": Ctrl+C copies, Ctrl+X cuts, Delete empties them; drag them to move them.");
+                this.say("Selected " + this.#Size(this.selection) + ": Copy (Ctrl+C), Cut (Ctrl+X) or Empty (Delete) them, or drag them to move them.");
                 this.Draw();
             } else this.#MoveSelection(r);
             return;
