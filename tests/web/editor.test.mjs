@@ -257,8 +257,19 @@ test("level operations are undone like painting", async () => {
     let s = await State(page);
     assert.equal(s.levels.length, s0.levels.length + 2);
     assert.deepEqual(names(s).slice(0, 4), [s0.levels[0].name, "New level", s0.levels[1].name, "Trap Door"]);
+    // Delete asks first, naming the level, and Cancel keeps it.
     await page.click("#delete");
+    assert.equal(await page.textContent("#dialog-text"), "Delete level 4 (“Trap Door”)? Undo brings it back.");
+    await page.click("#dialog-buttons button:text('Cancel')");
+    assert.equal((await State(page)).levels.length, s0.levels.length + 2);
+    await page.click("#delete");
+    await page.click("#dialog-buttons button:text('Delete')");
     assert.equal((await State(page)).levels.length, s0.levels.length + 1);
+    assert.equal(await Status(page), "Deleting level 4 (“Trap Door”).");
+    // One step of undo brings it back where it was.
+    await page.keyboard.press("Control+z");
+    assert.deepEqual(names(await State(page)), names(s));
+    await page.keyboard.press("Control+Shift+z");
     for (let k = 0; k < 5; ++k) await page.keyboard.press("Control+z");
     s = await State(page);
     assert.deepEqual(names(s), names(s0));

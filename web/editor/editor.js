@@ -106,7 +106,8 @@ work.addEventListener("change", (e) => {
     RenderLevel();
     if (d.how === "undo") Say("Undone: " + d.what + ".");
     else if (d.how === "redo") Say("Redone: " + d.what + ".");
-    else if (d.how === "do") Say(Capital(d.what) + (d.picture ? "." : " (level " + (work.current + 1) + ")."));
+    // A change that names its level is said as it is; one to the cells says the level.
+    else if (d.how === "do") Say(Capital(d.what) + (d.picture || /\blevel \d/.test(d.what) ? "." : " (level " + (work.current + 1) + ")."));
     stats.changeMs.push(performance.now() - t0);
 });
 work.addEventListener("select", () => {
@@ -204,7 +205,14 @@ async function Rename() {
 $("add").addEventListener("click", () => work.Insert(work.current + 1, work.Blank("New level"), "adding a level"));
 $("duplicate").addEventListener("click", () =>
     work.Insert(work.current + 1, work.Make(work.Level), "duplicating level " + (work.current + 1)));
-$("delete").addEventListener("click", () => work.Delete(work.current, "deleting level " + (work.current + 1)));
+// Delete asks first, naming the level; the deletion is one step of undo.
+$("delete").addEventListener("click", async () => {
+    if (work.levels.length <= 1) return;
+    const index = work.current, named = "level " + (index + 1) + " (\u201c" + ShowName(work.Level.name) + "\u201d)";
+    const a = await Ask("Delete " + named + "? Undo brings it back.", ["Delete", "Cancel"]);
+    if (!a || a.button !== "Delete" || work.Level !== work.levels[index]) return;
+    work.Delete(index, "deleting " + named);
+});
 $("rename").addEventListener("click", Rename);
 $("up").addEventListener("click", () => work.Swap(work.current, -1, "moving level " + (work.current + 1) + " up"));
 $("down").addEventListener("click", () => work.Swap(work.current, 1, "moving level " + (work.current + 1) + " down"));
