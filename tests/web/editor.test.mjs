@@ -901,3 +901,32 @@ test("on a tablet, by touch alone, a selection is copied, pasted into another le
     assert.deepEqual(page.errors, []);
     await context.close();
 });
+
+test("the solver's way is drawn in the frame its answer comes, quiet or asked for", async () => {
+    const page = await Open();
+    // The map as it is the moment the answer is written, against the map drawn afresh after.
+    await page.evaluate(() => {
+        window.atAnswer = [];
+        const solution = document.getElementById("solution");
+        new MutationObserver(() => {
+            if (/^solved in/.test(solution.textContent)) window.atAnswer.push(document.getElementById("map").toDataURL());
+        }).observe(solution, { childList: true, characterData: true, subtree: true });
+    });
+    const Redrawn = async () => {
+        await page.keyboard.press("l");
+        await page.keyboard.press("l");
+        return page.evaluate(() => document.getElementById("map").toDataURL());
+    };
+    // A level of its own to solve, quietly at once.
+    await page.click("#duplicate");
+    await waitFor(page, () => window.atAnswer.length > 0, "the quiet solve", 60000);
+    assert.ok((await Redrawn()) === (await page.evaluate(() => window.atAnswer.at(-1))), "the quiet way drawn with its answer");
+    // Solve level, with the stepper at the way's end: the answer shows the way from its start.
+    await page.click("#step-last");
+    await page.evaluate(() => { window.atAnswer = []; });
+    await page.click("#solve");
+    await waitFor(page, () => window.atAnswer.length > 0 && /solved in/.test(document.getElementById("status").textContent), "Solve level", 60000);
+    assert.ok((await Redrawn()) === (await page.evaluate(() => window.atAnswer.at(-1))), "the way drawn with Solve level's answer");
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+});

@@ -115,8 +115,11 @@ export class Solver {
         stepper.hidden = !(r.result === "solved" && r.path);
         if (stepper.hidden) return;
         const map = this.map;
-        if (!map.path || map.path.id !== level.id)
+        // The way is drawn as soon as it is found.
+        if (!map.path || map.path.id !== level.id) {
             map.path = { id: level.id, steps: r.path, at: 0, startCol: r.start[0], startRow: r.start[1] };
+            map.Draw();
+        }
         const path = map.path, range = $("step");
         range.max = path.steps.length;
         range.value = path.at;
