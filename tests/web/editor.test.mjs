@@ -902,7 +902,7 @@ test("on a tablet, by touch alone, a selection is copied, pasted into another le
     await context.close();
 });
 
-test("the solver's way is drawn in the frame its answer comes, quiet or asked for", async () => {
+test("the solver's way is drawn in the frame its answer comes, quiet or asked for, and a rename keeps its proof", async () => {
     const page = await Open();
     // The map as it is the moment the answer is written, against the map drawn afresh after.
     await page.evaluate(() => {
@@ -927,6 +927,15 @@ test("the solver's way is drawn in the frame its answer comes, quiet or asked fo
     await page.click("#solve");
     await waitFor(page, () => window.atAnswer.length > 0 && /solved in/.test(document.getElementById("status").textContent), "Solve level", 60000);
     assert.ok((await Redrawn()) === (await page.evaluate(() => window.atAnswer.at(-1))), "the way drawn with Solve level's answer");
+    const Result = () => page.evaluate(() => window.editorState().result);
+    const proved = await Result();
+    assert.equal(proved.quiet, false);
+    // A rename changes no cell: the way and its proof stay.
+    await page.click("#rename");
+    await page.fill("#dialog-input", "Called otherwise");
+    await page.click("#dialog-buttons button:text('Rename')");
+    await waitFor(page, () => { const s = window.editorState(); return !s.checksBusy && !s.quietSolving && s.result; }, "the checks after the rename", 60000);
+    assert.deepEqual(await Result(), proved);
     assert.deepEqual(page.errors, []);
     await page.context().close();
 });

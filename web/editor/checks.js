@@ -23,7 +23,7 @@ export class Checks extends EventTarget {
         this.worker.onerror = (e) => console.error("the checks' worker: " + (e.message || e));
         work.addEventListener("change", (e) => this.#Changed(e.detail));
         // Quiet solves: one at a time, newest first.
-        this.results = new Map(); // id + "|" + context: level report of a solve
+        this.results = new Map(); // ResultKey: level report of a solve
         this.queue = [];
         this.solving = null;
         this.quiet = null;
@@ -111,10 +111,10 @@ export class Checks extends EventTarget {
     Result(level) {
         const c = this.Of(level);
         if (!c) return null;
-        return this.results.get(level.id + "|" + c.context) || null;
+        return this.results.get(ResultKey(level, c.context)) || null;
     }
     Keep(level, context, report) {
-        this.results.set(level.id + "|" + context, report);
+        this.results.set(ResultKey(level, context), report);
     }
 
     // The levels at these places are solved quietly, in the background, with small bounds.
@@ -138,12 +138,12 @@ export class Checks extends EventTarget {
             const c = await this.#Post({ type: "context", index });
             const level = this.work.levels[index];
             if (!level || level.id !== id || c.id !== id) continue;
-            if (this.results.has(id + "|" + c.context)) continue;
+            if (this.results.has(ResultKey(level, c.context))) continue;
             this.solving = id;
             const report = await this.SolveAfter(c, index, level, { maxStates: QuietStates, seconds: QuietSeconds }, true);
             this.solving = null;
             if (report && report.levels && report.levels[0]) {
-                this.results.set(id + "|" + c.context, { ...report.levels[0], quiet: true });
+                this.results.set(ResultKey(level, c.context), { ...report.levels[0], quiet: true });
                 this.dispatchEvent(new CustomEvent("solved", { detail: { id } }));
             }
         }
@@ -170,3 +170,6 @@ export class Checks extends EventTarget {
 }
 
 const Plain = (l) => ({ id: l.id, name: l.name, cells: l.cells });
+// A solve holds for the level's cells played from the map the levels before leave, whatever
+// the level is called: a rename keeps the way found and its proof.
+const ResultKey = (level, context) => context + "|" + level.cells + "|" + (level.borrowed || "");

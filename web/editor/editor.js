@@ -722,6 +722,8 @@ window.editorState = () => ({
     pictures: work.pictures, pictureWarnings: pictures.warnings, kept: !keeper.running && !keeper.failed,
     keeping: { failed: keeper.failed, asCopy: keeper.asCopy, revision: keeper.revision },
     tool: map.tool, selection: map.selection,
+    result: (({ result, moves, fewest, quiet } = Solution(work.Level) || {}) => (result ? { result, moves, fewest, quiet: !!quiet } : null))(),
+    quietSolving: checks.solving,
 });
 window.editorSaveBytes = () => {
     const s = core.save(work.levels);
