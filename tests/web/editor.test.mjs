@@ -939,3 +939,22 @@ test("the solver's way is drawn in the frame its answer comes, quiet or asked fo
     assert.deepEqual(page.errors, []);
     await page.context().close();
 });
+
+test("at 1366 x 768 the map keeps its size whatever the status and the solver's line say", async () => {
+    const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
+    const page = await Open(context);
+    const Box = () => page.evaluate(async () => {
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        const b = document.getElementById("map").getBoundingClientRect();
+        return [b.x, b.y, b.width, b.height];
+    });
+    const before = await Box();
+    const long = "A long answer, as the solver's and the status's words can be: ".repeat(8);
+    for (const id of ["status", "solution"]) {
+        await page.evaluate(([id, text]) => { document.getElementById(id).textContent = text; }, [id, long]);
+        assert.deepEqual(await Box(), before, "with a long #" + id);
+    }
+    await page.evaluate(() => { document.getElementById("status").textContent = "Short."; });
+    assert.deepEqual(await Box(), before);
+    await context.close();
+});
