@@ -34,13 +34,15 @@ export class LevelsView {
         this.work = work;
         this.checks = checks;
         this.solutions = solutions; // level: its result, or null
-        this.spacer = document.createElement("div");
+        // (an item of the list, as a list holds nothing else, hidden from a screen reader)
+        this.spacer = document.createElement("li");
         this.spacer.className = "spacer";
+        this.spacer.setAttribute("aria-hidden", "true");
         list.append(this.spacer);
         this.shown = new Map(); // index: li
         this.totals = null;
         list.addEventListener("click", (e) => {
-            const li = e.target.closest("li");
+            const li = e.target.closest("li[data-index]");
             if (li) work.Select(Number(li.dataset.index));
         });
         list.addEventListener("scroll", () => this.#Fill());
