@@ -15,38 +15,106 @@
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+# With four cores or more, the builds the later stages need run beside the stages before them.
+overlap=$((jobs >= 4))
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 
 summary=()
 passed=0
 failed=0
+began=
+
+# The time from $1 to $2 (default now), both EPOCHREALTIME's, in seconds to a tenth.
+seconds() {
+    local from=${1//[!0-9]/} to=${2:-$EPOCHREALTIME}
+    to=${to//[!0-9]/}
+    local us=$((10#$to - 10#$from))
+    printf '%d.%d s' $((us / 1000000)) $((us / 100000 % 10))
+}
 
 finish() {
+    # A step still running beside the stages is waited for: nothing writes on after the run.
+    wait
     echo
     echo "== summary"
     local line
     for line in "${summary[@]}"; do echo "$line"; done
+    [[ -n $began ]] && echo "everything after the set-up: $(seconds "$began")"
     echo "$passed passed, $failed failed"
     ((failed == 0))
     exit
 }
 
-# step NAME COMMAND...: runs COMMAND; on failure the summary says so and the run ends.
-step() {
-    local name=$1
-    shift
-    echo "== $name"
-    if ! "$@"; then
-        summary+=("$name: FAILED, nothing after it was run")
+# A process and everything it started, ended (the steps running beside the stages, when the
+# run is stopped).
+end_tree() {
+    local child
+    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do end_tree "$child"; done
+    kill "$1" 2>/dev/null
+}
+declare -A later_pid=() later_command=() later_began=()
+trap 'for pid in "${later_pid[@]}"; do end_tree "$pid"; done; exit 130' INT TERM
+
+# The summary's line of a step that ended with code $2 after the time $3; a failed one ends the
+# run.
+stepped() {
+    local name=$1 code=$2 time=$3
+    if ((code != 0)); then
+        summary+=("$name: FAILED after $time, nothing after it was run")
         failed=$((failed + 1))
         finish
     fi
+    summary+=("$name: done, $time")
+}
+
+# later NAME COMMAND...: starts the step NAME now, in the background and at a lower priority,
+# beside the stages that follow; its output is kept until `step NAME` waits for it and shows it.
+# With fewer than four cores it only waits: `step NAME` runs it then, as any step.
+later() {
+    local name=$1
+    shift
+    if ((overlap)); then
+        later_began[$name]=$EPOCHREALTIME
+        (
+            renice -n 10 -p "$BASHPID" >/dev/null 2>&1
+            "$@"
+            code=$?
+            echo "$EPOCHREALTIME" >"$logs/$BASHPID.end"
+            exit $code
+        ) >"$logs/$name.out" 2>&1 &
+        later_pid[$name]=$!
+    else
+        later_command[$name]=$(printf '%q ' "$@")
+    fi
+}
+
+# step NAME COMMAND...: runs COMMAND; on failure the summary says so and the run ends.
+# step NAME: the step `later` started; waits for it, then the same.
+step() {
+    local name=$1 start=$EPOCHREALTIME code pid
+    shift
+    echo "== $name"
+    if (($# == 0)) && [[ -n ${later_pid[$name]:-} ]]; then
+        pid=${later_pid[$name]}
+        wait "$pid"
+        code=$?
+        unset "later_pid[$name]"
+        cat "$logs/$name.out"
+        stepped "$name" "$code" "$(seconds "${later_began[$name]}" "$(cat "$logs/$pid.end" 2>/dev/null)") beside the stages before it, $(seconds "$start") waited for"
+        return
+    fi
+    if (($# == 0)); then
+        eval "${later_command[$name]}"
+    else
+        "$@"
+    fi
+    stepped "$name" $? "$(seconds "$start")"
 }
 
 # stage NAME COMMAND...: runs COMMAND, shows its output and counts its tests.
 stage() {
-    local name=$1 log code p f counts names
+    local name=$1 log code p f counts names start=$EPOCHREALTIME
     shift
     log="$logs/$(printf '%s' "$name" | tr -c 'A-Za-z0-9' _).log"
     echo "== $name"
@@ -66,12 +134,13 @@ stage() {
     [[ $counts == "ctest 0 0" ]] && f=1
     names=$(sed -nE '/The following tests FAILED:/,/^$/ s/^[[:space:]]*[0-9]+ - ([^ ]+).*/\1/p' "$log" |
         tr '\n' ' ')
-    summary+=("$name: $p passed, $f failed${names:+ (${names% })}")
+    summary+=("$name: $p passed, $f failed, $(seconds "$start")${names:+ (${names% })}")
     passed=$((passed + p))
     failed=$((failed + f))
 }
 
 step "set-up" "$top/scripts/setup.sh" --tests
+began=$EPOCHREALTIME
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -108,14 +177,18 @@ stage "format" format_check
 stage "layout rules" python3 "$top/tests/layout_test.py" "$top"
 
 step "plain build" build "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The other builds go on beside the plain tests, whose window tests mostly wait.
+later "sanitizer build" build "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DLAIRS_SANITIZE=ON \
+    -DLAIRS_WINDOW_TEST=OFF
+later "fuzz build" "$top/scripts/fuzz.sh" build
+later "site build" "$top/scripts/web.sh" --build
 stage "plain tests" ctest_in "$top/build"
 
-step "sanitizer build" build "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DLAIRS_SANITIZE=ON \
-    -DLAIRS_WINDOW_TEST=OFF
+step "sanitizer build"
 stage "sanitizer tests" ctest_in "$top/build-sanitize"
 
 # The fuzz targets, built with clang: every corpus file replayed, then a short search each.
-step "fuzz build" "$top/scripts/fuzz.sh" build
+step "fuzz build"
 stage "fuzz corpus" "$top/scripts/fuzz.sh" replay
 stage "fuzz short run" "$top/scripts/fuzz.sh" short
 
@@ -123,17 +196,17 @@ stage "fuzz short run" "$top/scripts/fuzz.sh" short
 stage "page unit tests" "$top/tests/unit/run.sh"
 
 # The web page, in Debian's Chromium, against lairs-replay of the plain build.
-step "site build" "$top/scripts/web.sh" --build
+step "site build"
+# lairs-replay built for Node.js by the web build (beside the browser tests), held to the
+# native one tape for tape (emcc's link runs Debian's node modules, hence NODE_PATH).
+later "WebAssembly replay build" env NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" \
+    cmake --build "$top/build-web" --target lairs-replay -j "$jobs"
 # The page's files, gzipped, within their budget.
 stage "page size" node "$top/tests/web/size.mjs" "$top/build-web/site"
 stage "browser tests" env LAIRS_REPLAY="$top/build/lairs-replay" \
     LAIRS_CHECK="$top/build/lairs-check" "$top/tests/web/run.sh"
 
-# lairs-replay built for Node.js by the web build, held to the native one tape for tape
-# (emcc's link runs Debian's node modules, hence NODE_PATH).
-step "WebAssembly replay build" env NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}" \
-    cmake --build "$top/build-web" --target lairs-replay -j "$jobs"
+step "WebAssembly replay build"
 stage "WebAssembly replay" node "$top/tests/wasm_replay_test.mjs" "$top/build/lairs-replay" \
     "$top/build-web/node/lairs-replay.js" "$top/build/lairs-check"
-
 finish
