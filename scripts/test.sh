@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the format check of the C++ files, the plain build (with
-# the real-window test), then the same tests built with AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the web page built with emscripten and its tests in Chromium.
+# Sets up, builds and runs every test, stage by stage: the set-up (scripts/setup.sh --tests); the
+# format check of the C++ files; the layout rules; the plain build and its tests (the real-window
+# tests among them); the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
+# the fuzz targets built with clang, their corpus replayed and a short run of each; the page's
+# unit tests in Node; the site built with emscripten, the page's size and its tests in Chromium;
+# lairs-replay built for Node.js and held to the native one tape for tape.
 # The closing lines sum up every stage, and the very last one is "N passed, N failed" over all
 # of them; the exit status is 0 only when nothing failed.
 #

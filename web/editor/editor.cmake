@@ -1,6 +1,7 @@
 # The level editor's page (emcmake): lairs-check's reader, findings and solver over the game's
 # own loaders, as C functions for the page and its solver's worker, with the shipped Chars
-# files inside. Included by web/web.cmake, after LAIRS_GAME_SOURCES and LAIRS_CHECK_SOURCES.
+# files inside. Included by the top CMakeLists.txt under emcmake, after web/web.cmake, with
+# LAIRS_GAME_SOURCES and LAIRS_CHECK_SOURCES set.
 add_executable(lairs_editor_core
   web/editor/editor_api.cpp
   tools/editor/editor.cpp

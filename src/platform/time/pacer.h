@@ -58,7 +58,7 @@ class Pacer {
     // stands still (now, for a t it has reached).
     int64_t RealAt(int64_t t) const;
 
-    // Before a frame ends: the next frames frames change nothing on the screen unless a key
+    // Before a frame ends: that many frames after it change nothing on the screen unless a key
     // comes. Holds for the next FrameWait only; none said is 0.
     void QuietAhead(int64_t frames);
 
@@ -86,7 +86,7 @@ class Pacer {
     // The frame now running is one a sleep passed (its look shows nothing).
     bool RunningSleptThrough() const;
 
-    // Before a delay: the next delays delays, as long as it, follow it with nothing drawn.
+    // Before a delay: that many delays, as long as it, follow it with nothing drawn.
     // Holds for the next DelayWait only.
     void QuietDelaysAhead(int64_t delays);
     // A delay of ms begins: its end on the game's clock, and how long it may sleep.
