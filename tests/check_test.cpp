@@ -833,9 +833,13 @@ TEST(CheckTool, MemoryAndTheReportFollowTheFileNotItsFindings) {
     EXPECT_EQ(solved, 0);
     EXPECT_GT(errors + warnings, static_cast<long>(80 * levels));
     EXPECT_LT(run.Out.size(), 16u << 10);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory aside and shadows all of it, so the checker's own
+    // peak is measured in the plain build only.
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     EXPECT_LT(usage.ru_maxrss / 1024, 96) << "megabytes at the peak";
+#endif
 }
 
 std::string FramesInHeader(const std::string& tape) {
