@@ -221,8 +221,10 @@ TEST(EditorJson, FindingsAndLevelsCarryTheirPlacesAndWords) {
     LevelMap second = m;
     m.Set(21, 7, '5');
     second.Set(21, 7, '8');
+    LevelMap near = second;
+    near.Set(4, 3, '4');
     std::string name = "Say \"hi\" \xE9t\xE9";
-    std::string bytes = LevelFile({m.Block(name), second.Block("Two")});
+    std::string bytes = LevelFile({m.Block(name), second.Block("Two"), near.Block("Near")});
     lc::CheckOptions options;
     options.FindingsOnly = true;
     lc::Report report = f.ws.Check(bytes, options);
@@ -243,6 +245,9 @@ TEST(EditorJson, FindingsAndLevelsCarryTheirPlacesAndWords) {
     ASSERT_EQ(kept.size(), 2400u);
     EXPECT_EQ(kept.substr(6 * 60 + 19, 2), "05");
     EXPECT_EQ(kept[0], '-');
+    // Only the level whose start is next to an exit ends in its first frame.
+    EXPECT_EQ(level.Fields.at("endsAtOnce").Num, 0);
+    EXPECT_EQ(v.Fields["levels"].Items.at(2).Fields.at("endsAtOnce").Num, 1);
 
     JsonValue o;
     ASSERT_TRUE(ParseJson(le::OpenedJson(f.ws.Open(bytes)), o, error)) << error;

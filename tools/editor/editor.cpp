@@ -332,6 +332,8 @@ std::string ReportJson(const levelcheck::Report& report, bool withPaths) {
         if (!kept.empty()) out += ",\"kept\":" + JsonText(kept);
         out += ",\"start\":[" + std::to_string(level.Start.Col) + "," +
                std::to_string(level.Start.Row) + "]";
+        // (a tape skips such a level with a key of its first frame, not the skip word)
+        out += ",\"endsAtOnce\":" + std::string(level.EndsAtOnce ? "1" : "0");
         out += ",\"findings\":[";
         for (size_t k = 0; k < level.Findings.size(); ++k)
             out += (k ? "," : "") + FindingJson(&level, level.Findings[k]);
