@@ -958,3 +958,38 @@ test("at 1366 x 768 the map keeps its size whatever the status and the solver's 
     assert.deepEqual(await Box(), before);
     await context.close();
 });
+
+test("the way's keys: listed to copy, and a tape that lairs-replay plays to the next level, step for step lairs-check's", async () => {
+    const page = await Open();
+    // Level 2, with a wall painted in where the way does not go: the tape plays these levels.
+    await page.click("#levels li[data-index='1']");
+    await page.keyboard.press("1");
+    await Click(page, 58, 38);
+    await page.click("#solve");
+    await waitFor(page, () => !document.getElementById("stepper").hidden && /^Level 2 solved/.test(document.getElementById("status").textContent),
+                  "Solve level", 60000);
+    await page.click("#way-keys");
+    const keys = await page.inputValue("#dialog-input");
+    assert.match(keys, /^[2468+]+$/);
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#dialog-buttons button:text('Download the tape')")]);
+    assert.equal(download.suggestedFilename(), "level-2.tape");
+    const tape = fs.readFileSync(await download.path(), "latin1");
+    const dir = fs.mkdtempSync(path.join(scratch, "way-"));
+    const levels = path.join(dir, "levels.txt");
+    fs.writeFileSync(levels, await SaveBytes(page));
+    fs.writeFileSync(path.join(dir, "level-2.tape"), tape);
+    // The steps lairs-check writes for the same level of the same file.
+    NativeCheck(fs.readFileSync(levels), ["--level", "2", "--solution", path.join(dir, "check.tape")]);
+    const steps = (t) => t.split("\n").filter((l) => l && !l.startsWith("#"));
+    assert.deepEqual(steps(tape), steps(fs.readFileSync(path.join(dir, "check.tape"), "latin1")));
+    assert.equal(steps(tape).filter((l) => l === "frames 1").length, keys.length, "a frame of the tape for each key listed");
+    // Played: the way ends level 2, and the game is at level 3's intro.
+    const replay = process.env.LAIRS_REPLAY || path.join(top, "build", "lairs-replay");
+    execFileSync(replay, [path.join(dir, "level-2.tape"), "--game", path.join(top, "game"), "--levels", levels,
+                          "--dump", path.join(dir, "end.json")], { cwd: dir });
+    const end = JSON.parse(fs.readFileSync(path.join(dir, "end.json"), "latin1"));
+    assert.equal(end.End, "tape");
+    assert.equal(end.LevelName, shipped.toString("latin1").split("\r\n")[2 * 41]);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+});

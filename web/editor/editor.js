@@ -11,6 +11,7 @@ import { FindingsView, LevelsView, ResultWords } from "./panels.js";
 import { PictureUse, PicturesView } from "./pictures_view.js";
 import { Playtest } from "./playtest_view.js";
 import { Solver } from "./solver_view.js";
+import { WayTape } from "./tape.js";
 import { PictureNames, Work } from "./work.js";
 import { IsLink, LevelsLink, LinkError, ReadLink, TooLongWhy } from "./links.js";
 
@@ -461,6 +462,34 @@ $("file").addEventListener("change", async (e) => {
     if (f) await OpenFile(f);
 });
 $("save").addEventListener("click", Save);
+
+// The solver's way as keys, one for each frame: shown to copy, and as a tape that plays it in
+// lairs-replay with these levels saved.
+async function WayKeys() {
+    const index = work.current, level = work.Level, r = Solution(level);
+    if (!r || r.result !== "solved") return Say("No way is found for this level yet: Solve level finds one.", true);
+    const before = work.levels.slice(0, index).map((l) => checks.Of(l));
+    if (before.some((c) => !c || !c.report)) return Say("The levels before this one are still being checked: ask again in a moment.", true);
+    const n = r.frames.length, file = work.fileName;
+    const a = await Ask("The way's " + n + (n === 1 ? " key" : " keys") + ", one for each frame (+ is a frame with no key of " +
+                        "its own: the page flip's key plays again). The tape plays it from the title, the levels before " +
+                        "skipped: lairs-replay level-" + (index + 1) + ".tape --levels " + file + ", with these levels saved as " + file + ".",
+                        ["Copy the keys", "Download the tape", "Close"], r.frames);
+    if (!a || a.button === "Close") return;
+    if (a.button === "Download the tape") {
+        const levels = work.levels.slice(0, index + 1).map((l, k) => ({ name: l.name, endsAtOnce: k < index && !!before[k].report.endsAtOnce }));
+        Download(WayTape({ fileName: file, levels, frames: r.frames, moves: r.moves, last: index === work.levels.length - 1 }),
+                 "level-" + (index + 1) + ".tape");
+        return Say("The tape of level " + (index + 1) + "'s way is downloaded: play it with lairs-replay and these levels.");
+    }
+    try {
+        await navigator.clipboard.writeText(r.frames);
+        Say("The way's " + n + " keys are copied.");
+    } catch {
+        Say("The browser did not let the page copy the keys: select them in the box and copy them.", true);
+    }
+}
+$("way-keys").addEventListener("click", WayKeys);
 
 // Share: the levels as the game reads them, in a link of the game page (opened, it plays them)
 // and of this editor (opened, it opens them for editing).
