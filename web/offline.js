@@ -11,13 +11,17 @@ const PageFiles = [
   "layout.js", "view.js",
   "lairs.js", "lairs.wasm", "manifest.webmanifest", "icon-192.png", "icon-512.png",
 ];
+// Files the page loads once its title is shown (what it says beside the picture): kept as the
+// page's own are, but not part of what the page loads to start.
+const AfterTitle = ["aids.js", "aids.css"];
 // Files the page loads only when levels of a file or a link are played: kept once they are.
 const LaterFiles = ["travel_page.js", "links.js"];
 const scope = new URL(self.registration.scope);
-const kept = new Set([...PageFiles, ...LaterFiles].map((file) => new URL(file, scope).pathname));
+const kept = new Set([...PageFiles, ...AfterTitle, ...LaterFiles]
+                         .map((file) => new URL(file, scope).pathname));
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(Cache).then((cache) => cache.addAll(PageFiles))
+  event.waitUntil(caches.open(Cache).then((cache) => cache.addAll([...PageFiles, ...AfterTitle]))
                         .then(() => self.skipWaiting()));
 });
 self.addEventListener("activate", (event) => {

@@ -35,6 +35,15 @@
     frames: () => Module._lairs_frames(),
     keyWaits: () => Module._lairs_key_waits(),
     keysWaiting: () => Module._lairs_keys_waiting(),
+    // Where the game is (its stage, the intro's time left, the level's name, the countdown, how
+    // it ended), as the game's lairs_stage() says it; null while the game does not run.
+    stage() {
+      if (lairs.state !== "running" || !Module._lairs_stage) return null;
+      const at = Module._lairs_stage();
+      let end = at;
+      while (Module.HEAPU8[end]) ++end;
+      return JSON.parse(new TextDecoder().decode(Module.HEAPU8.subarray(at, end)));
+    },
     // Functions called with the file system just before the program starts.
     beforeStart: window.lairsBeforeStart || [],
     // Functions called when the program has ended.
@@ -44,10 +53,26 @@
   };
   window.lairs = lairs;
 
+  // The aids beside the picture (aids.js), loaded once the title is shown.
+  let aids = null;
+  function ShowAids() {
+    import("./aids.js").then((module) => {
+      if (lairs.state === "ended") return;
+      aids = module.ShowAids({
+        bar: document.getElementById("tapes"),
+        read: lairs.stage,
+        picture: canvas,
+        levelsFrom: () => window.lairsTravel?.levelsFrom || "",
+        touch: () => document.body.classList.contains("touch"),
+      });
+    }).catch((error) => console.warn("the page says nothing beside the picture:", error.message));
+  }
+
   function ShowEnd(text) {
     lairs.state = "ended";
     document.body.classList.add("ended"); // nothing takes keys now: the page's CSS
     if (wake) wake();
+    aids?.ended();
     document.getElementById("ended-text").textContent = text;
     document.getElementById("ended-output").textContent = output;
     endedBox.hidden = false;
@@ -72,7 +97,10 @@
             new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, Width * Height * 4), Width, Height);
       }
       context.putImageData(picture, 0, 0, x, y, width, height);
-      if (lairs.firstPicture === null) lairs.firstPicture = performance.now();
+      if (lairs.firstPicture === null) {
+        lairs.firstPicture = performance.now();
+        ShowAids();
+      }
     },
     // The program's standard output, a line at a time.
     write(text) {

@@ -53,6 +53,7 @@ set_property(TARGET lairs APPEND PROPERTY LINK_DEPENDS ${embedded})
 
 # The page around it, and the fonts' notice beside the game that carries them.
 foreach(file index.html page.css page.js record.css record.js travel.js travel_page.js links.js layout.js view.js offline.js
+             aids.js aids.css
              manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${site}/${file} COPYONLY)
 endforeach()

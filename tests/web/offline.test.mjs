@@ -16,9 +16,11 @@ after(async () => {
   await session?.stop();
 });
 
-// The service worker's list of the page's files.
-const pageFiles = [...(/const PageFiles = \[([^\]]*)\]/.exec(
-  readFileSync(join(site, "offline.js"), "utf8"))[1].matchAll(/"([^"]+)"/g))].map((m) => m[1]);
+// The service worker's lists of the files it keeps at once: the page's, and those it loads once
+// its title is shown.
+const worker = readFileSync(join(site, "offline.js"), "utf8");
+const pageFiles = ["PageFiles", "AfterTitle"].flatMap((name) => [...new RegExp(
+  `const ${name} = \\[([^\\]]*)\\]`).exec(worker)[1].matchAll(/"([^"]+)"/g)].map((m) => m[1]));
 
 test("after one visit the page plays with the network gone", async () => {
   const { screens } = replayTape("wait\nscreen title.png\n");
@@ -36,6 +38,7 @@ test("after one visit the page plays with the network gone", async () => {
   await page.reload();
   await waitFor(page, () => window.lairs && window.lairs.firstPicture !== null, "the title offline");
   await expectScreen(page, screens["title.png"], "the title offline");
+  await waitFor(page, () => document.getElementById("aids"), "what the page says beside the picture, offline");
   await page.keyboard.press("1");
   await waitFor(page, () => window.lairs.keyWaits() >= 2, "the level, offline");
   // The network is really gone: a file the page does not keep cannot be had.

@@ -1,0 +1,92 @@
+// What the page says beside the picture, never over it, for a player the picture alone leaves
+// guessing: during a level's intro its name, how long it lasts yet and that keys typed now wait
+// (after it, that it waits for a key); where the picture is too small for the game's own text to
+// be read, the countdown and the level's name; the levels in play when they are not the shipped
+// ones; on a desktop, the keys that move, until the first move.
+// Every fact comes from the game (its stage, as lairs_stage() gives it in the dump's names),
+// none is guessed here. Loaded once the title is shown: the page's start does without it.
+
+// What the intro and the play say, from the game's stage (null before the game runs).
+export function Words(stage, { small, levelsFrom = "" }) {
+  const out = { now: "", note: "", levels: levelsFrom ? `Levels: ${levelsFrom}` : "" };
+  if (!stage) return out;
+  const name = stage.LevelName;
+  if (stage.Stage === "intro") {
+    out.now = name || "The next level";
+    out.note = `Opens in ${Clock(Math.ceil(stage.IntroMsLeft / 1000))}: keys typed now wait ` +
+               "and are played then.";
+  } else if (stage.Stage === "intro-waits") {
+    out.now = name || "The next level";
+    out.note = "Waits for a key: your first move.";
+  } else if (stage.Stage === "play" && small) {
+    out.now = `${Clock(stage.Minutes * 60 + stage.Seconds)} ${name}`;
+  }
+  return out;
+}
+
+// m:ss
+export function Clock(seconds) {
+  const s = Math.max(0, seconds);
+  return `${Math.floor(s / 60)}:${String(s % 60).padStart(2, "0")}`;
+}
+
+export const KeyHint = "Move: 8 up, 4 left, 6 right, 2 down (NumLock on)";
+
+// The aids in the bar beside the picture. read() gives the game's stage (null when it cannot
+// be read); picture is the element whose width says whether the game's text can be read.
+export function ShowAids({ bar, read, picture, levelsFrom = () => "", touch = () => false }) {
+  const box = document.createElement("div");
+  box.id = "aids";
+  const now = document.createElement("p");
+  now.id = "aid-now";
+  const note = document.createElement("p");
+  note.id = "aid-note";
+  const levels = document.createElement("p");
+  levels.id = "aid-levels";
+  const hint = document.createElement("p");
+  hint.id = "key-hint";
+  hint.textContent = KeyHint;
+  box.append(now, note, levels, hint);
+  bar.prepend(box);
+  const style = document.createElement("link");
+  style.rel = "stylesheet";
+  style.href = new URL("aids.css", import.meta.url).href;
+  document.head.append(style);
+  let moved = false, timer = null, last = null;
+
+  function Put(element, text) {
+    if (element.textContent !== text) element.textContent = text;
+    element.hidden = !text;
+  }
+  function Update() {
+    const stage = read();
+    if (stage) last = stage;
+    const small = picture.getBoundingClientRect().width < 640;
+    const words = Words(stage, { small, levelsFrom: levelsFrom() });
+    Put(now, words.now);
+    Put(note, words.note);
+    Put(levels, words.levels);
+    hint.hidden = moved || touch();
+    box.hidden = now.hidden && note.hidden && levels.hidden && hint.hidden;
+  }
+  // A key that moves, typed once the title is left, puts the hint away.
+  window.addEventListener("keydown", (event) => {
+    if (moved || !/^[2468]$/.test(event.key) || !last || last.Stage === "title") return;
+    moved = true;
+    Update();
+  });
+  // The countdowns tick on the game's clock: looked at four times a second while it runs.
+  timer = setInterval(Update, 250);
+  Update();
+  return {
+    update: Update,
+    // The game has ended: nothing ticks any more, and the end says the rest.
+    ended() {
+      clearInterval(timer);
+      Put(now, "");
+      Put(note, "");
+      hint.hidden = true;
+      box.hidden = levels.hidden;
+    },
+  };
+}
