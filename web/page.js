@@ -68,14 +68,21 @@
     }).catch((error) => console.warn("the page says nothing beside the picture:", error.message));
   }
 
-  function ShowEnd(text) {
+  // code: the exit code in small print after the words, when they do not say it.
+  function ShowEnd(text, code = "") {
     lairs.state = "ended";
     document.body.classList.add("ended"); // nothing takes keys now: the page's CSS
     if (wake) wake();
     aids?.ended();
-    document.getElementById("ended-text").textContent = text;
+    const words = document.getElementById("ended-text");
+    words.textContent = text;
+    if (code) words.append(Object.assign(document.createElement("small"), { textContent: code }));
     document.getElementById("ended-output").textContent = output;
     endedBox.hidden = false;
+    // On a phone held upright the word goes just below the picture: off its "GAME OVER", and
+    // off the tape buttons further down (Record the game that ended).
+    if (document.body.classList.contains("touch") && innerHeight > innerWidth)
+      endedBox.style.top = `${canvas.getBoundingClientRect().bottom + 4}px`;
     document.getElementById("again").focus();
     for (const ended of lairs.onEnd) ended();
   }
@@ -109,8 +116,12 @@
       if (lairs.state === "ended") document.getElementById("ended-output").textContent = output;
     },
     ended(code) {
+      // The game's end screen, the game still there to say how it ended.
+      const stage = lairs.stage();
       lairs.exitCode = code;
-      ShowEnd("The game has ended with exit code " + code + "." + ErrorHint(output));
+      if (code === 0 && stage?.Stage === "end-screen")
+        ShowEnd(stage.GameComplete ? "Complete: every level played" : "Game over", `exit code ${code}`);
+      else ShowEnd("The game has ended with exit code " + code + "." + ErrorHint(output));
     },
     // A wait of the game: a timer for ms > 0, only a turn of the browser's event loop for 0 (a
     // message, which no timer clamping delays), and no end of its own for ms < 0. A key or a

@@ -1,7 +1,7 @@
 // What the page says beside the picture, on a phone and on a desktop: a level's intro with its
 // name, its time left as the game counts it and that keys typed now wait; the countdown and the
-// name where the picture is too small to read them; the levels in play outside More;
-// the keys that move until the first move. All of it off the picture, whose pixels it
+// name where the picture is too small to read them; the levels in play outside More; the end in
+// words; the keys that move until the first move. All of it off the picture, whose pixels it
 // never changes.
 import "../unit/deflate_raw.mjs";
 import assert from "node:assert/strict";
@@ -146,6 +146,36 @@ test("the levels in play are named outside More, after Play levels\u2026 or a li
     assert.ok(await page.isVisible("#aid-levels"), `${screen}: the levels are not named outside More`);
     const aids = await Aids(page);
     assert.ok(Apart(aids.box, aids.picture));
+    await page.context().close();
+  }
+});
+
+test("the end says in words how the game ended, its exit code in small print, off GAME OVER", async () => {
+  for (const [screen, keys, words] of [
+    ["small", ["2", " "], "Game over"],
+    ["small", ["1", "champ", " "], "Complete: every level played"],
+    ["desktop", ["1", "champ", "x"], "Complete: every level played"],
+  ]) {
+    const page = await Open(screen, "?speed=1000");
+    for (const key of keys) {
+      await waitFor(page, () => window.lairs.keyWaits() > 0 && window.lairs.keysWaiting() === 0, "a key wait");
+      if (key === "champ" || !Screens[screen].hasTouch) await page.keyboard.type(key);
+      else await page.tap(key === " " ? "text=Any key" : `[data-key="${key}"]:visible`);
+      await page.waitForTimeout(300);
+    }
+    await waitFor(page, () => window.lairs.state === "ended", "the end");
+    assert.equal(await page.textContent("#ended-text"), words + "exit code 0", `${screen}: ${keys}`);
+    assert.equal(await page.textContent("#ended-text small"), "exit code 0");
+    // On a phone the end's panel leaves the picture's "GAME OVER" to be seen.
+    const [panel, picture] = await page.evaluate(() => ["ended", "screen"].map((id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+    }));
+    const scale = (picture.bottom - picture.top) / 480;
+    const gameOver = { left: picture.left + 70 * scale, right: picture.left + 570 * scale,
+                       top: picture.top + 170 * scale, bottom: picture.top + 330 * scale };
+    assert.ok(Apart(panel, gameOver), `${screen}: the end's panel covers "GAME OVER"`);
+    await page.screenshot({ path: join(top, `build-web/aids-end-${screen}.png`) });
     await page.context().close();
   }
 });
