@@ -5,7 +5,7 @@ import { Checks } from "./checks.js";
 import { Ask, Asking } from "./dialog.js";
 import { CanWrite, Download, PickFile, WriteBack } from "./files.js";
 import { Keeper } from "./keep.js";
-import { BytesOf, ByteString, NameBytes, ShowName, StartChar, TooLargeWhy } from "./levels.js";
+import { BytesOf, ByteString, NameBytes, PagesCells, ShowName, StartChar, TooLargeWhy } from "./levels.js";
 import { MapHeight, MapView, MapWidth } from "./map_view.js";
 import { FindingsView, LevelsView, ResultWords } from "./panels.js";
 import { PictureUse, PicturesView } from "./pictures_view.js";
@@ -204,6 +204,8 @@ async function Rename() {
 }
 
 $("add").addEventListener("click", () => work.Insert(work.current + 1, work.Blank("New level"), "adding a level"));
+$("add-pages").addEventListener("click", () =>
+    work.Insert(work.current + 1, work.Make({ name: "New level", cells: PagesCells(3) }), "adding a level of three pages"));
 $("duplicate").addEventListener("click", () =>
     work.Insert(work.current + 1, work.Make(work.Level), "duplicating level " + (work.current + 1)));
 // Delete asks first, naming the level; the deletion is one step of undo.

@@ -55,6 +55,20 @@ export function BlankCells() {
     return cells;
 }
 
+// A level of pages in a row from the first (three fill the width of the play a level of
+// the shipped kind has): Empty inside a wall round them, the start near their top left, and
+// every other cell of the map Wall.
+export function PagesCells(pages = 3) {
+    let cells = "";
+    const right = Math.min(Columns, pages * PageColumns);
+    for (let row = 1; row <= Rows; ++row)
+        for (let col = 1; col <= Columns; ++col) {
+            const inside = col > 1 && col < right && row > 1 && row < PageRows;
+            cells += !inside ? "1" : row === 3 && col === 3 ? StartChar : "0";
+        }
+    return cells;
+}
+
 // Cells written by the level itself from now on carry nothing over from a short row.
 export function BorrowedAfter(level, cells) {
     if (!level.borrowed) return "";
