@@ -993,3 +993,52 @@ test("the way's keys: listed to copy, and a tape that lairs-replay plays to the 
     assert.deepEqual(page.errors, []);
     await page.context().close();
 });
+
+test("Share of the levels chosen in the list, or of one level: the editing link opens just those", async () => {
+    const page = await Open();
+    const names = (await State(page)).levels.map((l) => l.name);
+    // The editor opened on a link in a browser of its own: the levels it opens.
+    const Opened = async (link) => {
+        const other = await (await browser.newContext({ viewport: { width: 1800, height: 1000 } })).newPage();
+        other.log = [];
+        await other.goto(link);
+        await waitFor(other, () => window.editorReady && /^Opened the link's levels/.test(document.getElementById("status").textContent), "the link opened", 30000);
+        const got = (await State(other)).levels.map((l) => l.name);
+        await other.context().close();
+        return got;
+    };
+    const Shared = async (button) => {
+        await page.click("#share");
+        if (button) await page.click(`#dialog-buttons button:text('${button}')`);
+        const text = await page.textContent("#dialog-text");
+        const link = await page.evaluate(() => window.editorShared.editing);
+        await page.keyboard.press("Escape");
+        return { text, link };
+    };
+    await page.click("#levels li[data-index='1']", { modifiers: ["Control"] });
+    await page.click("#levels li[data-index='3']", { modifiers: ["Control"] });
+    assert.equal(await Status(page), "Chosen for Share: levels 2, 4.");
+    assert.equal((await State(page)).current, 0, "choosing leaves the level edited as it was");
+    let shared = await Shared();
+    assert.match(shared.text, /^A link of the game page that plays these 2 chosen levels/);
+    assert.deepEqual(await Opened(shared.link), [names[1], names[3]]);
+    // One level alone, from the box.
+    shared = await Shared("Only this level");
+    assert.match(shared.text, /^A link of the game page that plays this level/);
+    assert.deepEqual(await Opened(shared.link), [names[0]]);
+    // Choose, for a touch screen: a tap chooses or lets go, Shift+click a run.
+    await page.click("#choose");
+    await page.click("#levels li[data-index='3']");
+    await page.click("#levels li[data-index='5']");
+    assert.equal(await Status(page), "Chosen for Share: levels 2, 6.");
+    await page.click("#choose");
+    await page.click("#levels li[data-index='2']");
+    await page.click("#levels li[data-index='4']", { modifiers: ["Shift"] });
+    assert.equal(await Status(page), "Chosen for Share: levels 2, 3, 4, 5, 6.");
+    // A level put in: the places no longer name the same levels, and nothing stays chosen.
+    await page.click("#add");
+    shared = await Shared();
+    assert.match(shared.text, /plays these 14 levels/);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+});

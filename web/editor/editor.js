@@ -495,8 +495,12 @@ $("way-keys").addEventListener("click", WayKeys);
 
 // Share: the levels as the game reads them, in a link of the game page (opened, it plays them)
 // and of this editor (opened, it opens them for editing).
-async function Share() {
-    const saved = core.save(work.levels);
+// The levels shared are those chosen in the list (Choose, Ctrl+click, Shift+click), else all;
+// the box offers the current level alone too.
+async function Share(only = null) {
+    const chosen = levelsView.Chosen;
+    const levels = only || (chosen.length ? chosen.map((k) => work.levels[k]) : work.levels);
+    const saved = core.save(levels);
     if (!saved.bytes) {
         Say("Nothing to share. " + saved.why, true);
         return null;
@@ -512,11 +516,12 @@ async function Share() {
         if (a && a.button === "Save the file") await Save();
         return null;
     }
-    const n = work.levels.length;
-    const a = await Ask("A link of the game page that plays " + (n === 1 ? "this level" : "these " + n + " levels") +
+    const some = !only && chosen.length ? " chosen" : "";
+    const a = await Ask("A link of the game page that plays " + (levels.length === 1 ? "this level" : "these " + levels.length + some + " levels") +
                         " (" + game.length + " characters). Whoever opens it plays them; nothing goes to a server.",
-                        ["Copy", "Copy the editing link", "Open", "Close"], game);
+                        ["Copy", "Copy the editing link", "Open", ...(levels.length > 1 ? ["Only this level"] : []), "Close"], game);
     if (!a || a.button === "Close") return game;
+    if (a.button === "Only this level") return Share([work.Level]);
     if (a.button === "Open") window.open(game, "_blank");
     else {
         const text = a.button === "Copy" ? game : editing;
@@ -529,7 +534,15 @@ async function Share() {
     }
     return game;
 }
-$("share").addEventListener("click", Share);
+$("share").addEventListener("click", () => Share());
+$("choose").addEventListener("click", () => {
+    levelsView.choosing = !levelsView.choosing;
+    $("choose").classList.toggle("on", levelsView.choosing);
+    $("choose").setAttribute("aria-pressed", String(levelsView.choosing));
+    Say(levelsView.choosing ? "Tap the levels to share; Choose again to go back to picking the level to edit." : "");
+});
+levelsView.onChosen = (chosen) =>
+    Say(chosen.length ? "Chosen for Share: level" + (chosen.length > 1 ? "s " : " ") + chosen.map((k) => k + 1).join(", ") + "." : "No level is chosen.");
 document.addEventListener("dragover", (e) => { e.preventDefault(); $("drop-hint").hidden = false; });
 document.addEventListener("dragleave", (e) => { if (!e.relatedTarget) $("drop-hint").hidden = true; });
 document.addEventListener("drop", async (e) => {

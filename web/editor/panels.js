@@ -41,12 +41,42 @@ export class LevelsView {
         list.append(this.spacer);
         this.shown = new Map(); // index: li
         this.totals = null;
+        // The levels chosen (by place), for Share: Ctrl+click chooses one more (or no longer),
+        // Shift+click those from the current one to it; with Choose on, a tap does as Ctrl+click.
+        this.chosen = new Set();
+        this.choosing = false;
+        this.onChosen = () => {};
         list.addEventListener("click", (e) => {
             const li = e.target.closest("li[data-index]");
-            if (li) work.Select(Number(li.dataset.index));
+            if (!li) return;
+            const i = Number(li.dataset.index);
+            if (e.shiftKey) {
+                for (let k = Math.min(i, work.current); k <= Math.max(i, work.current); ++k) this.chosen.add(k);
+                this.#Chosen();
+            } else if (e.ctrlKey || e.metaKey || this.choosing) {
+                if (this.chosen.has(i)) this.chosen.delete(i);
+                else this.chosen.add(i);
+                this.#Chosen();
+            } else work.Select(i);
         });
         list.addEventListener("scroll", () => this.#Fill());
         new ResizeObserver(() => this.#Fill()).observe(list);
+    }
+
+    // The levels chosen, in the order of the file.
+    get Chosen() {
+        return [...this.chosen].filter((k) => k < this.work.levels.length).sort((a, b) => a - b);
+    }
+    Choose(indices) {
+        this.chosen = new Set(indices);
+        this.#Chosen();
+    }
+    #Chosen() {
+        for (const [k, li] of this.shown) {
+            li.classList.toggle("chosen", this.chosen.has(k));
+            li.setAttribute("aria-selected", String(this.chosen.has(k)));
+        }
+        this.onChosen(this.Chosen);
     }
 
     #Row(level, i) {
@@ -55,6 +85,7 @@ export class LevelsView {
         li.dataset.id = level.id;
         li.style.top = i * RowHeight + "px";
         if (i === this.work.current) li.className = "current";
+        if (this.chosen.has(i)) li.classList.add("chosen");
         const number = document.createElement("span");
         number.className = "number";
         number.textContent = i + 1 + ".";
@@ -127,6 +158,11 @@ export class LevelsView {
 
     // After a change: the rows it touched.
     Changed(d) {
+        // A level put in, taken out or moved: the places chosen no longer name the same levels.
+        if (this.chosen.size && (d.how === "restore" || d.removed !== 1 || d.added !== 1) && !d.picture) {
+            this.chosen.clear();
+            this.onChosen([]);
+        }
         if (d.how === "restore" || d.removed !== d.added) {
             this.totals = null;
             this.#Fill(true);
