@@ -231,3 +231,24 @@ test("the newer work taken while a keep is in flight with another queued: neithe
     assert.deepEqual(Names(w.work), ["Newer", "Two", "Three"]);
     assert.equal(Cell(w.work, 1, Columns + 9), "6", "x's change after taking the newer work");
 });
+
+test("spoilt pictures in the kept work: the shipped ones stay, the levels and the history come back, said", async () => {
+    for (const spoilt of ["x", 5, { "picture.txt": 12 }, { "actor.txt": "12a" }]) {
+        const { idb, storage, work } = await Kept();
+        const raw = { ...work(), pictures: spoilt };
+        idb.Store("work").set("work", raw);
+        const b = await Tab(idb, storage, "b");
+        assert.equal(b.said.picturesLost, true, JSON.stringify(spoilt));
+        assert.equal(b.said.historyLost, undefined);
+        assert.equal(b.work.undoStack.length, 2);
+        assert.deepEqual(Names(b.work), ["One", "Two", "Three renamed"]);
+        assert.equal(Object.values(b.work.pictures).every((p) => /^[0-9]+$/.test(p)), true);
+        assert.deepEqual(idb.Store("spoilt").get("pictures " + raw.revision).value, raw);
+    }
+    // Pictures that read come back.
+    const { idb, storage, work } = await Kept();
+    idb.Store("work").set("work", { ...work(), pictures: { "actor.txt": "0123" } });
+    const c = await Tab(idb, storage, "c");
+    assert.equal(c.said.picturesLost, undefined);
+    assert.equal(c.work.pictures["actor.txt"], "0123");
+});

@@ -657,6 +657,8 @@ async function Start() {
         if (said.historyLost) text += " The undo history, made with " + (list.length > 1 ? "them" : "it") + ", is not back either.";
     } else if (said && said.historyLost)
         text += " The undo history kept with them could not be read: it is lost (kept aside as it was), and undo begins here.";
+    if (said && said.picturesLost)
+        text += " The pictures kept with them could not be read: the shipped ones are here, and the record is kept aside as it was.";
     if (said && said.noteSpoilt)
         text += " A note of changes the browser did not keep could not be read: it is kept aside as it was.";
     if (said && said.lost) {
@@ -669,7 +671,7 @@ async function Start() {
         text += " Kept beside it: " + keeper.copies.length + (keeper.copies.length === 1 ? " copy" : " copies") +
                 " of another tab's work (Copies… opens one).";
     if (why) text += " The browser keeps nothing for this page (" + why + "): save your work to a file.";
-    const spoilt = said && (said.aside.length || said.notBack.length || said.historyLost || said.workMissing);
+    const spoilt = said && (said.aside.length || said.notBack.length || said.historyLost || said.picturesLost || said.workMissing);
     Say(text, !!(said && said.lost) || !!why || !!spoilt);
     keptNote = why ? "" : "Every change is kept in this browser.";
     KeptState();

@@ -80,7 +80,7 @@ export class Keeper extends EventTarget {
     // The kept work, read back into the work: { back: words for the author } or null when
     // nothing was kept. What the author is told: { time, undo, revision } when levels came back;
     // notBack, the kept levels that did not ({ number, name, why: "spoilt" | "missing" });
-    // workSpoilt, historyLost, noteSpoilt, workMissing (levels were found without the work that
+    // workSpoilt, historyLost, picturesLost, noteSpoilt, workMissing (levels were found without the work that
     // names them: they are kept as a copy); aside, the records moved aside now; lost, the note
     // of changes the browser did not keep.
     async Load() {
@@ -119,6 +119,10 @@ export class Keeper extends EventTarget {
             } else {
                 record = read.record;
                 this.revision = record.revision;
+                if (read.pictures === "spoilt") {
+                    said.picturesLost = true;
+                    aside.push({ key: "pictures " + record.revision, what: "the pictures of the kept work", value: rawWork, from: null });
+                }
                 if (read.history === "spoilt") {
                     said.historyLost = true;
                     aside.push({ key: "history " + record.revision, what: "the undo history of the kept work", value: rawWork, from: null });
@@ -192,7 +196,8 @@ export class Keeper extends EventTarget {
 
         if (note && restored && note.revision >= said.revision) said.lost = note;
         else if (note && !restored) said.lost = note;
-        const told = restored || said.notBack.length || said.workSpoilt || said.historyLost || said.lost || said.noteSpoilt || said.workMissing;
+        const told = restored || said.notBack.length || said.workSpoilt || said.historyLost || said.picturesLost || said.lost ||
+                     said.noteSpoilt || said.workMissing;
         return told ? said : null;
     }
 

@@ -32,9 +32,10 @@ function ReadEntry(e) {
     return { ...e };
 }
 
-// The kept work: { record, history } with history "read" or "spoilt" (the record's undo and redo
-// could not be read: the record comes without them), or null when the record's levels cannot be
-// had. The record's pictures, where they cannot be read, are left out (the shipped ones stay).
+// The kept work: { record, history, pictures } with history "read" or "spoilt" (the record's
+// undo and redo could not be read: the record comes without them) and pictures "read" or
+// "spoilt" (a picture file of it could not be read: it is left out, the shipped one stays), or
+// null when the record's levels cannot be had.
 export function ReadWork(value) {
     if (!IsObject(value) || !IsIds(value.levels) || !value.levels.length) return null;
     if (new Set(value.levels).size !== value.levels.length) return null;
@@ -46,6 +47,7 @@ export function ReadWork(value) {
         undo: [], redo: [], state: count(value.state), savedState: count(value.savedState), nextState: count(value.nextState),
         revision: count(value.revision), time: typeof value.time === "number" && Number.isFinite(value.time) ? value.time : 0,
     };
+    const pictures = PicturesSpoilt(value.pictures) || PicturesSpoilt(value.savedPictures) ? "spoilt" : "read";
     let history = "read";
     const entries = (list) => {
         if (list === undefined) return [];
@@ -58,7 +60,13 @@ export function ReadWork(value) {
         record.undo = undo;
         record.redo = redo;
     } else history = "spoilt";
-    return { record, history };
+    return { record, history, pictures };
+}
+
+function PicturesSpoilt(value) {
+    if (value === undefined) return false;
+    if (!IsObject(value)) return true;
+    return PictureNames.some((name) => value[name] !== undefined && !(typeof value[name] === "string" && /^[0-9]+$/.test(value[name])));
 }
 
 function ReadPictures(value) {
