@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "key_screen.h"
 #include "platform/backend.h"
+#include "platform/backends/catch_up_backend.h"
 #include "platform/backends/headless_backend.h"
+#include "platform/backends/kept_games.h"
 #include "platform/backends/recording_backend.h"
 #include "platform/backends/watch_backend.h"
 #include "platform/backends/window/sdl_backend.h"
@@ -24,6 +27,7 @@
 namespace {
 const char UsageText[] =
     "usage: lairs [--levels FILE] [--record FILE.tape] [--dump FILE] [--whole-pixels] [--arrows]\n"
+    "       lairs --resume [--record FILE.tape] [--dump FILE] [--whole-pixels] [--arrows]\n"
     "       lairs --watch FILE.tape [--levels FILE] [--speed N] [--dump FILE] [--whole-pixels]\n"
     "Plays Lairs in a window, in the working directory (which holds Chars/).\n"
     "  --levels FILE       play the levels of FILE in place of Chars/levels.txt, read exactly\n"
@@ -31,6 +35,9 @@ const char UsageText[] =
     "                      Chars/levels.txt does); the other files still come from Chars/\n"
     "  --record FILE.tape  write the game as it is played to a tape that lairs-replay plays\n"
     "                      back exactly\n"
+    "  --resume            go on with the last game left off (the window closed, the game\n"
+    "                      killed), on the levels it was played with; every game is kept\n"
+    "                      for it in $XDG_STATE_HOME/lairs (else ~/.local/state/lairs)\n"
     "  --watch FILE.tape   play a tape in the window: the keys come from the tape; Space\n"
     "                      pauses, + and - change the speed, Escape stops\n"
     "  --speed N           watch N times as fast (from 0.015625, a 64th, to 1000000, such\n"
@@ -55,7 +62,7 @@ int Usage(const std::string& what) {
 struct Options {
     std::string Record, Watch, Dump, Levels;
     std::optional<double> Speed;
-    bool WholePixels = false, Arrows = false;
+    bool WholePixels = false, Arrows = false, Resume = false;
 };
 
 // A speed: a number from a 64th (the slowest that - reaches while watching) to a million.
@@ -75,8 +82,8 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help") return 0;
-        if (arg == "--whole-pixels" || arg == "--arrows") {
-            bool& on = arg == "--arrows" ? o.Arrows : o.WholePixels;
+        if (arg == "--whole-pixels" || arg == "--arrows" || arg == "--resume") {
+            bool& on = arg == "--arrows" ? o.Arrows : arg == "--resume" ? o.Resume : o.WholePixels;
             if (on) return bad(arg + " is given twice");
             on = true;
             continue;
@@ -110,6 +117,10 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
     }
     if (!o.Record.empty() && !o.Watch.empty()) return bad("--record and --watch go one at a time");
     if (o.Speed && o.Watch.empty()) return bad("--speed is for --watch");
+    if (o.Resume && !o.Watch.empty()) return bad("--resume and --watch go one at a time");
+    if (o.Resume && !o.Levels.empty())
+        return bad("--resume goes on over the levels the game was played with: it takes no "
+                   "--levels");
     return 1;
 }
 
@@ -168,6 +179,69 @@ struct Output {
 // game that ended well end with 2, as a file refused at the start does.
 int EndCode(int code, const Output& a, const Output& b) {
     return code == 0 && (a.Failed || b.Failed) ? 2 : code;
+}
+
+// The game kept while it is played, to be resumed (platform/backends/kept_games.h): a tape of
+// its own in the state folder, written as the recording is, at most half a second of the game
+// behind it, and held by its writer's lock until the game ends. Nothing of it changes the
+// game: a tape that cannot be kept is told once, and the game plays on.
+struct Keeper {
+    std::string Folder, Path, Levels;
+    FILE* File = nullptr;
+    bool Typed = false;
+    void Fail(const std::string& why) {
+        std::fprintf(stderr, "lairs: the game cannot be kept to resume it (%s); it plays on\n",
+                     why.c_str());
+        Close();
+    }
+    // Makes the tape and begins keeping the game to it.
+    void Start(RecordingBackend& recorder) {
+        std::error_code error;
+        std::filesystem::create_directories(Folder, error);
+        if (error) return Fail(Folder + ": " + error.message());
+        std::string name = NewKeptGameName();
+        Path = Folder + "/" + name;
+        OpenResult made = CreateRegularFile(Path.c_str());
+        if (!made.File) return Fail(Path + ": " + OpenProblemText(made));
+        File = made.File;
+        std::setvbuf(File, nullptr, _IONBF, 0);
+        std::string heading = CommentLine(RecordingHeading(""));
+        // Levels of a file of the player's own: their bytes are kept beside the tape.
+        std::string levels = TextFilePath("Chars/levels.txt"), bytes, why;
+        if (levels != "Chars/levels.txt" && ReadWholeFile(levels.c_str(), bytes, why)) {
+            Levels = Folder + "/" + KeptLevelsName(name);
+            if (!WriteWholeFile(Levels.c_str(), bytes, why)) return Fail(Levels + ": " + why);
+            heading += CommentLine(KeptLevelsComment(KeptLevelsName(name)));
+        }
+        Write(heading);
+        recorder.KeepAlongside([this](std::string_view lines) { Write(lines); }, UnitsPerMs * 500);
+    }
+    void Write(std::string_view lines) {
+        if (!File) return;
+        Typed |= lines.starts_with("type ") || lines.find("\ntype ") != std::string_view::npos;
+        errno = 0;
+        if (std::fwrite(lines.data(), 1, lines.size(), File) != lines.size() ||
+            std::fflush(File) != 0)
+            Fail(Path + ": " + std::strerror(errno ? errno : EIO));
+    }
+    void Close() {
+        if (File) std::fclose(File);
+        File = nullptr;
+    }
+    // The game ended itself (or nothing was typed in it): there is nothing to resume.
+    void Remove() {
+        Close();
+        for (const std::string& path : {Path, Levels})
+            if (!path.empty()) std::remove(path.c_str());
+    }
+};
+
+std::string PlayTime(const KeptGame& game) {
+    int64_t seconds = game.Frames / 101 + game.Ms / 1000;
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+    return text;
 }
 
 struct Dumper {
@@ -230,6 +304,27 @@ int main(int argc, char** argv) {
     Output record{options.Record};
     Tape tape;
     if (!options.Watch.empty() && !ReadTape(options.Watch, tape)) return 2;
+    // The kept games: the newest that can be resumed, and those that cannot, newer than it.
+    std::string keptFolder = options.Watch.empty() ? KeptGamesFolder() : "";
+    KeptGamesLook kept;
+    if (!keptFolder.empty()) kept = LookAtKeptGames(keptFolder, TextFilePath("Chars/levels.txt"));
+    if (options.Resume) {
+        // One that cannot be resumed is put aside, never played over the wrong levels.
+        for (const auto& [path, why] : kept.Refused) {
+            std::string aside, error;
+            aside = PutAside(keptFolder, path, error);
+            std::fprintf(stderr, "lairs: cannot resume %s: %s; %s\n", path.c_str(), why.c_str(),
+                         aside.empty() ? ("it could not be put aside: " + error).c_str()
+                                       : ("it is kept aside as " + aside).c_str());
+        }
+        for (const std::string& path : kept.Empty) std::remove(path.c_str());
+        if (!kept.Newest) {
+            std::fprintf(stderr, "lairs: there is no game to resume%s%s\n",
+                         keptFolder.empty() ? " (no HOME to keep games in)" : " in ",
+                         keptFolder.c_str());
+            return 2;
+        }
+    }
     if (!dump.Out.Path.empty()) {
         FILE* f = Create(dump.Out.Path);
         if (!f) return 2;
@@ -267,12 +362,6 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (options.Record.empty() && options.Dump.empty()) {
-        SetBackend(&window);
-        RunProgram();
-        return 0;
-    }
-
     FILE* tapeFile = nullptr;
     if (!options.Record.empty()) {
         tapeFile = Create(options.Record);
@@ -296,24 +385,74 @@ int main(int argc, char** argv) {
         if (tapeFile && std::fclose(tapeFile) != 0) record.Fail(std::strerror(errno), "");
         tapeFile = nullptr;
     };
-    RecordingBackend recorder(window, writer);
+    // Resuming: the kept tape is put aside (held by its lock meanwhile, so that no other window
+    // takes it too), and the game plays it at full speed, then goes on live.
+    // Only once the window is open: a game that cannot be shown stays kept as it was.
+    std::optional<CatchUpBackend> catchUp;
+    bool opened = !keptFolder.empty() && window.Open();
+    if (options.Resume && opened) {
+        KeptGame& game = *kept.Newest;
+        OpenResult held = OpenRegularFile(game.Path.c_str());
+        std::string why = "another window took it";
+        std::string aside = held.File && LockForWriting(fileno(held.File))
+                                ? PutAside(keptFolder, game.Path, why)
+                                : std::string();
+        if (held.File) std::fclose(held.File);
+        if (aside.empty()) {
+            std::fprintf(stderr, "lairs: cannot resume %s: %s\n", game.Path.c_str(), why.c_str());
+            return 2;
+        }
+        if (!game.Levels.empty())
+            ReplaceTextFile("Chars/levels.txt", (std::filesystem::path(aside).parent_path() /
+                                                 std::filesystem::path(game.Levels).filename())
+                                                    .string());
+        std::fprintf(stderr, "lairs: resuming the game left off after %s of play (%s)\n",
+                     PlayTime(game).c_str(), aside.c_str());
+        catchUp.emplace(window, game.Steps);
+        catchUp->OnCaughtUp = [&] {
+            if (catchUp->WentOtherwise())
+                std::fprintf(stderr, "lairs: warning: the kept game went otherwise than it was "
+                                     "played; it goes on from where it went\n");
+        };
+    }
+    RecordingBackend recorder(catchUp ? static_cast<Backend&>(*catchUp) : window, writer);
     if (tapeFile) {
         recorder.Comment(RecordingHeading(""));
         recorder.Comment("Play it back in the game's folder: lairs-replay TAPE --dump FILE, or "
                          "lairs --watch TAPE");
     }
+    // Every game is kept, from the moment its window opens; a screen that cannot be had is told
+    // by the game as always.
+    Keeper keeper;
+    keeper.Folder = keptFolder;
+    if (opened) {
+        // On the console with the game's own words, not among the warnings.
+        if (!options.Resume && kept.Newest) {
+            std::printf("lairs: a game left off after %s of play can be resumed: lairs --resume\n",
+                        PlayTime(*kept.Newest).c_str());
+            std::fflush(stdout);
+        }
+        keeper.Start(recorder);
+    }
     recorder.OnEnd = [&](int code) {
+        keeper.Remove();
         closeTape();
         dump.Write(RunEnd::Exit, code, recorder.Frames(), recorder.ClockMs());
         if (EndCode(code, dump.Out, record) != code) window.End(EndCode(code, dump.Out, record));
     };
     window.OnClose = [&] {
         recorder.StopHere();
+        // Closed at the end screen, or before a key was typed: nothing is left to resume.
+        if (keeper.Typed && window.ScreenNow() != KeyScreen::End)
+            keeper.Close();
+        else
+            keeper.Remove();
         closeTape();
         dump.Write(RunEnd::Closed, std::nullopt, recorder.Frames(), recorder.ClockMs());
         if (EndCode(0, dump.Out, record) != 0) window.End(EndCode(0, dump.Out, record));
     };
     SetBackend(&recorder);
+    if (catchUp) catchUp->Start();
     RunProgram();
     return 0;
 }

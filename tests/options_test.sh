@@ -15,6 +15,8 @@ lairs=$(realpath "$1") || fail "no game at $1"
 tmp=$(mktemp -d) || fail "no temporary folder"
 trap 'rm -rf "$tmp"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
+# The games the window keeps to resume: the test's own folder, empty.
+export XDG_STATE_HOME="$tmp/state"
 cd "$tmp" || fail "no temporary folder"
 
 "$lairs" --help >out 2>err
@@ -60,6 +62,11 @@ a speed that is not a number at all|not "nan"$|--watch good.tape --speed nan
 --levels without its file|^lairs: --levels needs a value$|--levels
 --levels twice|^lairs: --levels is given twice$|--levels a.txt --levels b.txt
 --whole-pixels twice|^lairs: --whole-pixels is given twice$|--whole-pixels --whole-pixels
+--arrows twice|^lairs: --arrows is given twice$|--arrows --arrows
+--resume twice|^lairs: --resume is given twice$|--resume --resume
+--resume and --watch together|^lairs: --resume and --watch go one at a time$|--resume --watch good.tape
+--resume over levels of its own|^lairs: --resume goes on over the levels the game was played with: it takes no --levels$|--resume --levels good.tape
+no game to resume|there is no game to resume in .*/state/lairs$|--resume
 a tape that is not there|cannot read tape missing.tape|--watch missing.tape
 a folder for a tape|cannot read tape .|--watch .
 a malformed tape|bad.tape: tape line 2: unknown step|--watch bad.tape

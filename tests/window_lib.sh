@@ -7,7 +7,9 @@
 #                                   (game_pid) and the X server (xvfb_pid) still running
 #   start_xvfb WxHxD                a private Xvfb screen on a free display; exports DISPLAY
 #   start_game DIR [ARG...]         starts $lairs in DIR (output in $tmp/lairs.out and .err);
-#                                   sets game_pid
+#                                   sets game_pid. The games it keeps to resume go to a new
+#                                   folder below $tmp (XDG_STATE_HOME), so that every start is
+#                                   a first one, unless state_home names one to share
 #   find_window SECONDS [WHAT]      waits for the game's window; sets window
 #   shoot CONVERT_ARG...            a screenshot of the window, through ImageMagick's convert
 #   geometry                        the window's width and height, and the picture's scale,
@@ -34,6 +36,8 @@ xvfb_pid=
 game_pid=
 make_tmp() {
     tmp=$(mktemp -d) || fail "no temporary folder"
+    # A game run outside start_game keeps its games below $tmp too, never in the user's.
+    export XDG_STATE_HOME="$tmp/state"
     trap window_cleanup EXIT
     trap 'exit 1' INT TERM HUP
 }
@@ -62,7 +66,9 @@ start_xvfb() {
 start_game() {
     local dir=$1
     shift
-    (cd "$dir" && exec "$lairs" "$@" >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
+    local state=${state_home:-}
+    [ -n "$state" ] || state=$(mktemp -d "$tmp/state.XXXXXX") || fail "no folder for kept games"
+    (cd "$dir" && XDG_STATE_HOME="$state" exec "$lairs" "$@" >"$tmp/lairs.out" 2>"$tmp/lairs.err") &
     game_pid=$!
 }
 

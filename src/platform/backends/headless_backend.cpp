@@ -62,8 +62,15 @@ void HeadlessBackend::NextStep() {
 }
 
 void HeadlessBackend::Consult(Event event) {
+    if (handedOver) return;
     for (;;) {
-        if (current >= tape.Steps.size()) Stop(RunEnd::Tape);
+        if (current >= tape.Steps.size()) {
+            if (HandsOver) {
+                handedOver = true;
+                return;
+            }
+            Stop(RunEnd::Tape);
+        }
         const TapeStep& step = tape.Steps[current];
         if (!stepStarted) {
             stepStarted = true;
@@ -107,7 +114,13 @@ void HeadlessBackend::Consult(Event event) {
                 NextStep();
                 continue;
             }
-            if (waitingEmpty) Stop(RunEnd::Blocked);
+            if (waitingEmpty) {
+                if (HandsOver) {
+                    handedOver = true;
+                    return;
+                }
+                Stop(RunEnd::Blocked);
+            }
             return;
         case StepKind::Ms:
             if (units - stepUnits >= step.N * UnitsPerMs) {

@@ -43,6 +43,12 @@ class HeadlessBackend : public Backend {
     // when the run stops or the game ends: it must end the program, never return.
     std::function<void(const HeadlessStop& stop)> Finish;
 
+    // A tape that hands the game on (CatchUpBackend): when its steps run out, or the game waits
+    // for a key that a frames step can never let come, the run does not stop; TapeDone says so,
+    // and the backend consults the tape no more.
+    bool HandsOver = false;
+    bool TapeDone() const { return handedOver; }
+
     bool Open() override { return ScreenAvailable; }
     void KeyboardEmpty(bool waiting) override;
     void Delay(int ms) override;
@@ -71,4 +77,5 @@ class HeadlessBackend : public Backend {
     int64_t stepFrames = 0, stepUnits = 0;
     int64_t frames = 0, units = 0;
     int64_t warnings = 0;
+    bool handedOver = false;
 };

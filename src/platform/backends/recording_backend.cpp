@@ -1,5 +1,6 @@
 #include "platform/backends/recording_backend.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,60 @@ RecordingBackend::~RecordingBackend() {
 void RecordingBackend::Comment(std::string_view text) {
     WriteKeys();
     if (write) write(CommentLine(text));
+    if (keep) keep(CommentLine(text));
+}
+
+void RecordingBackend::KeepAlongside(Writer k, int64_t units) {
+    keep = std::move(k);
+    keepEvery = units;
+    keptUnits = this->units;
+    kept.clear();
+}
+
+void RecordingBackend::QuietFrames(int frames) {
+    if (keep) frames = static_cast<int>(std::min<int64_t>(frames, keepEvery / UnitsPerFrame));
+    inner.QuietFrames(frames);
+}
+
+void RecordingBackend::QuietDelays(int delays) {
+    if (keep) delays = std::min(delays, 1);
+    inner.QuietDelays(delays);
+}
+
+void RecordingBackend::Emit(const std::string& after) {
+    std::string out = RunSteps() + after;
+    if (write && !out.empty()) write(out);
+    if (keep) {
+        std::string lines = RunStepsNotKept() + after;
+        if (!lines.empty()) keep(lines);
+    }
+    pending.clear();
+    kept.clear();
+    keptUnits = units;
+}
+
+void RecordingBackend::KeepUp() {
+    if (!keep || stopped || units - keptUnits < keepEvery) return;
+    std::string out = RunStepsNotKept();
+    kept = pending;
+    keptUnits = units;
+    if (!out.empty()) keep(out);
+}
+
+std::string RecordingBackend::RunStepsNotKept() const {
+    std::string out;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const PendingRun& run = pending[i];
+        int64_t n = run.N;
+        if (i < kept.size()) {
+            // A wait is one moment, given already; a run goes on from where it was given.
+            if (run.Kind == StepKind::Wait) continue;
+            n -= kept[i].N;
+            if (n <= 0) continue;
+        }
+        out += StepLine({run.Kind, {}, n});
+    }
+    return out;
 }
 
 bool RecordingBackend::Open() {
@@ -88,7 +143,7 @@ void RecordingBackend::End(int code) {
     // The steps since the last keys, and a wait that is still waiting when the game ends: a
     // replay stops as soon as its tape runs out, so without it the replay would stop short
     // of the end, before the game has even read the last keys.
-    if (!stopped && write) write(RunSteps() + StepLine({StepKind::Wait}));
+    if (!stopped) Emit(StepLine({StepKind::Wait}));
     pending.clear();
     stopped = true;
     if (OnEnd) OnEnd(code);
@@ -97,8 +152,7 @@ void RecordingBackend::End(int code) {
 }
 
 void RecordingBackend::StopHere() {
-    std::string out = PendingSteps();
-    if (!out.empty() && write) write(out);
+    if (!stopped) Emit(KeySteps());
     keys.clear();
     pending.clear();
     stopped = true;
@@ -115,6 +169,7 @@ void RecordingBackend::Passed(StepKind kind, int64_t n) {
         pending.back().N += n;
     else
         pending.push_back({kind, n});
+    KeepUp();
 }
 
 std::string RecordingBackend::RunSteps() const {
@@ -139,8 +194,7 @@ std::string RecordingBackend::KeySteps() const {
 
 void RecordingBackend::WriteKeys() {
     if (keys.empty() || stopped) return;
-    std::string out = RunSteps() + KeySteps();
-    pending.clear();
+    std::string out = KeySteps();
     keys.clear();
-    if (write) write(out);
+    Emit(out);
 }

@@ -36,13 +36,21 @@ class RecordingBackend : public Backend {
     // A comment line ("# " and the text) at this point of the tape.
     void Comment(std::string_view text);
 
+    // A second tape, kept to resume the game from (lairs --resume): keep gets every line the
+    // tape does and besides, once every units of the game's clock (frames and delays), the
+    // steps passed since, so that a replay of it comes to within that much of the game
+    // wherever the game is cut off. Frames or delays said quiet ahead then count no more than
+    // that much (the intro's delays are 200 ms: one beyond the one to come), so that the
+    // backend below passes them in time.
+    void KeepAlongside(Writer keep, int64_t units);
+
     bool Open() override;
     void KeyboardEmpty(bool waiting) override;
     void Delay(int ms) override;
     void PaceFrame() override;
     // Passed on: the keys still come at the frame ends the backend below passes.
-    void QuietFrames(int frames) override { inner.QuietFrames(frames); }
-    void QuietDelays(int delays) override { inner.QuietDelays(delays); }
+    void QuietFrames(int frames) override;
+    void QuietDelays(int delays) override;
     // The game ends itself: the tape lets a replay run on to the same end.
     [[noreturn]] void End(int code) override;
 
@@ -67,13 +75,20 @@ class RecordingBackend : public Backend {
     };
     void Passed(StepKind kind, int64_t n);
     std::string RunSteps() const;
+    // The runs of pending not yet given to keep.
+    std::string RunStepsNotKept() const;
+    // Writes the runs passed and then after (the keys, the last wait) to the tape, and the
+    // same moment to the kept tape.
+    void Emit(const std::string& after);
+    void KeepUp();
     std::string KeySteps() const;
     void WriteKeys();
 
     Backend& inner;
-    Writer write;
-    std::vector<PendingRun> pending;
-    std::vector<std::string> keys; // typed at the moment last passed, not yet written
+    Writer write, keep;
+    int64_t keepEvery = 0, keptUnits = 0;
+    std::vector<PendingRun> pending, kept; // kept: pending as keep last had it
+    std::vector<std::string> keys;         // typed at the moment last passed, not yet written
     int64_t frames = 0, units = 0;
     bool stopped = false;
 };

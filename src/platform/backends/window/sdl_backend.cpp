@@ -203,6 +203,10 @@ void SdlBackend::SetWatching(bool on) {
     if (window) window->Watching = on;
 }
 
+KeyScreen SdlBackend::ScreenNow() const {
+    return window ? window->Screen() : KeyScreen::Title;
+}
+
 void SdlBackend::SetArrowsWalk(bool on) {
     arrowsWalk = on;
     if (window) window->ArrowsWalk = on;

@@ -53,6 +53,8 @@ class SdlBackend : public Backend {
     // Which screen a key comes to, asked with the moment the window takes it at and the last
     // delay or frame end before it (key_screens.h). Unset: the title, always.
     std::function<KeyScreen(KeyMoment now, KeyMoment lastTimed)> ScreenOfKeys;
+    // The screen a key would come to now (the title before the window has opened).
+    KeyScreen ScreenNow() const;
     // Shows the screen and takes events until the window is closed (or, watching, Escape);
     // then returns.
     void Hold();
