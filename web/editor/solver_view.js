@@ -108,11 +108,11 @@ export class Solver {
         if (!r) {
             const c = this.checks.Of(level);
             $("solution").textContent = !c ? "Checking…" : this.checks.solving === level.id ? "Solving quietly…" : "Not solved yet.";
-            stepper.hidden = true;
+            stepper.hidden = $("way-tools").hidden = true;
             return;
         }
         $("solution").textContent = ResultWords(r) + (r.quiet && r.result === "unsolved" ? " (a quick look: Solve level searches further)" : "");
-        stepper.hidden = !(r.result === "solved" && r.path);
+        stepper.hidden = $("way-tools").hidden = !(r.result === "solved" && r.path);
         if (stepper.hidden) return;
         const map = this.map;
         // The way is drawn as soon as it is found.
