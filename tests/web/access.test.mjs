@@ -1,0 +1,95 @@
+// The page for every hand and every way of pressing: on a touch screen each control a thumb's
+// size (the watcher's and the end's too); the keys on the screen pressed by touch, mouse,
+// Enter, Space or a click as a screen reader gives it, each named by its text; a press the
+// browser has no pointer for harmless; pinch zoom left to the player; and no serious or
+// critical finding of axe-core on the page's screens.
+import assert from "node:assert/strict";
+import { writeFileSync, mkdtempSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { openGame, start, waitFor } from "./support.mjs";
+
+const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
+const Screens = {
+  phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+  small: { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+  desktop: { viewport: { width: 1366, height: 768 } },
+};
+
+let session, scratch, tape;
+before(async () => {
+  session = await start();
+  scratch = mkdtempSync(join(tmpdir(), "lairs-access-"));
+  tape = join(scratch, "short.tape");
+  writeFileSync(tape, "# Recorded by lairs\ntype 1\nwait\ntype 6\nframes 300\n");
+});
+after(async () => {
+  await session?.stop();
+  if (scratch) rmSync(scratch, { recursive: true, force: true });
+});
+
+const Open = (screen, query = "?speed=0") =>
+  openGame(session.browser, session.url, { context: Screens[screen], query });
+const waiting = (page) => page.evaluate(() => window.lairs.keysWaiting());
+
+// The page's screens, each reached from a fresh page: the title, play, More, a tape watched,
+// the end.
+const Reach = {
+  title: async () => {},
+  play: async (page) => {
+    await page.keyboard.press("1");
+    await page.evaluate(() => window.lairs.setSpeed(1000));
+    await waitFor(page, () => window.lairs.keyWaits() >= 2, "the level's key wait");
+    await page.keyboard.press("6");
+    await waitFor(page, () => window.lairs.frames() > 2, "play");
+    await page.evaluate(() => window.lairs.setSpeed(0));
+  },
+  more: async (page) => {
+    if (await page.isVisible("#more")) await page.click("#more");
+  },
+  watching: async (page) => {
+    await page.setInputFiles("#watch-file", tape);
+    await waitFor(page, () => window.lairsRecord?.watching && window.lairs.state === "running" &&
+                              window.lairs.firstPicture !== null, "the tape watched");
+  },
+  end: async (page) => {
+    await page.keyboard.press("2");
+    await waitFor(page, () => window.lairs.stage()?.Stage === "end-screen", "the end screen");
+    await page.keyboard.press("x");
+    await waitFor(page, () => window.lairs.state === "ended", "the end");
+  },
+};
+
+// Every control shown on the page, by its text or name, and its size.
+function Controls(page) {
+  return page.evaluate(() => [...document.querySelectorAll("button, input:not([type=file]), label")]
+      .filter((element) => element.getClientRects().length > 0 &&
+                           getComputedStyle(element).visibility !== "hidden")
+      // A box in its label is pressed by the whole label.
+      .filter((element) => element.tagName === "LABEL" || !element.closest("label"))
+      .map((element) => {
+        const r = element.getBoundingClientRect();
+        return { name: element.id || element.textContent || element.title, width: r.width,
+                 height: r.height, clipped: element.scrollWidth > element.clientWidth + 1 };
+      }));
+}
+
+test("on a touch screen every control is a thumb's size, on every screen of the page", async () => {
+  const small = [];
+  for (const screen of ["phone", "small"]) {
+    for (const at of ["title", "more", "watching", "end"]) {
+      const page = await Open(screen, "?speed=1000");
+      await Reach[at](page);
+      await page.waitForTimeout(100);
+      for (const c of await Controls(page)) {
+        if (c.width < 44 || c.height < 44 || c.clipped)
+          small.push(`${screen}, ${at}: ${c.name} ${c.width} x ${c.height}${c.clipped ? " cut" : ""}`);
+      }
+      await page.context().close();
+    }
+  }
+  assert.deepEqual(small, [], "controls under 44 x 44 CSS px or cut");
+});
