@@ -379,6 +379,19 @@ TEST(CheckFile, FindingsOfOneKindAreSummedPastTheFirstFew) {
         }
         EXPECT_LE(findings, 3u * lc::ListedAlike) << c.what;
     }
+
+    // Summed in each level, for a page that lists every level's findings: one finding under
+    // the last one kept counts the others, and the closing count is the same.
+    lc::CheckOptions summing;
+    summing.SumInLevel = true;
+    lc::Report summed = Check(dir, Blocks(blocks), summing);
+    const std::vector<lc::Finding>& kept = summed.Levels[0].Findings;
+    ASSERT_EQ(kept.size(), lc::ListedAlike + 1u) << lc::FormatReport(summed);
+    EXPECT_EQ(kept.back().Count, 6);
+    EXPECT_EQ(
+        lc::FormatFinding(&summed.Levels[0], kept.back()),
+        "error: level 1 \"Short\": rows 14..19: 6 more errors like the one above, not listed");
+    EXPECT_NE(lc::FormatReport(summed).find("8 levels, 10 errors, 0 warnings"), std::string::npos);
 }
 
 TEST(CheckFile, AHugeLineIsReadThroughAFixedBufferAndItsLineFeedsSummedUp) {

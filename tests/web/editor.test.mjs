@@ -485,6 +485,37 @@ test("a failed open says why and leaves the work as it was", async () => {
     await page.context().close();
 });
 
+// Levels that are each a name and 40 empty rows: few bytes, many findings.
+const SmallLevels = (n) => Buffer.from("a\r\n" + "\r\n".repeat(40)).toString("latin1").repeat(n) + "End.\r\n";
+const FindingCounts = (findings) => findings.reduce((c, f) => (c[f.error ? 0 : 1] += f.count || 1, c), [0, 0]);
+
+test("a file of many faulty levels opens with every finding counted, one of too many is refused with words", async () => {
+    const page = await Open();
+    const many = path.join(scratch, "many.txt"), tooMany = path.join(scratch, "too-many.txt");
+    fs.writeFileSync(many, SmallLevels(12000), "latin1");
+    fs.writeFileSync(tooMany, SmallLevels(20001), "latin1");
+    await OpenFile(page, many);
+    assert.equal(await Status(page), "Opened many.txt: 12000 levels.");
+    await waitFor(page, () => !window.editorState().checksBusy, "the checks");
+    const s = await page.evaluate(() => window.editorState());
+    assert.equal(s.levels.length, 12000);
+    // Findings of one kind past a few are summed up in one, which counts them all, as the
+    // command line counts them.
+    const native = NativeCheck(fs.readFileSync(many), ["--level", "2"]).out;
+    const [, errors, warnings] = /level 2 of 12000, (\d+) errors, (\d+) warnings/.exec(native);
+    const level = s.checks.levels[1];
+    assert.ok(level.findings.length < 30, `${level.findings.length} findings listed`);
+    assert.deepEqual(FindingCounts(level.findings), [Number(errors), Number(warnings)]);
+    assert.ok(level.findings.some((f) => f.count > 1 && /more (errors|warnings) like the one above, not listed$/.test(f.words)));
+    const work = await State(page);
+    await OpenFile(page, tooMany);
+    assert.equal(await Status(page), "Could not open too-many.txt. The file holds more than 20,000 levels, more than " +
+                 "the editor opens (each level it holds takes room in the page's memory), so it was not opened. " +
+                 "lairs-check reads it whole. Your levels are as they were.");
+    assert.deepEqual(await State(page), work);
+    await page.context().close();
+});
+
 // A picture file that cannot be read, too large among them, is said as a picture file, and
 // neither the pictures nor the levels change.
 test("a bad picture file says why and leaves the pictures and the levels as they were", async () => {

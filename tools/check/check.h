@@ -39,6 +39,7 @@ struct Finding {
     int Row = 0, RowTo = 0, Col = 0, ColTo = 0;
     std::string Text;
     bool Shifts = false;
+    int Count = 1; // more than one: it sums up findings of one kind in the level (SumInLevel)
 };
 
 // A level's map as play begins, held apart so that a compact report lets it go; it reads as the
@@ -108,6 +109,8 @@ struct Report {
     bool ReadWhole = true;
     std::vector<Finding> FileFindings;
     std::vector<Level> Levels;
+    // The file holds more levels than CheckOptions::MaxLevels: those past it were not read.
+    bool TooManyLevels = false;
     // What a compact report counted and did not keep: of each kind of finding (by AlikeKey)
     // past the first few the report lists, and of all the findings the first one that shifts
     // the reading hides.
@@ -132,6 +135,11 @@ struct CheckOptions {
     // checked, and of its findings only those FormatReport lists are kept (the others counted
     // in Unkept), so that memory follows the file's size, not its findings.
     bool Compact = false;
+    // Of each level's findings of one kind, past the first ListedAlike, one finding sums up the
+    // rest, so that a level holds a bounded number of findings whatever its rows hold.
+    bool SumInLevel = false;
+    // More levels than this are not read: TooManyLevels tells (0: no bound).
+    size_t MaxLevels = 0;
 };
 
 // Reads and checks the whole file. The file must exist and be readable (Readable is false and

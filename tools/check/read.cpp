@@ -408,6 +408,45 @@ void KeepCompact(Report& report, Level& level, bool shown, CompactKeeping& keepi
     level.Findings = std::move(kept);
 }
 
+// Of the level's findings of one kind past the first ListedAlike, one finding under the last
+// one kept sums up the rest: how many, in which rows.
+void SumInLevel(Level& level) {
+    struct Sum {
+        size_t After = 0; // the place in kept of the last one kept
+        Finding Summed;
+    };
+    std::map<std::string, int> seen;
+    std::map<std::string, Sum> sums;
+    std::vector<Finding> kept;
+    for (Finding& f : level.Findings) {
+        std::string key = AlikeKey(f);
+        if (++seen[key] <= ListedAlike) {
+            kept.push_back(std::move(f));
+            sums[key].After = kept.size();
+            continue;
+        }
+        Finding& s = sums[key].Summed;
+        if (s.Count == 1 && s.Text.empty()) {
+            s.Error = f.Error;
+            s.Row = f.Row;
+            s.Count = 0;
+        }
+        ++s.Count;
+        if (f.Row > s.Row) s.RowTo = std::max(s.RowTo, f.RowTo ? f.RowTo : f.Row);
+        s.Text = Plural(s.Count, f.Error ? "more error" : "more warning",
+                        f.Error ? "more errors" : "more warnings") +
+                 " like the one above, not listed";
+    }
+    std::vector<std::pair<size_t, Finding>> inserts;
+    for (auto& [key, sum] : sums)
+        if (!sum.Summed.Text.empty()) inserts.emplace_back(sum.After, std::move(sum.Summed));
+    std::stable_sort(inserts.begin(), inserts.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (auto& [after, summed] : inserts)
+        kept.insert(kept.begin() + static_cast<long>(after), std::move(summed));
+    level.Findings = std::move(kept);
+}
+
 } // namespace
 
 const Map& HeldMap::Get() const {
@@ -493,6 +532,11 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
             terminated = true;
             break;
         }
+        if (options.MaxLevels && report.Levels.size() >= options.MaxLevels) {
+            report.TooManyLevels = true;
+            CloseTextFile(file, CheckSite);
+            return report;
+        }
         level.Number = static_cast<int>(report.Levels.size()) + 1;
         level.Line = static_cast<int>(nameAt) + 1;
         std::vector<RowRead> rows(Rows);
@@ -538,6 +582,7 @@ Report CheckLevelFile(const std::string& path, const CheckOptions& options) {
                          [](const Finding& a, const Finding& b) {
                              return a.Row != b.Row ? a.Row < b.Row : a.Col < b.Col;
                          });
+        if (options.SumInLevel) SumInLevel(level);
         if (options.Compact)
             KeepCompact(report, level, options.OnlyLevel == 0 || options.OnlyLevel == level.Number,
                         keeping);

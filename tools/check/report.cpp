@@ -79,9 +79,9 @@ std::string FormatReport(const Report& report) {
     for (const auto& [key, count] : report.Unkept) (key[0] == 'E' ? errors : warnings) += count;
     int place = 0;
     EachShownFinding(report, [&](const Level* level, const Finding& f) {
-        ++(f.Error ? errors : warnings);
+        (f.Error ? errors : warnings) += f.Count;
         if (shift.Hides(place, level, f)) {
-            ++(f.Error ? shift.Errors : shift.Warnings);
+            (f.Error ? shift.Errors : shift.Warnings) += f.Count;
         } else {
             ++alike[AlikeKey(f)];
             if (f.Shifts && shift.At < 0) {

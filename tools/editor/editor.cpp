@@ -60,7 +60,8 @@ std::string FindingJson(const levelcheck::Level* level, const levelcheck::Findin
            ",\"line\":" + std::to_string(f.Line) + ",\"row\":" + std::to_string(f.Row) +
            ",\"rowTo\":" + std::to_string(f.RowTo) + ",\"col\":" + std::to_string(f.Col) +
            ",\"colTo\":" + std::to_string(f.ColTo) + ",\"text\":" + JsonText(f.Text) +
-           ",\"words\":" + JsonText(levelcheck::FormatFinding(level, f)) + "}";
+           ",\"words\":" + JsonText(levelcheck::FormatFinding(level, f)) +
+           (f.Count > 1 ? ",\"count\":" + std::to_string(f.Count) : std::string()) + "}";
 }
 
 } // namespace
@@ -96,7 +97,10 @@ levelcheck::Report Workspace::Check(const std::string& bytes,
         report.FileFindings.push_back(finding);
         return report;
     }
-    return levelcheck::CheckLevelFile(levels, options);
+    // The page lists every finding of a level: past a few of one kind, one sums up the rest.
+    levelcheck::CheckOptions summing = options;
+    summing.SumInLevel = true;
+    return levelcheck::CheckLevelFile(levels, summing);
 }
 
 Opened Workspace::Open(const std::string& bytes, levelcheck::Report* checked) const {
@@ -123,8 +127,15 @@ Opened Workspace::Open(const std::string& bytes, levelcheck::Report* checked) co
     }
     levelcheck::CheckOptions options;
     options.FindingsOnly = true;
+    options.MaxLevels = MaxLevels;
     levelcheck::Report own, &report = checked ? *checked : own;
     report = Check(bytes, options);
+    if (report.TooManyLevels) {
+        opened.Why = "The file holds more than " + Grouped(MaxLevels) +
+                     " levels, more than the editor opens (each level it holds takes room in the "
+                     "page's memory), so it was not opened. lairs-check reads it whole.";
+        return opened;
+    }
     if (!report.Readable || report.Levels.empty()) {
         std::string why;
         if (bytes.empty())

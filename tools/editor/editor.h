@@ -17,6 +17,9 @@ namespace leveledit {
 constexpr int Columns = levelcheck::Columns, Rows = levelcheck::Rows;
 // Larger files are refused unread: a level file of a thousand levels is about 2.5 MB.
 constexpr size_t MaxFileBytes = size_t{16} << 20;
+// Nor are more levels than this opened: a file of small levels (a name and 40 short rows each)
+// holds many in 16 MB. Twice the most a link holds, and three times a 16 MB file of whole ones.
+constexpr size_t MaxLevels = 20000;
 // The character written for a cell left unwritten whose own character cannot stand in a text
 // line (a zero byte, a line end, byte 26).
 constexpr char Unwritten = '.';

@@ -16,9 +16,13 @@ export function ResultWords(r) {
 }
 
 const Counts = (findings) => {
-    let errors = 0;
-    for (const f of findings) if (f.error) ++errors;
-    return { errors, warnings: findings.length - errors };
+    let errors = 0, warnings = 0;
+    // A finding that sums up others of its kind counts them all.
+    for (const f of findings) {
+        if (f.error) errors += f.count || 1;
+        else warnings += f.count || 1;
+    }
+    return { errors, warnings };
 };
 // A level's counts, worked out once for each report.
 const CountsOf = (c) => c.counts || (c.counts = Counts(c.report.findings));
