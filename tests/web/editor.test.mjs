@@ -10,6 +10,8 @@ import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
 
+import "../unit/deflate_raw.mjs";
+import { LevelsLink } from "../../web/links.js";
 import { expectScreen, replayTape, start, top, waitFor } from "./support.mjs";
 
 const chars = path.join(top, "game", "Chars");
@@ -514,6 +516,47 @@ test("a file of many faulty levels opens with every finding counted, one of too 
                  "lairs-check reads it whole. Your levels are as they were.");
     assert.deepEqual(await State(page), work);
     await page.context().close();
+});
+
+test("the editor finishes starting on a link of many faulty levels, and a checker that stops is said", async () => {
+    const bytes = Buffer.from(SmallLevels(4700), "latin1");
+    const link = await LevelsLink(new Uint8Array(bytes));
+    const context = await browser.newContext({ viewport: { width: 1800, height: 1000 } });
+    const page = await context.newPage();
+    page.log = [];
+    page.on("console", (m) => page.log.push(m.text()));
+    await page.goto(url + "#" + link);
+    await waitFor(page, () => window.editorReady, "the editor", 60000);
+    assert.equal(await Status(page), "Opened the link's levels: 4700 levels.");
+    await context.close();
+    // The first checks' worker runs out of memory as it reads the next file: the open says so,
+    // the work stays, and a new worker checks what comes after.
+    const stopping = await browser.newContext({ viewport: { width: 1800, height: 1000 } });
+    let workers = 0;
+    await stopping.route("**/check_worker.js", (route) => {
+        if (workers++ > 0) return route.continue();
+        route.fulfill({ contentType: "text/javascript", body: `import "./check_worker.js?first";
+            const real = onmessage;
+            onmessage = (e) => {
+                if (e.data.type === "open")
+                    WebAssembly.Memory.prototype.grow = () => { throw new RangeError("no more memory"); };
+                return real(e);
+            };` });
+    });
+    const fresh = await stopping.newPage();
+    await fresh.goto(url);
+    await waitFor(fresh, () => window.editorReady, "the editor", 60000);
+    const work = await State(fresh);
+    await OpenFile(fresh, path.join(scratch, "many.txt"));
+    assert.match(await Status(fresh), /^Could not open many\.txt\. The checker stopped while it read the file \(.*\)\. Your levels are as they were\.$/);
+    assert.deepEqual(await State(fresh), work);
+    assert.equal(workers, 2);
+    const good = path.join(scratch, "good-after.txt");
+    fs.writeFileSync(good, shipped.toString("latin1").replace("First Steps", "After Steps"), "latin1");
+    await OpenFile(fresh, good);
+    assert.equal(await Status(fresh), "Opened good-after.txt: 13 levels.");
+    await waitFor(fresh, () => !window.editorState().checksBusy, "the checks");
+    await stopping.close();
 });
 
 // A picture file that cannot be read, too large among them, is said as a picture file, and

@@ -26,9 +26,19 @@ function Recheck(core, at, count) {
     return { out, file };
 }
 
+// A checker that stops (its memory used up, say) cannot go on: the page is told, and starts
+// another worker.
 onmessage = async (e) => {
+    try {
+        await Handle(e.data);
+    } catch (error) {
+        postMessage({ type: "stopped", seq: e.data.seq, why: String(error?.message || error) });
+        onmessage = null;
+    }
+};
+
+async function Handle(m) {
     const core = await ready;
-    const m = e.data;
     const t0 = performance.now();
     if (m.type === "pictures") {
         for (const [name, bytes] of m.files) core.pictures(name, bytes);
@@ -67,4 +77,4 @@ onmessage = async (e) => {
         const c = core.context(m.index);
         postMessage({ type: "context", seq: m.seq, ...c, id: levels[m.index] && levels[m.index].id });
     }
-};
+}

@@ -18,15 +18,33 @@ export class Checks extends EventTarget {
         this.lastMs = 0;
         this.checkMs = []; // each change's checks, in the worker
         this.adopting = false;
-        this.worker = new Worker("check_worker.js", { type: "module" });
-        this.worker.onmessage = (e) => this.#Answer(e.data);
-        this.worker.onerror = (e) => console.error("the checks' worker: " + (e.message || e));
+        this.pictureFiles = null;
+        this.#Start();
         work.addEventListener("change", (e) => this.#Changed(e.detail));
         // Quiet solves: one at a time, newest first.
         this.results = new Map(); // ResultKey: level report of a solve
         this.queue = [];
         this.solving = null;
         this.quiet = null;
+    }
+
+    #Start() {
+        this.worker = new Worker("check_worker.js", { type: "module" });
+        this.worker.onmessage = (e) => this.#Answer(e.data);
+        this.worker.onerror = (e) => this.#Stopped(e.message || String(e));
+    }
+    // The worker's checker stopped (out of memory, say): every call waiting on it is answered,
+    // so that nothing waits for good, and a new worker takes the work as it stands.
+    #Stopped(why) {
+        console.error("the checks' worker: " + why);
+        this.worker.terminate();
+        const waiting = [...this.waiting.values()];
+        this.waiting.clear();
+        this.pending = 0;
+        this.#Start();
+        if (this.pictureFiles) this.Pictures(this.pictureFiles);
+        this.Load();
+        for (const resolve of waiting) resolve({ type: "stopped", why });
     }
 
     Of(level) {
@@ -47,11 +65,14 @@ export class Checks extends EventTarget {
         return this.#Post({ type: "load", levels: this.work.levels.map(Plain) });
     }
     Pictures(files) {
+        this.pictureFiles = files;
         this.worker.postMessage({ type: "pictures", files });
     }
     // A file's bytes read as the game reads them, checked as they stand: { opened, report }.
-    Open(bytes) {
-        return this.#Post({ type: "open", bytes });
+    async Open(bytes) {
+        const m = await this.#Post({ type: "open", bytes });
+        if (m.type !== "stopped") return m;
+        return { opened: { ok: false, why: "The checker stopped while it read the file (" + m.why + ")." } };
     }
     // The levels just opened (by Open) become the work's: their checks are those of the file.
     Adopt(report, contexts) {
@@ -78,6 +99,7 @@ export class Checks extends EventTarget {
     }
 
     #Answer(m) {
+        if (m.type === "stopped") return this.#Stopped(m.why);
         if (m.type === "checked") {
             this.pending--;
             if (m.why) console.error("the checks: " + m.why);
