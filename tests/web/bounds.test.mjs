@@ -3,14 +3,14 @@
 // gigabyte given to Play levels…, Watch a tape… or dropped on the page is refused unread.
 import "../unit/deflate_raw.mjs";
 import assert from "node:assert/strict";
-import { mkdtempSync, readdirSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { deflateRawSync } from "node:zlib";
 import { after, before, test } from "node:test";
 
 import { Base64Url, LevelsLink, MaxLinkBytes } from "../../web/links.js";
-import { openGame, start, waitFor } from "./support.mjs";
+import { openGame, ownRenderers, start, waitFor } from "./support.mjs";
 
 let session, scratch;
 before(async () => {
@@ -22,18 +22,10 @@ after(async () => {
   if (scratch) rmSync(scratch, { recursive: true, force: true });
 });
 
-// The renderer processes of this test's browsers, by pid.
+// The renderer processes of this test's browsers (not those of the tests run beside it), by
+// pid.
 function Renderers() {
-  const found = new Set();
-  for (const pid of readdirSync("/proc").filter((name) => /^\d+$/.test(name))) {
-    try {
-      if (readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--type=renderer"))
-        found.add(Number(pid));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return found;
+  return new Set(ownRenderers().keys());
 }
 // The most memory (resident, in MB) any of the renderers new since known has held so far.
 function PeakMB(known) {

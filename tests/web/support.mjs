@@ -209,11 +209,12 @@ export async function expectScreen(page, screen, what, timeout = 10000) {
   }
 }
 
-// The CPU time (in seconds) used so far by the renderer processes (the pages' own) of the
-// browsers this test started, read from /proc; null where there is no /proc.
-export function rendererCpuSeconds() {
+// The renderer processes (the pages' own) of the browsers this test started, read from /proc:
+// pid to the fields of /proc/PID/stat after the program's name; null where there is no /proc.
+// The browsers of other tests, run beside this one on the same machine, are not among them.
+export function ownRenderers() {
   const root = process.pid;
-  const parents = new Map(), times = new Map();
+  const parents = new Map(), renderers = new Map();
   let entries;
   try {
     entries = readdirSync("/proc").filter((name) => /^\d+$/.test(name));
@@ -226,7 +227,7 @@ export function rendererCpuSeconds() {
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
       parents.set(Number(pid), Number(fields[1]));
       if (readFileSync(`/proc/${pid}/cmdline`, "latin1").includes("--type=renderer"))
-        times.set(Number(pid), (Number(fields[11]) + Number(fields[12])) / 100);
+        renderers.set(Number(pid), fields);
     } catch {
       // gone meanwhile
     }
@@ -235,7 +236,16 @@ export function rendererCpuSeconds() {
     for (let p = pid; p > 1; p = parents.get(p) ?? 0) if (p === root) return true;
     return false;
   };
+  for (const pid of [...renderers.keys()]) if (!below(pid)) renderers.delete(pid);
+  return renderers;
+}
+
+// The CPU time (in seconds) used so far by this test's renderer processes; null where there
+// is no /proc.
+export function rendererCpuSeconds() {
+  const renderers = ownRenderers();
+  if (renderers === null) return null;
   let total = 0;
-  for (const [pid, seconds] of times) if (below(pid)) total += seconds;
+  for (const fields of renderers.values()) total += (Number(fields[11]) + Number(fields[12])) / 100;
   return total;
 }
