@@ -650,15 +650,17 @@ async function Start() {
                 (said.undo ? "; Ctrl+Z undoes the last " + (said.undo === 1 ? "change" : said.undo + " changes") + " of last time." : ".");
     } else text += said && said.notBack.length ? "None of the kept levels could be read back: the shipped levels." : "The shipped levels.";
     if (said && said.notBack.length) {
-        const one = (n) => "level " + n.number + (n.name ? " (\u201c" + ShowName(n.name) + "\u201d)" : "") +
-                           (n.why === "spoilt" ? ", whose record could not be read (kept aside as it was)" : ", whose record is missing");
-        const list = said.notBack.map(one);
+        const list = NotBackWords(said.notBack);
         text += " Not back: " + (list.length > 1 ? list.slice(0, -1).join("; ") + "; and " + list.at(-1) : list[0]) + ".";
-        if (said.historyLost) text += " The undo history, made with " + (list.length > 1 ? "them" : "it") + ", is not back either.";
+        if (said.historyLost) text += " The undo history, made with " + (said.notBack.length > 1 ? "them" : "it") + ", is not back either.";
     } else if (said && said.historyLost)
         text += " The undo history kept with them could not be read: it is lost (kept aside as it was), and undo begins here.";
     if (said && said.picturesLost)
         text += " The pictures kept with them could not be read: the shipped ones are here, and the record is kept aside as it was.";
+    const copiesAside = said ? said.aside.filter((w) => w === "a copy of another tab's work").length : 0;
+    if (copiesAside)
+        text += " " + (copiesAside === 1 ? "A copy of another tab's work" : copiesAside + " copies of other tabs' work") + " could not be read: " +
+                (copiesAside === 1 ? "it is" : "they are") + " kept aside as " + (copiesAside === 1 ? "it was." : "they were.");
     if (said && said.noteSpoilt)
         text += " A note of changes the browser did not keep could not be read: it is kept aside as it was.";
     if (said && said.lost) {
@@ -680,6 +682,32 @@ async function Start() {
     keeper.Tidy().catch(() => {});
     await OpenLink();
     window.editorReady = true;
+}
+
+// The kept levels that did not come back, in words: each by its number (and name, where its
+// record still gives one) with why; many of one kind as runs of numbers.
+function NotBackWords(notBack) {
+    const out = [];
+    for (const why of ["spoilt", "missing"]) {
+        const these = notBack.filter((n) => n.why === why);
+        if (!these.length) continue;
+        const whose = why === "spoilt" ? " could not be read (kept aside as " : " missing";
+        if (these.length <= 3) {
+            for (const n of these)
+                out.push("level " + n.number + (n.name ? " (\u201c" + ShowName(n.name) + "\u201d)" : "") +
+                         (why === "spoilt" ? ", whose record" + whose + "it was)" : ", whose record is" + whose));
+            continue;
+        }
+        const runs = [];
+        for (const n of these) {
+            const last = runs.at(-1);
+            if (last && n.number === last[1] + 1) last[1] = n.number;
+            else runs.push([n.number, n.number]);
+        }
+        out.push("levels " + runs.map(([a, b]) => (a === b ? a : a + "\u2013" + b)).join(", ") +
+                 (why === "spoilt" ? ", whose records" + whose + "they were)" : ", whose records are" + whose));
+    }
+    return out;
 }
 
 // The editor's own address may carry levels, as Share makes it: they open for editing as a
