@@ -152,8 +152,8 @@ bool ReadTape(const std::string& path, Tape& tape) {
     return true;
 }
 
-// Files named on the command line are made at the start, so that a name that cannot be
-// written is told before the window opens.
+// The tape is made at the start, so that a name that cannot be written is told before the
+// window opens.
 FILE* Create(const std::string& path) {
     OpenResult created = CreateRegularFile(path.c_str());
     if (created.Problem != OpenProblem::None)
@@ -244,8 +244,11 @@ std::string PlayTime(const KeptGame& game) {
     return text;
 }
 
+// The dump, claimed at the start and written whole at the end: until then the file is as it
+// was, and no other program writes it meanwhile.
 struct Dumper {
     Output Out;
+    WholeFile File;
     bool Done = false;
     void Write(RunEnd end, std::optional<int> code, int64_t frames, int64_t ms) {
         if (Out.Path.empty() || Done) return;
@@ -254,7 +257,7 @@ struct Dumper {
         run.End = end;
         run.ExitCode = code;
         std::string why;
-        if (!WriteWholeFile(Out.Path.c_str(), StateDump(&run, frames, ms), why)) Out.Fail(why, "");
+        if (!File.Write(StateDump(&run, frames, ms), why)) Out.Fail(why, "");
     }
 };
 } // namespace
@@ -300,7 +303,8 @@ int main(int argc, char** argv) {
     window.SetWholePixelsOnly(options.WholePixels);
     window.SetArrowsWalk(options.Arrows);
     window.ScreenOfKeys = ScreenTakingKeys;
-    Dumper dump{{options.Dump}};
+    Dumper dump;
+    dump.Out.Path = options.Dump;
     Output record{options.Record};
     Tape tape;
     if (!options.Watch.empty() && !ReadTape(options.Watch, tape)) return 2;
@@ -326,9 +330,12 @@ int main(int argc, char** argv) {
         }
     }
     if (!dump.Out.Path.empty()) {
-        FILE* f = Create(dump.Out.Path);
-        if (!f) return 2;
-        std::fclose(f);
+        std::string why;
+        if (!dump.File.Claim(dump.Out.Path, why)) {
+            std::fprintf(stderr, "lairs: cannot write %s: %s\n", dump.Out.Path.c_str(),
+                         why.c_str());
+            return 2;
+        }
     }
 
     if (!options.Watch.empty()) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "data/game_state.h"
 #include "platform/files/files.h"
@@ -13,6 +14,20 @@
 bool WriteScreenPng(const std::string& path, std::string* why) {
     return WritePalettePng(path, ScreenSurface().Pixels.data(), ScreenWidth, ScreenHeight,
                            Palette.data(), 16, why);
+}
+
+std::string ScreenPng() {
+    std::string bytes;
+    EncodePalettePng(bytes, ScreenSurface().Pixels.data(), ScreenWidth, ScreenHeight,
+                     Palette.data(), 16);
+    return bytes;
+}
+
+TapeFileWriter WriterBelow(int folder) {
+    return [folder](const std::string& file, std::string_view bytes, std::string& why) {
+        WholeFile out;
+        return out.ClaimBelow(folder, file, why) && out.Write(bytes, why);
+    };
 }
 
 std::string LimitMessage(int64_t maxFrames, int stepLine, StepKind step) {
@@ -31,14 +46,13 @@ namespace {
 struct TapeRun {
     RunResult Result;
     HeadlessBackend Backend;
-    TapeRun(const Tape& tape, int64_t maxFrames, bool screenAvailable)
-        : Backend(tape, maxFrames, [this](StepKind kind, const std::string& file) {
+    TapeRun(const Tape& tape, int64_t maxFrames, bool screenAvailable, TapeFileWriter write)
+        : Backend(tape, maxFrames, [this, write](StepKind kind, const std::string& file) {
               std::string why = "cannot be written";
-              bool ok =
-                  kind == StepKind::Dump
-                      ? WriteWholeFile(file.c_str(),
-                                       StateDump(nullptr, Backend.Frames(), Backend.ClockMs()), why)
-                      : WriteScreenPng(file, &why);
+              std::string bytes = kind == StepKind::Dump
+                                      ? StateDump(nullptr, Backend.Frames(), Backend.ClockMs())
+                                      : ScreenPng();
+              bool ok = write ? write(file, bytes, why) : WriteWholeFile(file.c_str(), bytes, why);
               if (!ok) Result.OutputError = file + ": " + why;
               return ok;
           }) {
@@ -67,9 +81,9 @@ struct TapeRun {
 } // namespace
 
 #if defined(__cpp_exceptions)
-RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
+RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable, TapeFileWriter write) {
     ResetRun();
-    TapeRun run(tape, maxFrames, screenAvailable);
+    TapeRun run(tape, maxFrames, screenAvailable, std::move(write));
     try {
         run.Backend.Start();
         RunProgram();
@@ -80,9 +94,9 @@ RunResult RunTape(const Tape& tape, int64_t maxFrames, bool screenAvailable) {
 }
 #else
 void RunTapeThen(const Tape& tape, int64_t maxFrames,
-                 const std::function<void(const RunResult&)>& done) {
+                 const std::function<void(const RunResult&)>& done, TapeFileWriter write) {
     ResetRun();
-    TapeRun run(tape, maxFrames, true);
+    TapeRun run(tape, maxFrames, true, std::move(write));
     run.Backend.Finish = [&](const HeadlessStop& stop) { done(run.Stopped(&stop)); };
     run.Backend.Start();
     RunProgram();

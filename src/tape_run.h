@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/backends/headless_backend.h"
 
@@ -27,16 +28,25 @@ constexpr int64_t DefaultMaxFrames = 10'000'000;
 // L (wait)" and, for a wait, why.
 std::string LimitMessage(int64_t maxFrames, int stepLine, StepKind step);
 
+// What writes a dump or a screen step's file: the file as the step names it, its whole bytes;
+// false with why.
+using TapeFileWriter =
+    std::function<bool(const std::string& file, std::string_view bytes, std::string& why)>;
+// Writes each file whole below the folder open as folder, following no link on the way
+// (WholeFile::ClaimBelow), whatever has come into the folder since the tape was checked.
+TapeFileWriter WriterBelow(int folder);
+
 // Runs the game from a zero state in the working directory. Dump and screen steps write their
-// files there.
+// files through write; without one, at their paths (WriteWholeFile).
 #if defined(__cpp_exceptions)
 RunResult RunTape(const Tape& tape, int64_t maxFrames = DefaultMaxFrames,
-                  bool screenAvailable = true);
+                  bool screenAvailable = true, TapeFileWriter write = nullptr);
 #else
 // Without exceptions a run cannot come back out of the game once it stops: what it gave goes
 // to done, inside the game's calls, and done must end the program.
 [[noreturn]] void RunTapeThen(const Tape& tape, int64_t maxFrames,
-                              const std::function<void(const RunResult&)>& done);
+                              const std::function<void(const RunResult&)>& done,
+                              TapeFileWriter write = nullptr);
 #endif
 
 // The state dump: one JSON object with the run's fields and the game state's.
@@ -44,3 +54,5 @@ RunResult RunTape(const Tape& tape, int64_t maxFrames = DefaultMaxFrames,
 std::string StateDump(const RunResult* run, int64_t frames, int64_t clockMs);
 // The screen as an 8-bit palette PNG.
 bool WriteScreenPng(const std::string& path, std::string* why = nullptr);
+// The same PNG's bytes.
+std::string ScreenPng();

@@ -4,8 +4,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "data/game_state.h"
 #include "json.h"
@@ -328,6 +331,32 @@ TEST(ReplayTool, AnUnwritableDumpOrScreenIsFoundBeforeTheRun) {
     EXPECT_TRUE(fs::exists(dir.Path() + "/s.png"));
 }
 
+// --dump and --screen are written whole or not at all: beside the file first, then put in its
+// place at once; through a link as the shell's > writes, the link kept.
+TEST(ReplayTool, TheDumpAndTheScreenAreWrittenWholeOrNotAtAll) {
+    GameDir dir;
+    fs::create_symlink("target.json", dir.Path() + "/link.json");
+    EXPECT_EQ(Replay(dir, "type 2\n", "--dump link.json --screen s.png"), 0)
+        << ReadAll(dir.Path() + "/err.txt");
+    EXPECT_TRUE(fs::is_symlink(dir.Path() + "/link.json"));
+    EXPECT_NE(ReadAll(dir.Path() + "/target.json").find("\"End\": \"tape\""), std::string::npos);
+    EXPECT_GT(fs::file_size(dir.Path() + "/s.png"), 0u);
+    // A write that fails on the way (no file may grow past 512 bytes) leaves the file as it
+    // was, and the screen not there.
+    dir.Write("kept.json", "old\n");
+    const std::string command = "cd '" + dir.Path() +
+                                "' && (ulimit -f 1; trap '' XFSZ; exec '" LAIRS_REPLAY
+                                "' t.tape --dump kept.json --screen new.png) 2>err.txt";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              std::string("lairs-replay: cannot write kept.json: ") + std::strerror(EFBIG) + "\n");
+    EXPECT_EQ(ReadAll(dir.Path() + "/kept.json"), "old\n");
+    EXPECT_FALSE(fs::exists(dir.Path() + "/new.png"));
+    for (const auto& entry : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().string().find(".lairs-part"), std::string::npos) << entry.path();
+}
+
 TEST(ReplayTool, AWriteThatFailsAtTheEndSaysWhy) {
     GameDir dir;
     // A device passes the check before the run; it is the write that fails, and is told.
@@ -370,6 +399,8 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
     dir.MakeFifo("fifo.json");
     dir.Write("t.tape", "");
     fs::create_hard_link(dir.Path() + "/t.tape", dir.Path() + "/hard.tape");
+    fs::create_hard_link(outside, dir.Path() + "/hard-out.json");
+    dir.Write("HERSHEY-FONTS-NOTICE.txt", "the fonts' notice\n");
     struct Case {
         std::string step;
         const char* says; // null: written
@@ -386,7 +417,13 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
         {"screen hard.tape", "is the tape itself"},
         {"dump Chars/levels.txt", "would write over the game's own Chars/levels.txt"},
         {"screen gothiceng.jhf", "would write over the game's own gothiceng.jhf"},
-        {"dump shots/here/d.json", nullptr},
+        {"dump HERSHEY-FONTS-NOTICE.txt",
+         "would write over the game's own HERSHEY-FONTS-NOTICE.txt"},
+        // Written over, it would change the file outside.
+        {"dump hard-out.json", "has another hard link, which may be a file outside the folder"},
+        // A link that leads inside is no way either: it might lead out by the time of the write.
+        {"dump shots/here/d.json",
+         "goes through the link shots/here, and a tape's files go through none"},
         {"screen ./shots/s.png", nullptr},
     };
     for (const Case& c : cases) {
@@ -404,9 +441,10 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
         EXPECT_NE(err.find(c.says), std::string::npos) << c.step << ": " << err;
         EXPECT_FALSE(fs::exists(dir.Path() + "/end.json")) << c.step << ": refused before the run";
     }
-    EXPECT_TRUE(fs::exists(dir.Path() + "/shots/old/d.json"));
+    EXPECT_FALSE(fs::exists(dir.Path() + "/shots/old/d.json"));
     EXPECT_TRUE(fs::exists(dir.Path() + "/shots/s.png"));
     EXPECT_EQ(ReadAll(outside), "mine\n");
+    EXPECT_EQ(ReadAll(dir.Path() + "/HERSHEY-FONTS-NOTICE.txt"), "the fonts' notice\n");
     // Nor does the command line write over the tape.
     EXPECT_EQ(Replay(dir, "wait\n", "--dump t.tape"), 2);
     EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
@@ -448,6 +486,73 @@ TEST(ReplayTool, ATapeWritesOnlyBelowTheFolderItIsPlayedFrom) {
     EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "lairs-replay: --out nowhere: no such folder\n");
     EXPECT_EQ(Replay(dir, "wait\n", "--out t.tape"), 2);
     EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"), "lairs-replay: --out t.tape: is not a folder\n");
+    // A step is named as the tape names it, however --out is spelt.
+    EXPECT_EQ(Replay(dir, "wait\ndump levels.txt\n", "--out ./Chars/"), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: t.tape: tape line 2: dump levels.txt would write over the game's own "
+              "Chars/levels.txt\n");
+}
+
+// Whatever has come into the folder since the tape was checked, each file is opened from the
+// folder's descriptor, one folder at a time, through no link; and written whole, with no part
+// left behind.
+TEST(ReplayTool, EachFileATapeWritesIsOpenedFromItsFolderThroughNoLink) {
+    GameDir dir, elsewhere;
+    elsewhere.Write("keep.txt", "mine\n");
+    const std::string outside = elsewhere.Path() + "/keep.txt";
+    fs::create_directory(dir.Path() + "/shots");
+    const int folder = open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    struct Case {
+        const char* file;
+        std::function<void()> put; // what comes into the folder after the check
+        const char* says;          // null: written
+    } const cases[] = {
+        {"keep.json", [&] { fs::create_symlink(outside, dir.Path() + "/keep.json"); },
+         "keep.json: is a link, and a tape's files go through none"},
+        {"shots/away/keep.txt",
+         [&] { fs::create_directory_symlink(elsewhere.Path(), dir.Path() + "/shots/away"); },
+         "shots/away/keep.txt: goes through the link shots/away"},
+        {"hard.json", [&] { fs::create_hard_link(outside, dir.Path() + "/hard.json"); },
+         "hard.json: has another hard link"},
+        {"shots/../../keep.txt", [] {}, "shots/../../keep.txt: goes up a folder with .."},
+        {"shots/none/d.json", [] {}, "shots/none/d.json: no folder shots/none"},
+        {"shots/d.json", [] {}, nullptr},
+        {"./shots/d.json", [] {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        c.put();
+        Tape tape;
+        std::string error;
+        ASSERT_TRUE(ParseTape(std::string("dump ") + c.file + "\n", tape, error)) << error;
+        RunResult run = RunTape(tape, DefaultMaxFrames, true, WriterBelow(folder));
+        if (!c.says) {
+            EXPECT_EQ(run.End, RunEnd::Tape) << c.file << ": " << run.OutputError;
+            continue;
+        }
+        EXPECT_EQ(run.End, RunEnd::Output) << c.file;
+        EXPECT_EQ(run.OutputError.rfind(c.says, 0), 0u) << c.file << ": " << run.OutputError;
+    }
+    close(folder);
+    EXPECT_EQ(ReadAll(outside), "mine\n");
+    EXPECT_NE(ReadAll(dir.Path() + "/shots/d.json").find("\"Frames\": 0"), std::string::npos);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().string().find(".lairs-part"), std::string::npos) << entry.path();
+}
+
+TEST(ReplayTool, ATapeWritesAtMostAHundredFiles) {
+    GameDir dir;
+    std::string tape = "type 1\n";
+    for (int i = 1; i <= 100; ++i) tape += "dump d" + std::to_string(i) + ".json\n";
+    // A file named again counts once.
+    EXPECT_EQ(Replay(dir, tape + "dump ./d1.json\n", ""), 0) << ReadAll(dir.Path() + "/err.txt");
+    EXPECT_TRUE(fs::exists(dir.Path() + "/d100.json"));
+    for (int i = 1; i <= 100; ++i) fs::remove(dir.Path() + "/d" + std::to_string(i) + ".json");
+    EXPECT_EQ(Replay(dir, tape + "screen s.png\n", ""), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: t.tape: tape line 102: screen s.png is one file more than a tape may "
+              "write (at most 100)\n");
+    EXPECT_FALSE(fs::exists(dir.Path() + "/d1.json")) << "refused before the run";
 }
 
 TEST(ReplayTool, ATapeCutInItsLastLineIsPlayedUpToIt) {

@@ -54,9 +54,14 @@ void ShowEndScreen() {
 
 std::string GameFileAt(const std::string& path) {
     std::string files[] = {
-        std::string("Chars/") + TitleFile.Name,  std::string("Chars/") + TileFile.Name,
-        std::string("Chars/") + SpriteFile.Name, "Chars/levels.txt",
-        StrokedFontFile(TextFont::Gothic),       StrokedFontFile(TextFont::Triplex),
+        std::string("Chars/") + TitleFile.Name,
+        std::string("Chars/") + TileFile.Name,
+        std::string("Chars/") + SpriteFile.Name,
+        "Chars/levels.txt",
+        StrokedFontFile(TextFont::Gothic),
+        StrokedFontFile(TextFont::Triplex),
+        // Not read, but shipped with the fonts: their licence.
+        "HERSHEY-FONTS-NOTICE.txt",
     };
     for (const std::string& name : files)
         if (SameFile(name, path) || SameFile(TextFilePath(name.c_str()), path)) return name;

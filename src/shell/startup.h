@@ -7,9 +7,10 @@
 // run in a process calls it before each.
 void ResetRun();
 
-// Which of the files the game reads (the pictures and levels of Chars/, with a levels file
-// read in their place, and the stroked fonts) path is, named as the game names it; empty when
-// it is none of them. A file written there would change or destroy the game itself.
+// Which of the files of the game's folder (the pictures and levels of Chars/, with a levels
+// file read in their place, the stroked fonts and their notice) path is, named as the game
+// names it; empty when it is none of them. A file written there would change or destroy the
+// game itself.
 std::string GameFileAt(const std::string& path);
 
 // The whole program: title screen, menu, the game, the end screen. It ends through

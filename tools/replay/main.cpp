@@ -11,8 +11,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "platform/files/files.h"
@@ -40,7 +43,8 @@ static const char* const UsageText =
     "  dump FILE   writes the state dump now\n"
     "  screen FILE writes the screen as a PNG now\n"
     "The tape's files are written below this folder, or below DIR with --out: each named from\n"
-    "there, without .., through no link that leads out; a tape that names another is refused.\n"
+    "there, without .., through no link; at most 100 files. A tape that names another is\n"
+    "refused.\n"
     "A tape holds at most 10000000 bytes; its last line, when it is cut short, is left out.\n"
     "The run stops when the tape is done, when the program ends, when a frames step finds the\n"
     "game waiting for a key (blocked), or after --max-frames frames (10000000 unless given).\n"
@@ -62,29 +66,6 @@ static std::string FromStart(const std::string& path) {
     std::error_code ec;
     std::filesystem::path whole = std::filesystem::absolute(path, ec);
     return ec ? path : whole.string();
-}
-
-// Why the file cannot be written, or "" when it can: found before the run, not after it. The
-// file is opened for writing without truncating it; one made for the test is removed again.
-static std::string WhyNotWritable(const std::string& path) {
-    struct stat st;
-    bool existed = stat(path.c_str(), &st) == 0;
-    if (existed && S_ISDIR(st.st_mode)) return "is a folder";
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        if (errno == ENXIO) return "is a FIFO that no one reads";
-        std::string why = std::strerror(errno);
-        if (errno == ENOENT) {
-            size_t slash = path.rfind('/');
-            std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-            if (slash != std::string::npos && stat(dir.c_str(), &st) != 0)
-                return "no folder " + dir;
-        }
-        return why;
-    }
-    close(fd);
-    if (!existed) unlink(path.c_str());
-    return "";
 }
 
 int main(int argc, char** argv) {
@@ -150,15 +131,25 @@ int main(int argc, char** argv) {
                      CutLineWarning(tape).c_str());
     // Each file a step names is settled before the run, from the folder below which the
     // tape writes.
-    std::string below = FromStart(outDir.empty() ? "." : outDir);
+    const std::string below =
+        std::filesystem::path(FromStart(outDir.empty() ? "." : outDir)).lexically_normal();
     // The tape itself is read by now; a file written over it would lose it.
     const std::string tapeWhole = FromStart(tapePath);
+    // The path of a step's file, for the checks by name.
+    auto at = [&](const TapeStep& step) {
+        return (std::filesystem::path(below) / step.Text).lexically_normal().string();
+    };
+    std::set<std::string> files;
     for (TapeStep& step : tape.Steps) {
         if (step.Kind != StepKind::Dump && step.Kind != StepKind::Screen) continue;
         bool outside = false;
         std::string why = WhyNotBelow(below, step.Text, &outside);
-        if (why.empty() && SameFile(tapeWhole, (std::filesystem::path(below) / step.Text).string()))
-            why = "is the tape itself";
+        outside = outside && !why.empty();
+        if ((why.empty() || !outside) && SameFile(tapeWhole, at(step))) why = "is the tape itself";
+        // Named again, a file counts once.
+        if (why.empty() && files.insert(at(step)).second && files.size() > MaxTapeFiles)
+            why = "is one file more than a tape may write (at most " +
+                  std::to_string(MaxTapeFiles) + ")";
         if (!why.empty()) {
             std::fprintf(stderr, "lairs-replay: %s: tape line %d: %s %s %s%s\n", tapePath.c_str(),
                          step.Line, StepWord(step.Kind), step.Text.c_str(), why.c_str(),
@@ -167,8 +158,26 @@ int main(int argc, char** argv) {
                                  : "");
             return 2;
         }
-        step.Text = (std::filesystem::path(below) / step.Text).lexically_normal().string();
     }
+#if defined(__EMSCRIPTEN__)
+    // The WebAssembly file system turns a folder's descriptor back into its path: the files
+    // are written at their paths, as they were checked.
+    TapeFileWriter writeBelow = [below](const std::string& file, std::string_view bytes,
+                                        std::string& why) {
+        std::string path = (std::filesystem::path(below) / file).lexically_normal().string();
+        return WriteWholeFile(path.c_str(), bytes, why);
+    };
+#else
+    // Each file is opened from this folder, one folder at a time, through no link: one put
+    // there since the check is refused, not followed.
+    const int belowFolder = open(below.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (belowFolder < 0) {
+        std::fprintf(stderr, "lairs-replay: cannot open the folder %s: %s\n", below.c_str(),
+                     std::strerror(errno));
+        return 2;
+    }
+    TapeFileWriter writeBelow = WriterBelow(belowFolder);
+#endif
     if (!gameDir.empty()) {
         dumpPath = FromStart(dumpPath);
         screenPath = FromStart(screenPath);
@@ -192,25 +201,40 @@ int main(int argc, char** argv) {
     if (!levels.empty())
         std::fprintf(stderr, "lairs-replay: warning: %s: %s\n", tapePath.c_str(), levels.c_str());
     // The game's own files are only read: a dump or a screen written there would destroy them.
+    // Nor does a step write the file the run's end writes.
     for (const TapeStep& step : tape.Steps) {
         if (step.Kind != StepKind::Dump && step.Kind != StepKind::Screen) continue;
-        std::string own = GameFileAt(step.Text);
-        if (!own.empty()) {
-            std::fprintf(
-                stderr,
-                "lairs-replay: %s: tape line %d: %s %s would write over the game's own %s\n",
-                tapePath.c_str(), step.Line, StepWord(step.Kind),
-                // as the tape names it: below the folder it writes in
-                std::filesystem::path(step.Text).lexically_relative(below).c_str(), own.c_str());
+        std::string own = GameFileAt(at(step));
+        std::string why = !own.empty() ? "would write over the game's own " + own
+                          : !dumpPath.empty() && SameFile(at(step), dumpPath)
+                              ? std::string("is the file --dump writes at the end")
+                          : !screenPath.empty() && SameFile(at(step), screenPath)
+                              ? std::string("is the file --screen writes at the end")
+                              : std::string();
+        if (!why.empty()) {
+            std::fprintf(stderr, "lairs-replay: %s: tape line %d: %s %s %s\n", tapePath.c_str(),
+                         step.Line, StepWord(step.Kind), step.Text.c_str(), why.c_str());
             return 2;
         }
     }
-    for (const auto& [option, path] : {std::pair{"--dump", &dumpPath}, {"--screen", &screenPath}}) {
+    if (!dumpPath.empty() && !screenPath.empty() && SameFile(dumpPath, screenPath)) {
+        std::fprintf(stderr, "lairs-replay: --dump and --screen name the same file, %s\n",
+                     screenPath.c_str());
+        return 2;
+    }
+    // Claimed now, written whole at the end (or not at all): until then each is as it was, and
+    // no other program writes it meanwhile.
+    WholeFile dumpFile, screenFile;
+    for (const auto& [option, path, file] :
+         {std::tuple{"--dump", &dumpPath, &dumpFile}, {"--screen", &screenPath, &screenFile}}) {
         if (path->empty()) continue;
-        std::string own = GameFileAt(*path);
-        std::string why = SameFile(tapeWhole, *path) ? "is the tape itself"
-                          : !own.empty()             ? "is the game's own " + own
-                                                     : WhyNotWritable(*path);
+        std::string own = GameFileAt(*path), why;
+        if (SameFile(tapeWhole, *path))
+            why = "is the tape itself";
+        else if (!own.empty())
+            why = "is the game's own " + own;
+        else
+            file->Claim(*path, why, true);
         if (!why.empty()) {
             std::fprintf(stderr, "lairs-replay: cannot write %s %s: %s\n", option, path->c_str(),
                          why.c_str());
@@ -227,13 +251,12 @@ int main(int argc, char** argv) {
                          LimitMessage(maxFrames, result.StepLine, result.Step).c_str());
         std::string why;
         if (!dumpPath.empty() &&
-            !WriteWholeFile(dumpPath.c_str(), StateDump(&result, result.Frames, result.ClockMs),
-                            why)) {
+            !dumpFile.Write(StateDump(&result, result.Frames, result.ClockMs), why)) {
             std::fprintf(stderr, "lairs-replay: cannot write %s: %s\n", dumpPath.c_str(),
                          why.c_str());
             return 2;
         }
-        if (!screenPath.empty() && !WriteScreenPng(screenPath, &why)) {
+        if (!screenPath.empty() && !screenFile.Write(ScreenPng(), why)) {
             std::fprintf(stderr, "lairs-replay: cannot write %s: %s\n", screenPath.c_str(),
                          why.c_str());
             return 2;
@@ -241,9 +264,10 @@ int main(int argc, char** argv) {
         return 0;
     };
 #if defined(__cpp_exceptions)
-    return finish(RunTape(tape, maxFrames));
+    return finish(RunTape(tape, maxFrames, true, writeBelow));
 #else
     // The WebAssembly build: the run ends the program from inside the game.
-    RunTapeThen(tape, maxFrames, [&](const RunResult& result) { std::exit(finish(result)); });
+    RunTapeThen(
+        tape, maxFrames, [&](const RunResult& result) { std::exit(finish(result)); }, writeBelow);
 #endif
 }

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,7 +138,10 @@ std::string WhyNotBelow(const std::string& base, const std::string& path, bool* 
             if (!inside(target))
                 return "goes through the link " + walked.string() + ", which leads out of " +
                        top.string();
-            at = target;
+            // One that leads inside might lead out by the time the file is written.
+            if (outside) *outside = false;
+            return "goes through the link " + walked.string() +
+                   ", and a tape's files go through none";
         }
     }
     if (outside) *outside = false;
@@ -143,7 +150,253 @@ std::string WhyNotBelow(const std::string& base, const std::string& path, bool* 
     if (ec) return ec.message();
     if (fs::is_directory(st)) return "is a folder";
     if (!fs::is_regular_file(st)) return "is not a regular file (a FIFO or a device)";
+    if (fs::hard_link_count(at, ec) > 1 && !ec)
+        return "has another hard link, which may be a file outside the folder";
     return "";
+}
+
+namespace {
+constexpr char PartSuffix[] = ".lairs-part";
+
+// The part files of the claims not yet written, for RemovePartFiles: a slot is filled before
+// it is marked used, and marked unused before its part is renamed or removed.
+struct PartSlot {
+    volatile sig_atomic_t Used = 0;
+    int Dir = -1;
+    char Name[NAME_MAX + 1] = {};
+};
+PartSlot Parts[16];
+
+int TakePartSlot(int dir, const std::string& name) {
+    static bool atEnd = false;
+    if (!atEnd) atEnd = std::atexit(RemovePartFiles) == 0;
+    for (int i = 0; i < static_cast<int>(std::size(Parts)); ++i) {
+        if (Parts[i].Used) continue;
+        Parts[i].Dir = dir;
+        std::snprintf(Parts[i].Name, sizeof Parts[i].Name, "%s", name.c_str());
+        Parts[i].Used = 1;
+        return i;
+    }
+    return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string Busy() {
+    return "is being written by another program";
+}
+} // namespace
+
+void RemovePartFiles() {
+    for (PartSlot& slot : Parts) {
+        if (!slot.Used) continue;
+        slot.Used = 0;
+        unlinkat(slot.Dir, slot.Name, 0);
+    }
+}
+
+bool WholeFile::Claim(const std::string& path, std::string& why, bool devices) {
+    Drop();
+    // Links are followed as the shell follows them, each from the folder it lies in.
+    std::string at = path;
+    struct stat st {};
+    for (int hops = 0; lstat(at.c_str(), &st) == 0 && S_ISLNK(st.st_mode); ++hops) {
+        char target[PATH_MAX];
+        ssize_t n = hops < 40 ? readlink(at.c_str(), target, sizeof target) : -1;
+        if (hops >= 40) errno = ELOOP;
+        if (n < 0 || n == static_cast<ssize_t>(sizeof target)) {
+            why = std::strerror(n < 0 ? errno : ENAMETOOLONG);
+            return false;
+        }
+        std::string to(target, static_cast<size_t>(n));
+        size_t slash = at.rfind('/');
+        at = to[0] == '/' || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
+    }
+    bool there = stat(at.c_str(), &st) == 0;
+    if (there && S_ISDIR(st.st_mode)) {
+        why = "is a folder";
+        return false;
+    }
+    if (there && !S_ISREG(st.st_mode)) {
+        if (!devices) {
+            why = "is not a regular file (a FIFO or a device)";
+            return false;
+        }
+        // Written directly at the end; one that takes nothing now is told now.
+        int fd = open(at.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            why = errno == ENXIO ? "is a FIFO that no one reads" : std::strerror(errno);
+            return false;
+        }
+        close(fd);
+        direct = at;
+        return true;
+    }
+    size_t slash = at.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why = errno == ENOENT ? "no folder " + folder : std::strerror(errno);
+        return false;
+    }
+    return ClaimIn(fd, slash == std::string::npos ? at : at.substr(slash + 1), false, why);
+}
+
+bool WholeFile::ClaimBelow(int folder, const std::string& relative, std::string& why) {
+    Drop();
+    if (relative.empty() || relative[0] == '/') {
+        why = "is not below the folder";
+        return false;
+    }
+    int at = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (at < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    std::string walked;
+    size_t start = 0;
+    for (size_t slash; (slash = relative.find('/', start)) != std::string::npos;
+         start = slash + 1) {
+        std::string part = relative.substr(start, slash - start);
+        if (part.empty() || part == ".") continue;
+        walked += (walked.empty() ? "" : "/") + part;
+        int next = part == ".."
+                       ? -1
+                       : openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) {
+            struct stat st {};
+            why = part == ".."      ? "goes up a folder with .."
+                  : errno == ENOENT ? "no folder " + walked
+                  : fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)
+                      ? "goes through the link " + walked + ", and a tape's files go through none"
+                      : walked + ": " + std::strerror(errno);
+            close(at);
+            return false;
+        }
+        close(at);
+        at = next;
+    }
+    return ClaimIn(at, relative.substr(start), true, why);
+}
+
+// Claims name in the folder open as dir, which the claim keeps (closed when it fails).
+bool WholeFile::ClaimIn(int folder, const std::string& file, bool below, std::string& why) {
+    dir = folder;
+    name = file;
+    auto fail = [&](const std::string& text) {
+        why = text;
+        Drop();
+        return false;
+    };
+    if (name.empty() || name == "." || name == "..") return fail("names no file");
+    if (name.size() + sizeof PartSuffix - 1 > NAME_MAX) return fail(std::strerror(ENAMETOOLONG));
+    struct stat st {};
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        // A link that came since the one followed is replaced by the rename, never followed.
+        if (S_ISLNK(st.st_mode)) return fail("is a link, and a tape's files go through none");
+        if (S_ISDIR(st.st_mode)) return fail("is a folder");
+        if (!S_ISREG(st.st_mode)) return fail("is not a regular file (a FIFO or a device)");
+        if (below && st.st_nlink > 1)
+            return fail("has another hard link, which may be a file outside the folder");
+        if (faccessat(dir, name.c_str(), W_OK, 0) != 0) return fail(std::strerror(errno));
+        // The file's own lock, which a program writing it in place (a recording) holds.
+        held = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (held >= 0 && !LockForWriting(held)) return fail(Busy());
+    } else if (errno != ENOENT) {
+        return fail(std::strerror(errno));
+    }
+    const std::string partName = name + PartSuffix;
+    for (int tries = 0; tries < 3; ++tries) {
+        // O_NONBLOCK: a FIFO put there that nobody reads is refused, not waited on.
+        int fd = openat(dir, partName.c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd < 0)
+            return fail(errno == ELOOP ? "its part file " + partName + " is a link"
+                                       : std::strerror(errno));
+        struct stat made {
+        }, now{};
+        const char* wrong = fstat(fd, &made) != 0    ? std::strerror(errno)
+                            : !S_ISREG(made.st_mode) ? "is not a regular file"
+                            : made.st_nlink > 1      ? "has another hard link"
+                                                     : nullptr;
+        if (wrong) {
+            close(fd);
+            return fail("its part file " + partName + " " + wrong);
+        }
+        if (!LockForWriting(fd)) {
+            close(fd);
+            return fail(Busy());
+        }
+        // Another claim may have renamed this part into place before the lock came to this one:
+        // then the name holds no part, and a new one is made.
+        if (fstatat(dir, partName.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            now.st_ino != made.st_ino || now.st_dev != made.st_dev) {
+            close(fd);
+            continue;
+        }
+        int flags = fcntl(fd, F_GETFL);
+        if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+            std::string error = std::strerror(errno);
+            close(fd);
+            return fail(error);
+        }
+        part = fd;
+        slot = TakePartSlot(dir, partName);
+        return true;
+    }
+    return fail(Busy());
+}
+
+bool WholeFile::Write(std::string_view bytes, std::string& why) {
+    if (!direct.empty()) {
+        std::string path = std::move(direct);
+        direct.clear();
+        return WriteWholeFile(path.c_str(), bytes, why);
+    }
+    if (part < 0) {
+        why = "was never claimed";
+        return false;
+    }
+    bool ok = WriteAll(part, bytes);
+    int error = ok ? 0 : errno;
+    // Renamed while the part is still locked: no claim of the same file comes between.
+    const std::string partName = name + PartSuffix;
+    if (slot >= 0) Parts[slot].Used = 0;
+    slot = -1;
+    if (ok && renameat(dir, partName.c_str(), dir, name.c_str()) != 0) error = errno;
+    if (error) unlinkat(dir, partName.c_str(), 0);
+    if (close(part) != 0 && !error) error = errno;
+    part = -1;
+    Drop();
+    if (error) why = std::strerror(error);
+    return error == 0;
+}
+
+void WholeFile::Drop() {
+    if (slot >= 0) {
+        Parts[slot].Used = 0;
+        slot = -1;
+    }
+    if (part >= 0) {
+        unlinkat(dir, (name + PartSuffix).c_str(), 0);
+        close(part);
+        part = -1;
+    }
+    if (held >= 0) close(held);
+    if (dir >= 0) close(dir);
+    held = dir = -1;
+    direct.clear();
 }
 
 namespace {

@@ -53,10 +53,52 @@ bool SameFile(const std::string& a, const std::string& b);
 std::string ReadFileAt(const std::string& path, const std::vector<std::string>& read);
 
 // Why a file named path, taken from the folder base, is not one that may be written below
-// that folder; empty when it is. It must be a relative path without "..", through no link
-// that leads out of the folder or nowhere, and either not there yet or a regular file.
+// that folder; empty when it is. It must be a relative path without "..", through no link at
+// all, and either not there yet or a regular file with no other hard link. (A check by path
+// names, for a message before a run: WholeFile::ClaimBelow holds the same when it writes.)
 // outside, when given, tells whether the reason is that it is not below the folder.
 std::string WhyNotBelow(const std::string& base, const std::string& path, bool* outside = nullptr);
+
+// A file written whole or not at all, as a dump or a screen is. Claiming it makes a part file
+// beside it (its name and ".lairs-part") and takes the part's lock (LockForWriting; and the
+// file's own, when it is there); writing puts the bytes into the part and renames the part over
+// the file at once. Until then the file is as it was, and stays so if the program is stopped on
+// the way: RemovePartFiles takes the parts away, at the program's end and from a signal's
+// handler (only a signal that cannot be caught leaves a part behind). One program at a time
+// holds a file's claim: another is refused, as the file "is being written by another program".
+class WholeFile {
+  public:
+    WholeFile() = default;
+    ~WholeFile() { Drop(); }
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+
+    // Claims the file at path. A link is followed to the file it leads to, made there when it
+    // is not yet, as the shell's > does; the link stays. With devices, a FIFO or a device there
+    // is claimed as it is and written directly (a FIFO that no one reads is refused now);
+    // without, it is refused as "is not a regular file (a FIFO or a device)". False with why:
+    // "no folder DIR", "is a folder", or the system's own text.
+    bool Claim(const std::string& path, std::string& why, bool devices = false);
+    // Claims the file named relative below the folder open as folder, following no link at
+    // all, at no moment: each folder on the way is opened from the one before it, none may be
+    // a link, nor ".."; the file is not there yet or is a regular file with no other hard link.
+    bool ClaimBelow(int folder, const std::string& relative, std::string& why);
+    // Writes bytes as the whole file and ends the claim. False with why (the file is then as
+    // it was, but for a device that took part of them).
+    bool Write(std::string_view bytes, std::string& why);
+    // Ends the claim without writing: the part is removed, the file as it was.
+    void Drop();
+
+  private:
+    bool ClaimIn(int dir, const std::string& name, bool below, std::string& why);
+    int dir = -1, part = -1, held = -1; // the file's folder, the part, the file itself (locked)
+    int slot = -1;                      // the part's place among those RemovePartFiles removes
+    std::string name, direct;           // the file's name in dir; a FIFO or a device
+};
+
+// Removes the part file of every claim not yet written. It does only what a signal's handler
+// may do.
+void RemovePartFiles();
 
 // The CRC-32 (the one of zip and PNG) of size bytes, going on from crc, the CRC-32 of the
 // bytes before them (0: none before).

@@ -15,8 +15,8 @@ void FlushNothing(png_structp) {}
 
 // The PNG's bytes into out, which is the caller's: libpng leaves through longjmp from any call
 // below, and nothing of this frame that changes after setjmp may be relied on then.
-bool EncodePalettePng(std::string& out, const uint8_t* pixels, int width, int height,
-                      const uint32_t* colours, int colourCount) {
+bool EncodeInto(std::string& out, const uint8_t* pixels, int width, int height,
+                const uint32_t* colours, int colourCount) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -42,6 +42,12 @@ bool EncodePalettePng(std::string& out, const uint8_t* pixels, int width, int he
     return true;
 }
 } // namespace
+
+bool EncodePalettePng(std::string& out, const uint8_t* pixels, int width, int height,
+                      const uint32_t* colours, int colourCount) {
+    out.clear();
+    return EncodeInto(out, pixels, width, height, colours, colourCount);
+}
 
 bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
                      const uint32_t* colours, int colourCount, std::string* why) {

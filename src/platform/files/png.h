@@ -8,6 +8,9 @@
 // (0xRRGGBB) as entries 0..n-1. False when the file cannot be written, with why when asked.
 bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
                      const uint32_t* colours, int colourCount, std::string* why = nullptr);
+// The same PNG's bytes, into out (emptied first); false when the picture cannot be made one.
+bool EncodePalettePng(std::string& out, const uint8_t* pixels, int width, int height,
+                      const uint32_t* colours, int colourCount);
 
 // A picture read from a PNG: RGB for every pixel, whatever the file's format.
 struct RgbImage {

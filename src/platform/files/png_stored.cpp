@@ -55,9 +55,9 @@ std::string StoredZlib(const uint8_t* pixels, int width, int height) {
 
 } // namespace
 
-bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
-                     const uint32_t* colours, int colourCount, std::string* why) {
-    std::string png = "\x89PNG\r\n\x1a\n";
+bool EncodePalettePng(std::string& png, const uint8_t* pixels, int width, int height,
+                      const uint32_t* colours, int colourCount) {
+    png = "\x89PNG\r\n\x1a\n";
     std::string header;
     Put32(header, static_cast<uint32_t>(width));
     Put32(header, static_cast<uint32_t>(height));
@@ -70,7 +70,13 @@ bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, 
     Chunk(png, "PLTE", palette);
     Chunk(png, "IDAT", StoredZlib(pixels, width, height));
     Chunk(png, "IEND", "");
-    std::string reason;
+    return true;
+}
+
+bool WritePalettePng(const std::string& path, const uint8_t* pixels, int width, int height,
+                     const uint32_t* colours, int colourCount, std::string* why) {
+    std::string png, reason;
+    EncodePalettePng(png, pixels, width, height, colours, colourCount);
     if (WriteWholeFile(path.c_str(), png, reason)) return true;
     if (why) *why = reason;
     return false;

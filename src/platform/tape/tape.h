@@ -31,8 +31,9 @@
 //               waiting costs no time of its own. N of frames and ms is at most 1000000000.
 //   dump FILE   writes the state dump now; screen FILE writes the screen as a PNG now. A file
 //               that cannot be written stops the run ("output"). lairs-replay takes only
-//               files below the folder it writes in (WhyNotBelow in files.h); watching a tape
-//               writes none.
+//               files below the folder it writes in (WhyNotBelow in files.h), at most
+//               MaxTapeFiles of them, and writes each whole, opened from that folder through
+//               no link (WholeFile::ClaimBelow); watching a tape writes none.
 //
 // When the backend looks and no step is left, the run stops ("tape"); it stops too after the
 // frame that reaches the frame limit ("limit") and when the program ends ("exit").
@@ -67,6 +68,10 @@ struct Tape {
 
 // The largest tape read, in bytes: some 300 times a recording of 13 minutes' play (33 KB).
 constexpr size_t MaxTapeBytes = 10'000'000;
+
+// The most files one tape's dump and screen steps write (a file named again counts once): a
+// tape from anyone fills no disk.
+constexpr size_t MaxTapeFiles = 100;
 
 // The largest number a frames or ms step may hold: a billion frames are about 115 days of
 // play, a billion ms about 11.5 days.
