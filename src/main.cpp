@@ -298,6 +298,9 @@ int main(int argc, char** argv) {
     }
 
     SdlBackend window;
+    // A signal that would end the game (the terminal closed, a kill) closes the window instead:
+    // the tape is whole and the dump written, as when the window is closed.
+    window.CloseOnSignals();
     double testSpeed = TestClockSpeed();
     window.SetClockSpeed(testSpeed);
     window.SetWholePixelsOnly(options.WholePixels);

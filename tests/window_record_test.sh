@@ -218,6 +218,59 @@ xdotool key --window "$window" Escape 2>/dev/null
 expect_exit "--levels: Escape"
 pass "--watch with --levels over the recording's own levels, from another folder, plays to lairs-replay's dump without a word"
 
+# One writer a file, and every signal that would end the game: a second recorder of the same
+# tape or dump is refused before its window opens, and the first goes on; each signal then
+# closes the window as its own close does, the tape whole (it replays to the very state of the
+# dump, which says "closed") and no part of the dump left beside it.
+for sig in HUP INT QUIT TERM PIPE ALRM USR1 USR2 XCPU XFSZ; do
+    rm -f "$tmp/sig.tape" "$tmp/sig.json" "$tmp/sig-replay.json"
+    start_game "$tmp/game" --record "$tmp/sig.tape" --dump "$tmp/sig.json"
+    find_window 10 "SIG$sig"
+    xdotool type --window "$window" 1 || fail "xdotool could not type"
+    expect_line "SIG$sig: the menu's key" '^type 1$' "$tmp/sig.tape" 10
+    if [ "$sig" = HUP ]; then
+        for second in "--record $tmp/sig.tape" "--dump $tmp/sig.json"; do
+            # shellcheck disable=SC2086
+            (cd "$tmp/game" && timeout 10 "$lairs" $second) 2>"$tmp/second.err"
+            code=$?
+            [ "$code" -eq 2 ] && grep -q "^lairs: cannot write $tmp/sig\.[a-z]*: is being written by another program$" "$tmp/second.err" ||
+                fail "a second lairs $second: exit code $code, $(cat "$tmp/second.err")"
+        done
+        kill -0 "$game_pid" 2>/dev/null || fail "the first recorder ended when a second was refused"
+    fi
+    kill -s "$sig" "$game_pid"
+    expect_exit "SIG$sig"
+    grep -q '"End": "closed"' "$tmp/sig.json" || fail "SIG$sig: no closed dump: $(head -c 200 "$tmp/sig.json")"
+    ls "$tmp" | grep -q 'lairs-part' && fail "SIG$sig: a part file is left: $(ls "$tmp")"
+    (cd "$tmp/game" && "$replay" "$tmp/sig.tape" --dump "$tmp/sig-replay.json") ||
+        fail "SIG$sig: the tape does not replay"
+    sed 's/"End": "tape"/"End": "closed"/' "$tmp/sig-replay.json" | cmp -s - "$tmp/sig.json" ||
+        fail "SIG$sig: the tape replays to another state than the dump: $(diff "$tmp/sig.json" "$tmp/sig-replay.json" | head -n 10)"
+done
+pass "a second recorder of a tape or a dump is refused while the first goes on; HUP, INT, QUIT, TERM, PIPE, ALRM, USR1, USR2, XCPU and XFSZ each leave a whole tape and its closed dump"
+
+# lairs-replay stopped by a signal leaves its dump and screen as they were: written whole at
+# the end, or not at all, with no part file behind.
+printf 'type 1\nwait\ntype 6\nframes 1000000000\n' >"$tmp/long.tape"
+printf 'old\n' >"$tmp/kept.json"
+for sig in HUP TERM; do
+    (cd "$tmp/game" && exec "$replay" "$tmp/long.tape" --max-frames 1000000000 --dump "$tmp/kept.json" --screen "$tmp/kept.png") &
+    replay_pid=$!
+    for _ in $(seq 100); do
+        [ -e "$tmp/kept.png.lairs-part" ] && break
+        sleep 0.1
+    done
+    [ -e "$tmp/kept.png.lairs-part" ] || fail "lairs-replay made no part file for its screen"
+    kill -s "$sig" "$replay_pid"
+    wait "$replay_pid"
+    code=$?
+    [ "$code" -gt 128 ] || fail "lairs-replay and SIG$sig: exit code $code"
+    [ "$(cat "$tmp/kept.json")" = old ] || fail "lairs-replay and SIG$sig: the dump was changed"
+    [ -e "$tmp/kept.png" ] && fail "lairs-replay and SIG$sig: a screen was left"
+    ls "$tmp" | grep -q 'lairs-part' && fail "lairs-replay and SIG$sig: a part file is left: $(ls "$tmp")"
+done
+pass "lairs-replay stopped by HUP or TERM leaves its dump as it was and no screen or part file"
+
 # A full disk, as the files see it: no file may grow past 0 bytes (and the signal that would
 # kill the game for trying is ignored, so that the write fails with EFBIG instead). What the
 # game says goes through a pipe to a writer the limit does not hold.

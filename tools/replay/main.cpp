@@ -20,6 +20,7 @@
 
 #include "platform/files/files.h"
 #include "platform/files/textfile.h"
+#include "platform/program.h"
 #include "shell/startup.h"
 #include "tape_run.h"
 
@@ -68,7 +69,19 @@ static std::string FromStart(const std::string& path) {
     return ec ? path : whole.string();
 }
 
+#if !defined(__EMSCRIPTEN__)
+// A signal that would end the run: the parts of the files not yet written are removed, so
+// that each is whole or as it was, and the program ends as the signal ends it.
+static void LeaveOnSignal(int signal) {
+    RemovePartFiles();
+    EndAsSignalled(signal);
+}
+#endif
+
 int main(int argc, char** argv) {
+#if !defined(__EMSCRIPTEN__)
+    CatchEndingSignals(LeaveOnSignal);
+#endif
     std::string tapePath, dumpPath, screenPath, gameDir, outDir, levelsPath;
     int64_t maxFrames = DefaultMaxFrames;
     for (int i = 1; i < argc; ++i) {

@@ -1,19 +1,41 @@
 #include "platform/backends/window/sdl_backend.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 #include "platform/backends/window/sdl_window.h"
 #include "platform/backends/window/sdl_x11.h"
 #include "platform/keys/keyboard_feed.h"
+#include "platform/program.h"
 #include "platform/screen/screen.h"
 
 namespace {
+// A signal that would end the game closes the window instead. Its handler only writes a byte
+// into a pipe; a thread of its own reads it and puts SDL's quit event into the queue, which
+// wakes the window from any wait. One that comes before the window's events are there is seen
+// when they are taken.
+int SignalPipe[2] = {-1, -1};
+volatile sig_atomic_t EndingSignal = 0;
+void OnEndingSignal(int signal) {
+    // A second one while the first is being handled: the game ends as the signal says.
+    if (EndingSignal) return EndAsSignalled(signal);
+    EndingSignal = 1;
+    int saved = errno;
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = write(SignalPipe[1], &byte, 1);
+    errno = saved;
+}
+
 // The window's first size: the largest whole multiple of 640 x 480 the desktop holds.
 int DesktopScale() {
     SDL_Rect area;
@@ -46,6 +68,24 @@ SdlBackend::~SdlBackend() {
     if (!window) return;
     X11Ending(0);
     SDL_Quit();
+}
+
+bool SdlBackend::Window::SignalCame() {
+    return EndingSignal != 0;
+}
+
+void SdlBackend::CloseOnSignals() {
+    if (SignalPipe[0] >= 0 || pipe2(SignalPipe, O_CLOEXEC) != 0) return;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::thread([] {
+        char byte;
+        while (read(SignalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }).detach();
+    CatchEndingSignals(OnEndingSignal);
 }
 
 bool SdlBackend::Open() {

@@ -58,6 +58,10 @@ class SdlBackend : public Backend {
     // Shows the screen and takes events until the window is closed (or, watching, Escape);
     // then returns.
     void Hold();
+    // Every signal that would end the program (CatchEndingSignals in program.h: the terminal
+    // closed, a kill) closes the window as the window's own close does, OnClose and all; a
+    // second one while it closes ends the program as the signal says.
+    void CloseOnSignals();
     // Called when the window is closed (or Escape while watching), before the program ends
     // with exit code 0.
     std::function<void()> OnClose;

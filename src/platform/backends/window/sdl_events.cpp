@@ -36,6 +36,7 @@ void SdlBackend::Window::TakeEvents() {
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         HandleEvent(event);
     EndIfWindowLost(OnClose);
+    if (SignalCame()) Close();
     EventsTaken = RealNs();
 }
 

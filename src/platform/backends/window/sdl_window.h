@@ -27,6 +27,8 @@ struct SdlBackend::Window {
     static void EndIfWindowLost(const std::function<void()>* onClose);
     // The palette in format's pixels.
     static std::array<uint32_t, 16> ColoursIn(const SDL_PixelFormat* format);
+    // Whether a signal that would end the game has come (CloseOnSignals): the window closes.
+    static bool SignalCame();
 
     SDL_Window* Handle = nullptr;
     // The window's own framebuffer, in the window's pixel format, where it has one: only the
