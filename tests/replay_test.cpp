@@ -13,6 +13,7 @@
 #include "data/game_state.h"
 #include "json.h"
 #include "platform/backends/recording_backend.h"
+#include "platform/files/files.h"
 #include "platform/files/textfile.h"
 #include "platform/screen/screen.h"
 #include "support.h"
@@ -355,6 +356,28 @@ TEST(ReplayTool, TheDumpAndTheScreenAreWrittenWholeOrNotAtAll) {
     EXPECT_FALSE(fs::exists(dir.Path() + "/new.png"));
     for (const auto& entry : fs::directory_iterator(dir.Path()))
         EXPECT_EQ(entry.path().string().find(".lairs-part"), std::string::npos) << entry.path();
+}
+
+// One writer a file: a dump or a screen another program has claimed, or a file it writes in
+// place (a tape being recorded), is refused before the run; the first writer goes on.
+TEST(ReplayTool, ADumpOrScreenBeingWrittenIsRefused) {
+    GameDir dir;
+    WholeFile first;
+    std::string why;
+    ASSERT_TRUE(first.Claim(dir.Path() + "/d.json", why)) << why;
+    EXPECT_EQ(Replay(dir, "type 2\n", "--dump d.json"), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: cannot write --dump d.json: is being written by another program\n");
+    ASSERT_TRUE(first.Write("first\n", why)) << why;
+    EXPECT_EQ(ReadAll(dir.Path() + "/d.json"), "first\n");
+    // flock holds the file's own lock while lairs-replay runs, as a recorder holds its tape's.
+    const std::string command =
+        "cd '" + dir.Path() + "' && flock s.png '" LAIRS_REPLAY "' t.tape --screen s.png 2>err.txt";
+    int status = std::system(command.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(ReadAll(dir.Path() + "/err.txt"),
+              "lairs-replay: cannot write --screen s.png: is being written by another program\n");
+    EXPECT_EQ(fs::file_size(dir.Path() + "/s.png"), 0u) << "flock made it, and nothing wrote it";
 }
 
 TEST(ReplayTool, AWriteThatFailsAtTheEndSaysWhy) {
