@@ -310,6 +310,7 @@
   }
   for (const button of document.querySelectorAll(".touch button")) {
     let timer = null;
+    let pointerPress = false; // pressed by a pointer: the click that follows is that press
     const press = () => PassKey(button.dataset.key, button.dataset.code, 0);
     const release = () => {
       clearTimeout(timer);
@@ -320,7 +321,14 @@
     button.addEventListener("pointerdown", (event) => {
       event.preventDefault(); // keeps the focus (and the system keyboard) where it was
       if (timer !== null) return;
-      button.setPointerCapture?.(event.pointerId);
+      pointerPress = true;
+      // A press the browser holds no pointer for (a script's, a pen's already lifted) cannot be
+      // captured: it is a press all the same.
+      try {
+        button.setPointerCapture?.(event.pointerId);
+      } catch {
+        // not captured: its pointerup still comes to the button, or the pointer has gone
+      }
       button.classList.add("pressed");
       press();
       timer = setTimeout(() => {
@@ -331,6 +339,13 @@
       button.addEventListener(type, release);
     }
     button.addEventListener("contextmenu", (event) => event.preventDefault());
+    // Enter and Space on the key, and a click that no press of a pointer began (a screen
+    // reader's, a switch device's), press it once.
+    button.addEventListener("click", (event) => {
+      const pressed = pointerPress;
+      pointerPress = false;
+      if (!(pressed && event.detail > 0)) press();
+    });
   }
   // Letters: the system keyboard types into this field, and each character it puts there goes
   // to the game, one key at a time; keys of no character (Enter, Backspace) go as they are.

@@ -93,3 +93,40 @@ test("on a touch screen every control is a thumb's size, on every screen of the 
   }
   assert.deepEqual(small, [], "controls under 44 x 44 CSS px or cut");
 });
+
+test("a key on the screen is pressed by a tap, a click, Enter and Space, once each", async () => {
+  const page = await Open("phone");
+  await page.tap("text=1 Start");
+  await page.evaluate(() => window.lairs.setSpeed(1000));
+  await waitFor(page, () => window.lairs.keyWaits() >= 2, "the level's key wait");
+  await page.evaluate(() => window.lairs.setSpeed(0));
+  await page.tap("text=Any key"); // the level's first key: read at once, the clock standing still
+  await waitFor(page, () => window.lairs.keysWaiting() === 0, "the first key read");
+  const key = page.getByRole("button", { name: "6", exact: true });
+  let count = await waiting(page);
+  for (const [how, press] of [
+    ["a tap", () => key.tap()],
+    ["a mouse's click", () => key.click()],
+    ["a click of no pointer (a screen reader's, a switch's)", () => key.evaluate((b) => b.click())],
+    ["Enter", async () => { await key.focus(); await page.keyboard.press("Enter"); }],
+    ["Space", async () => { await key.focus(); await page.keyboard.press(" "); }],
+  ]) {
+    await press();
+    await page.waitForTimeout(100);
+    assert.equal(await waiting(page), ++count, `${how} typed no key or more than one`);
+  }
+  // Each key of the pad is named by its text alone.
+  for (const text of ["8", "4", "6", "2"])
+    assert.ok(await page.getByRole("button", { name: text, exact: true }).isVisible(), text);
+  // A press the browser holds no pointer for (a pen's, a test's) types its key all the same
+  // and ends nothing.
+  await page.evaluate(() => {
+    const button = document.querySelector('#pad [data-key="6"]');
+    button.dispatchEvent(new PointerEvent("pointerdown", { pointerId: 4711, bubbles: true, cancelable: true }));
+    button.dispatchEvent(new PointerEvent("pointerup", { pointerId: 4711, bubbles: true, cancelable: true }));
+  });
+  await page.waitForTimeout(100);
+  assert.equal(await page.evaluate(() => window.lairs.state), "running", page.log.join("\n"));
+  assert.equal(await waiting(page), ++count);
+  await page.context().close();
+});
