@@ -1010,6 +1010,17 @@ test("the solver's way is drawn in the frame its answer comes, quiet or asked fo
     await page.click("#dialog-buttons button:text('Rename')");
     await waitFor(page, () => { const s = window.editorState(); return !s.checksBusy && !s.quietSolving && s.result; }, "the checks after the rename", 60000);
     assert.deepEqual(await Result(), proved);
+    // And what Solve all found, each level played in turn, holds across a rename.
+    await page.click("#levels li[data-index='2']");
+    await page.click("#solve-all");
+    await waitFor(page, () => /^Every level solved/.test(document.getElementById("status").textContent), "Solve all", 120000);
+    const all = await Result();
+    assert.equal(all.quiet, false);
+    await page.click("#rename");
+    await page.fill("#dialog-input", "Third, renamed");
+    await page.click("#dialog-buttons button:text('Rename')");
+    await waitFor(page, () => { const s = window.editorState(); return !s.checksBusy && !s.quietSolving && s.result; }, "the checks after the rename", 60000);
+    assert.deepEqual(await Result(), all);
     assert.deepEqual(page.errors, []);
     await page.context().close();
 });

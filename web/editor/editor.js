@@ -95,7 +95,10 @@ const stats = { changeMs: [] };
 work.addEventListener("change", (e) => {
     const t0 = performance.now();
     const d = e.detail;
-    for (let i = Math.max(0, d.at); i < work.levels.length && d.at >= 0; ++i) played.delete(work.levels[i].id);
+    // What Solve all found holds while no cell changes (a rename); any other change to a level
+    // may change the start of every level after it.
+    if (d.same) for (const [from, to] of d.same) { if (played.has(from)) played.set(to, played.get(from)); }
+    else for (let i = Math.max(0, d.at); i < work.levels.length && d.at >= 0; ++i) played.delete(work.levels[i].id);
     if (d.how !== "restore") keeper.Keep(d.what);
     map.Follow(d);
     if (d.picture) {

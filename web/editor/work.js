@@ -1,7 +1,8 @@
 // The author's work, with no page around it: the levels, the level being edited, the three
 // picture files, undo and redo, and whether the work differs from the file last opened or saved.
 // Every change is announced as a "change" event (detail: { what, how: "do" | "undo" | "redo",
-// at, removed, added, picture, selection }), a new current level as "select", a save as "saved"; the views
+// at, removed, added, picture, selection, same }: same, for a change that leaves every cell as
+// it was (a rename), pairs each level's id before it with its id after), a new current level as "select", a save as "saved"; the views
 // listen. The work can be written out as a plain record (levels by id) and read back, undo
 // history included.
 import { BlankCells, BorrowedAfter } from "./levels.js";
@@ -162,8 +163,10 @@ export class Work extends EventTarget {
             detail = { what: e.what, how, picture: e.picture, at: -1, removed: 0, added: 0 };
         } else {
             this.levels = this.levels.slice(0, e.at).concat(e.added, this.levels.slice(e.at + e.removed.length));
+            const same = e.removed.length === e.added.length &&
+                         e.removed.every((l, k) => l.cells === e.added[k].cells && l.borrowed === e.added[k].borrowed);
             detail = { what: e.what, how, picture: null, at: e.at, removed: e.removed.length, added: e.added.length,
-                       selection: e.selection };
+                       selection: e.selection, same: same ? e.removed.map((l, k) => [l.id, e.added[k].id]) : null };
         }
         this.current = Math.max(0, Math.min(e.after, this.levels.length - 1));
         this.state = e.to;
