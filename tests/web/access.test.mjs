@@ -130,3 +130,38 @@ test("a key on the screen is pressed by a tap, a click, Enter and Space, once ea
   assert.equal(await waiting(page), ++count);
   await page.context().close();
 });
+
+test("pinch zoom is the player's, and the keys on the screen work zoomed", async () => {
+  const page = await Open("phone");
+  const viewport = await page.getAttribute("meta[name=viewport]", "content");
+  assert.doesNotMatch(viewport, /user-scalable\s*=\s*(no|0)|maximum-scale\s*=\s*1(\.0*)?\b/, viewport);
+  const actions = await page.evaluate(() => [document.documentElement, document.body,
+    document.querySelector("#pad button"), document.getElementById("typing")]
+      .map((element) => getComputedStyle(element).touchAction));
+  assert.deepEqual(actions.slice(0, 2), ["auto", "auto"], "the page keeps its touch gestures");
+  assert.deepEqual(actions.slice(2), ["none", "none"], "the controls take theirs");
+  // Zoomed in twice over on the keys, a tap on one still types it.
+  await page.tap("text=1 Start");
+  await page.evaluate(() => window.lairs.setSpeed(1000));
+  await waitFor(page, () => window.lairs.keyWaits() >= 2, "the level's key wait");
+  await page.evaluate(() => window.lairs.setSpeed(0));
+  await page.tap("text=Any key");
+  await waitFor(page, () => window.lairs.keysWaiting() === 0, "the first key read");
+  const box = await page.locator('#pad [data-key="8"]').boundingBox();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Input.synthesizePinchGesture", { x: box.x + box.width / 2, y: box.y + box.height / 2,
+                                                   scaleFactor: 2, relativeSpeed: 400 });
+  await waitFor(page, () => visualViewport.scale > 1.5, "the page zoomed");
+  const before = await waiting(page);
+  // The key's middle in the zoomed view (where the touch's place is counted from).
+  const finger = await page.evaluate(() => {
+    const r = document.querySelector('#pad [data-key="8"]').getBoundingClientRect();
+    return { x: r.left + r.width / 2 - visualViewport.offsetLeft,
+             y: r.top + r.height / 2 - visualViewport.offsetTop };
+  });
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [finger] });
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await page.waitForTimeout(200);
+  assert.equal(await waiting(page), before + 1, "the tap zoomed in");
+  await page.context().close();
+});
