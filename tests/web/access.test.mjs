@@ -165,3 +165,22 @@ test("pinch zoom is the player's, and the keys on the screen work zoomed", async
   assert.equal(await waiting(page), before + 1, "the tap zoomed in");
   await page.context().close();
 });
+
+test("axe-core finds nothing serious on the title, play, More, a tape watched and the end", async (t) => {
+  for (const screen of ["phone", "desktop"]) {
+    for (const at of ["title", "play", "more", "watching", "end"]) {
+      const page = await Open(screen, "?speed=1000");
+      await Reach[at](page);
+      await page.waitForTimeout(300);
+      await page.addScriptTag({ path: axePath });
+      const found = await page.evaluate(async () => {
+        const result = await window.axe.run(document);
+        return result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+            .map((v) => `${v.impact} ${v.id}: ${v.nodes.map((n) => n.target.join(" ")).join(", ")}`);
+      });
+      t.diagnostic(`${screen}, ${at}: ${found.length} serious or critical`);
+      assert.deepEqual(found, [], `${screen}, ${at}`);
+      await page.context().close();
+    }
+  }
+});
