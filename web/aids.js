@@ -2,7 +2,7 @@
 // guessing: during a level's intro its name, how long it lasts yet and that keys typed now wait
 // (after it, that it waits for a key); where the picture is too small for the game's own text to
 // be read, the countdown and the level's name; the levels in play when they are not the shipped
-// ones; on a desktop, the keys that move, until the first move.
+// ones; how the game ended, in words; on a desktop, the keys that move, until the first move.
 // Every fact comes from the game (its stage, as lairs_stage() gives it in the dump's names),
 // none is guessed here. Loaded once the title is shown: the page's start does without it.
 
@@ -32,9 +32,11 @@ export function Clock(seconds) {
 
 export const KeyHint = "Move: 8 up, 4 left, 6 right, 2 down (NumLock on)";
 
-// The aids in the bar beside the picture. read() gives the game's stage (null when it cannot
-// be read); picture is the element whose width says whether the game's text can be read.
-export function ShowAids({ bar, read, picture, levelsFrom = () => "", touch = () => false }) {
+// The aids in the bar beside the picture, the game's stage read by read() (null when it cannot
+// be); picture is the element whose width says whether the game's own text can be read.
+export function ShowAids(read, picture) {
+  const bar = document.getElementById("tapes");
+  const touch = () => document.body.classList.contains("touch");
   const box = document.createElement("div");
   box.id = "aids";
   const now = document.createElement("p");
@@ -62,7 +64,7 @@ export function ShowAids({ bar, read, picture, levelsFrom = () => "", touch = ()
     const stage = read();
     if (stage) last = stage;
     const small = picture.getBoundingClientRect().width < 640;
-    const words = Words(stage, { small, levelsFrom: levelsFrom() });
+    const words = Words(stage, { small, levelsFrom: window.lairsTravel?.levelsFrom || "" });
     Put(now, words.now);
     Put(note, words.note);
     Put(levels, words.levels);
@@ -80,13 +82,23 @@ export function ShowAids({ bar, read, picture, levelsFrom = () => "", touch = ()
   Update();
   return {
     update: Update,
-    // The game has ended: nothing ticks any more, and the end says the rest.
-    ended() {
+    // The game has ended: nothing ticks any more. With the stage as it was at the end and the
+    // exit code, the end's own screen is said in words, the exit code in small print under
+    // them; on a phone held upright the panel goes just below the picture, off its
+    // "GAME OVER" and off the tape buttons further down (Record the game that ended).
+    ended(stage = null, code = null) {
       clearInterval(timer);
       Put(now, "");
       Put(note, "");
       hint.hidden = true;
       box.hidden = levels.hidden;
+      const panel = document.getElementById("ended");
+      if (touch() && innerHeight > innerWidth)
+        panel.style.top = `${picture.getBoundingClientRect().bottom + 4}px`;
+      if (code !== 0 || stage?.Stage !== "end-screen") return;
+      const words = document.getElementById("ended-text");
+      words.textContent = stage.GameComplete ? "Complete: every level played" : "Game over";
+      words.append(Object.assign(document.createElement("small"), { textContent: `exit code ${code}` }));
     },
   };
 }

@@ -35,8 +35,7 @@
     frames: () => Module._lairs_frames(),
     keyWaits: () => Module._lairs_key_waits(),
     keysWaiting: () => Module._lairs_keys_waiting(),
-    // Where the game is (its stage, the intro's time left, the level's name, the countdown, how
-    // it ended), as the game's lairs_stage() says it; null while the game does not run.
+    // Where the game is, as its lairs_stage() says; null while it does not run.
     stage() {
       if (lairs.state !== "running" || !Module._lairs_stage) return null;
       const at = Module._lairs_stage();
@@ -53,36 +52,21 @@
   };
   window.lairs = lairs;
 
-  // The aids beside the picture (aids.js), loaded once the title is shown.
-  let aids = null;
+  let aids = null; // what the page says beside the picture (aids.js), once the title is shown
   function ShowAids() {
     import("./aids.js").then((module) => {
-      if (lairs.state === "ended") return;
-      aids = module.ShowAids({
-        bar: document.getElementById("tapes"),
-        read: lairs.stage,
-        picture: canvas,
-        levelsFrom: () => window.lairsTravel?.levelsFrom || "",
-        touch: () => document.body.classList.contains("touch"),
-      });
-    }).catch((error) => console.warn("the page says nothing beside the picture:", error.message));
+      if (lairs.state !== "ended") aids = module.ShowAids(lairs.stage, canvas);
+    }, () => {});
   }
 
-  // code: the exit code in small print after the words, when they do not say it.
-  function ShowEnd(text, code = "") {
+  function ShowEnd(text) {
     lairs.state = "ended";
     document.body.classList.add("ended"); // nothing takes keys now: the page's CSS
     if (wake) wake();
-    aids?.ended();
-    const words = document.getElementById("ended-text");
-    words.textContent = text;
-    if (code) words.append(Object.assign(document.createElement("small"), { textContent: code }));
+    document.getElementById("ended-text").textContent = text;
     document.getElementById("ended-output").textContent = output;
     endedBox.hidden = false;
-    // On a phone held upright the word goes just below the picture: off its "GAME OVER", and
-    // off the tape buttons further down (Record the game that ended).
-    if (document.body.classList.contains("touch") && innerHeight > innerWidth)
-      endedBox.style.top = `${canvas.getBoundingClientRect().bottom + 4}px`;
+    aids?.ended();
     document.getElementById("again").focus();
     for (const ended of lairs.onEnd) ended();
   }
@@ -116,12 +100,10 @@
       if (lairs.state === "ended") document.getElementById("ended-output").textContent = output;
     },
     ended(code) {
-      // The game's end screen, the game still there to say how it ended.
-      const stage = lairs.stage();
+      const stage = lairs.stage(); // read while the game is still there
       lairs.exitCode = code;
-      if (code === 0 && stage?.Stage === "end-screen")
-        ShowEnd(stage.GameComplete ? "Complete: every level played" : "Game over", `exit code ${code}`);
-      else ShowEnd("The game has ended with exit code " + code + "." + ErrorHint(output));
+      ShowEnd("The game has ended with exit code " + code + "." + ErrorHint(output));
+      aids?.ended(stage, code);
     },
     // A wait of the game: a timer for ms > 0, only a turn of the browser's event loop for 0 (a
     // message, which no timer clamping delays), and no end of its own for ms < 0. A key or a
@@ -322,12 +304,10 @@
       event.preventDefault(); // keeps the focus (and the system keyboard) where it was
       if (timer !== null) return;
       pointerPress = true;
-      // A press the browser holds no pointer for (a script's, a pen's already lifted) cannot be
-      // captured: it is a press all the same.
       try {
         button.setPointerCapture?.(event.pointerId);
       } catch {
-        // not captured: its pointerup still comes to the button, or the pointer has gone
+        // a pointer the browser holds none for (a script's): a press all the same
       }
       button.classList.add("pressed");
       press();
