@@ -698,6 +698,26 @@ TEST(Solver, KeepingTheStatesReachedChangesNothingFound) {
     }
 }
 
+// The memory bound stops a search that the bounds on states and time would let run for
+// gigabytes, says so, and a bound twice as high lets the search hold about twice the states.
+TEST(Solver, TheMemoryBoundStopsAHardSearchAndIsNamed) {
+    generated::Level hard = generated::Make({4, 600, 240, 0});
+    int64_t states[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        double megabytes = 24 << k;
+        lc::Solution s = lc::Solve(hard.Map, hard.Start, {1'000'000'000, 1e9, megabytes});
+        char why[80];
+        std::snprintf(why, sizeof why, "gave up at %.0f MB, the --max-memory bound", megabytes);
+        EXPECT_EQ(s.Why, why);
+        EXPECT_FALSE(s.ProvedFewest);
+        states[k] = s.States;
+    }
+    // A state, with its share of the block sets and the tables, takes under 40 bytes.
+    EXPECT_GT(states[0], 300'000);
+    EXPECT_GT(states[1], states[0] * 3 / 2);
+    EXPECT_GT(states[1], (int64_t{40} << 20) / 40);
+}
+
 struct ToolRun {
     int Status;
     std::string Out, Err;

@@ -61,10 +61,12 @@ class HeldMap {
 
 enum class Outcome { NotTried, Solved, Unsolved, Unsolvable };
 
-// Both bounds hold for the whole search of a level, all its passes together.
+// The bounds on states and time hold for the whole search of a level, all its passes together;
+// the bound on memory holds for what the search holds at any moment (megabytes of 2^20 bytes).
 struct SolveLimits {
     int64_t MaxStates = 5'000'000;
     double Seconds = 60;
+    double MaxMegabytes = 1024;
 };
 
 struct Solution {

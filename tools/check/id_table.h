@@ -1,10 +1,11 @@
-// The open-addressing tables the solver keeps its states and its block sets in. The solver's
-// benchmark puts the same states into a StateTable as the floor its search is measured
-// against.
+// The open-addressing table the solver keeps its states and its block sets in, and the store
+// of fixed-size records beside it. The solver's benchmark puts the same states into an IdTable
+// as the floor its search is measured against.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace levelcheck {
@@ -29,92 +30,89 @@ inline uint64_t StateHash(uint64_t key) {
     return BlockSetHash(key) + (key & 0x7FFF);
 }
 
-// The search's states, open addressing by StateHash: each slot holds a state's id and 32 bits
-// of its hash; the caller keeps the keys and says when two are the same. The caller works the
-// hash out once, for Prefetch and Find.
-class StateTable {
+// Records by number, in chunks that never move: growing copies nothing, so a store never
+// holds its records twice, not even for a moment.
+template <class T> class Chunked {
   public:
-    struct Slot {
-        uint32_t Id = NoNode;
-        uint32_t Hash = 0;
+    static constexpr size_t ChunkBits = 14;
+    T& operator[](size_t i) { return chunks[i >> ChunkBits][i & Mask]; }
+    const T& operator[](size_t i) const { return chunks[i >> ChunkBits][i & Mask]; }
+    void push_back(const T& value) {
+        if ((count & Mask) == 0) chunks.push_back(std::make_unique<T[]>(size_t{1} << ChunkBits));
+        chunks.back()[count & Mask] = value;
+        ++count;
+    }
+    size_t size() const { return count; }
+    size_t Bytes() const {
+        return chunks.size() * (sizeof(T) << ChunkBits) + chunks.capacity() * sizeof(void*);
+    }
+
+  private:
+    static constexpr size_t Mask = (size_t{1} << ChunkBits) - 1;
+    std::vector<std::unique_ptr<T[]>> chunks;
+    size_t count = 0;
+};
+
+// Open addressing over the ids 0, 1, 2, ... of records the caller keeps: a slot is 32 bits, an
+// id and a few bits of its hash, and the caller says whether a record is the one looked for.
+// Growing, the table is made anew from the records' hashes, in the order of their ids, once
+// the old one is let go. The caller works a hash out once, for Prefetch and Find.
+class IdTable {
+  public:
+    static constexpr uint32_t IdBits = 27;
+    // Ids from 0 to below MaxIds.
+    static constexpr uint32_t MaxIds = (uint32_t{1} << IdBits) - 1;
+    // Where Find ended: the id found, or NoNode and the free slot the key would take.
+    struct Place {
+        uint32_t Id;
+        size_t Slot;
     };
-    StateTable() : slots(1 << 10) {}
-    // The slot of the key of this StateHash; when the key is not in the table, the free slot
-    // it would take, with Id NoNode and the hash already in it (good until the next Add).
-    template <class Same> Slot& Find(uint64_t hash, Same same) {
-        size_t mask = slots.size() - 1;
+    // Small at first: most searches hold few states, and the table doubles as they grow.
+    IdTable() : slots(size_t{1} << 10, Free) {}
+    template <class Same> Place Find(uint64_t hash, Same same) const {
+        const size_t mask = slots.size() - 1;
+        const uint32_t tag = Tag(hash);
         for (size_t k = hash & mask;; k = (k + 1) & mask) {
-            Slot& s = slots[k];
-            if (s.Id == NoNode) {
-                s.Hash = static_cast<uint32_t>(hash);
-                return s;
-            }
-            if (s.Hash == static_cast<uint32_t>(hash) && same(s.Id)) return s;
+            uint32_t s = slots[k];
+            if (s == Free) return {NoNode, k};
+            if ((s & ~IdMask) == tag && same(s & IdMask)) return {s & IdMask, k};
         }
     }
     // Asks for the slot Find(hash) looks at first, to be at hand by then.
     void Prefetch(uint64_t hash) const { __builtin_prefetch(&slots[hash & (slots.size() - 1)]); }
-    // Puts a key into the free slot Find gave for it.
-    void Add(Slot& free, uint32_t id) {
-        free.Id = id;
-        if (2 * ++count > slots.size()) Grow();
+    // Puts id, the next one, into the free slot Find gave for its hash. Growing, hashOf(i)
+    // gives the hash of each id i so far.
+    template <class HashOf> void Add(Place free, uint64_t hash, HashOf hashOf) {
+        slots[free.Slot] = Tag(hash) | count;
+        if (2 * ++count > slots.size()) {
+            size_t size = slots.size() * 2;
+            slots = std::vector<uint32_t>(); // let go before the new one is taken
+            slots.assign(size, Free);
+            const size_t mask = size - 1;
+            for (uint32_t id = 0; id < count; ++id) {
+                uint64_t h = hashOf(id);
+                size_t k = h & mask;
+                while (slots[k] != Free) k = (k + 1) & mask;
+                slots[k] = Tag(h) | id;
+            }
+        }
+    }
+    uint32_t Size() const { return count; }
+    size_t Bytes() const { return slots.size() * sizeof(uint32_t); }
+    // What the table will hold once more ids have come.
+    size_t BytesAfter(size_t more) const {
+        size_t size = slots.size();
+        while (2 * (count + more) > size) size *= 2;
+        return size * sizeof(uint32_t);
     }
 
   private:
-    void Grow() {
-        std::vector<Slot> old(slots.size() * 2);
-        old.swap(slots);
-        size_t mask = slots.size() - 1;
-        for (const Slot& s : old) {
-            if (s.Id == NoNode) continue;
-            // The slot is found again from the hash's low 32 bits, all a table this size uses.
-            size_t k = s.Hash & mask;
-            while (slots[k].Id != NoNode) k = (k + 1) & mask;
-            slots[k] = s;
-        }
-    }
-    std::vector<Slot> slots;
-    size_t count = 0;
-};
-
-// Open addressing over ids; the caller keeps the keys and says when two are the same.
-class IdTable {
-  public:
-    // Small at first: most searches hold few states, and the table doubles as they grow.
-    IdTable() : slots(1 << 10) {}
-    template <class Same> uint32_t Find(uint64_t hash, Same same) const {
-        size_t mask = slots.size() - 1;
-        for (size_t k = hash & mask;; k = (k + 1) & mask) {
-            const Slot& s = slots[k];
-            if (s.Id == NoNode) return NoNode;
-            if (s.Hash == static_cast<uint32_t>(hash) && same(s.Id)) return s.Id;
-        }
-    }
-    void Insert(uint64_t hash, uint32_t id) {
-        if (2 * (count + 1) > slots.size()) Grow();
-        Put({id, static_cast<uint32_t>(hash)});
-        ++count;
-    }
-
-  private:
-    struct Slot {
-        uint32_t Id = NoNode;
-        uint32_t Hash = 0;
-    };
-    void Put(Slot s) {
-        size_t mask = slots.size() - 1;
-        size_t k = s.Hash & mask;
-        while (slots[k].Id != NoNode) k = (k + 1) & mask;
-        slots[k] = s;
-    }
-    void Grow() {
-        std::vector<Slot> old(slots.size() * 2);
-        old.swap(slots);
-        for (const Slot& s : old)
-            if (s.Id != NoNode) Put(s);
-    }
-    std::vector<Slot> slots;
-    size_t count = 0;
+    static constexpr uint32_t IdMask = MaxIds;
+    static constexpr uint32_t Free = std::numeric_limits<uint32_t>::max();
+    // The hash's top bits, which no table of fewer than 2^37 slots looks at.
+    static uint32_t Tag(uint64_t hash) { return static_cast<uint32_t>(hash >> 59) << IdBits; }
+    std::vector<uint32_t> slots;
+    uint32_t count = 0;
 };
 
 } // namespace levelcheck

@@ -20,16 +20,17 @@ namespace {
 
 constexpr int CellCount = Columns * Rows;
 constexpr int Outside = CellCount;
-constexpr size_t MaxBlockBytes = size_t{512} << 20;
 
 int Index(int col, int row) {
     return (row - 1) * Columns + (col - 1);
 }
 
-// The rules of a frame over a compact state: the position, the blocks that can move (a sorted
-// list of cells, kept once per distinct set) and the key a page flip left in FrameKey.
+// The rules of a frame over a compact state: the position, the blocks that can move (a set
+// kept once per distinct set, as the set it was first made from and the one push that made it)
+// and the key a page flip left in FrameKey.
 class Search {
   public:
+    struct Try;
     // With states, each pass's states go there: every state it looked up in its table, in
     // order, those it had already met again too. With lookups, the keys a pass of the search
     // as it always runs looks up in its table, in order.
@@ -51,10 +52,13 @@ class Search {
     // A* over keys typed, ordered by keys * gWeight + estimate * hWeight: equal weights give
     // the fewest keys, a heavier estimate some way sooner. Only ways of fewer than below keys
     // are looked for (NoNode: any). Exhausted says there is none.
-    // The pass stops once it holds maxStates states or the clock passes deadline.
+    // The pass stops once it holds maxStates states, the clock passes deadline or the search
+    // would hold more than limits.MaxMegabytes.
     using Clock = std::chrono::steady_clock;
     Pass Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates,
              Clock::time_point deadline, const SolveLimits& limits);
+    // The bytes the block sets and the tables of the map's cells hold.
+    size_t Bytes() const;
     // No way at all leads to an exit, whatever happens to the blocks.
     bool Hopeless() const { return Estimate(startNode) == NoNode; }
     // A cell a block may reach is of a kind other than Empty, which it leaves behind when it
@@ -81,8 +85,10 @@ class Search {
     void Flip(uint16_t cell) { occupied[cell >> 6] ^= uint64_t{1} << (cell & 63); }
     void ShowConfig(uint32_t config);
     void InternFirstConfig();
-    uint32_t PushedConfig(uint32_t config, uint16_t from, uint16_t to);
-    const uint16_t* Config(uint32_t id) const { return &configs[size_t{id} * blockCount]; }
+    uint32_t PushedConfig(uint32_t config, uint16_t from, uint16_t to, bool make = true);
+    bool SameAsPushed(uint32_t id, uint32_t config, uint16_t from, uint16_t to);
+    // The key typed from state key that led to state next, the first tried that does.
+    char KeyBetween(uint64_t key, uint64_t next);
     bool WalkAt(int col, int row) const { return InMap(col, row) && walk[Index(col, row)]; }
     bool TakesAt(int col, int row) const { return InMap(col, row) && takes[Index(col, row)]; }
     // The player may stand here: walking, or pushing a block that stood here.
@@ -110,25 +116,28 @@ class Search {
     std::vector<uint32_t> estimate;
     size_t blockCount = 0;
     std::vector<uint16_t> initialBlocks;
-    // The block sets, blockCount cells each in ascending order, one after another; beside each
-    // its hash, the xor of its cells' keys, which a push changes by two xors.
-    std::vector<uint16_t> configs;
-    std::vector<uint64_t> configHashes;
-    // Each set as first made: from which set, by a push from which cell to which, and how
-    // many pushes from the first set that makes (the first set: from none). The cells shown
-    // turn into a set a few pushes away by two flips a push.
+    // Each block set as first made: from which set, by a push from which cell to which (the
+    // first set, initialBlocks: from none); beside it how many pushes from the first set that
+    // makes, and its hash, the xor of its cells' keys, which a push changes by two xors. The
+    // cells shown turn into another set by two flips a push, along the pushes that made each
+    // back to the set both came from.
     struct Made {
         uint32_t From;
         uint16_t Cell, To;
-        uint32_t Depth;
     };
-    std::vector<Made> made;
-    std::vector<uint16_t> scratch; // a pushed set, made here before it is known to be new
+    Chunked<Made> made;
+    Chunked<uint32_t> depths;
+    Chunked<uint64_t> configHashes;
     std::array<uint64_t, CellCount> cellKeys{};
     IdTable configIndex;
     // The cells of the set shownConfig (NoNode: none yet).
-    std::array<uint64_t, (CellCount + 1 + 63) / 64> occupied{};
+    using Cells = std::array<uint64_t, (CellCount + 1 + 63) / 64>;
+    Cells occupied{};
     uint32_t shownConfig = NoNode;
+    // Cells flipped an odd number of times along two sets' pushes, while they are compared,
+    // and which cells those were.
+    Cells marks{};
+    std::vector<uint16_t> marked;
 };
 
 void Search::Prepare() {
@@ -289,88 +298,78 @@ void Search::InternFirstConfig() {
     for (int i = 0; i < CellCount; ++i) cellKeys[static_cast<size_t>(i)] = Mix(~uint64_t(i));
     uint64_t hash = 0;
     for (uint16_t b : initialBlocks) hash ^= cellKeys[b];
-    configs = initialBlocks;
     configHashes.push_back(hash);
-    made.push_back({NoNode, 0, 0, 0});
-    scratch.resize(blockCount);
-    configIndex.Insert(hash, 0);
+    made.push_back({NoNode, 0, 0});
+    depths.push_back(0);
+    configIndex.Add(configIndex.Find(hash, [](uint32_t) { return false; }), hash,
+                    [&](uint32_t id) { return configHashes[id]; });
 }
 
-// The set of config with the block at from pushed to to (a free cell): its id, NoNode when
-// the sets have filled the memory allowed, FaultyConfig when no block stands at from.
-constexpr uint32_t FaultyConfig = NoNode - 1;
-uint32_t Search::PushedConfig(uint32_t config, uint16_t from, uint16_t to) {
-    const size_t n = blockCount;
-    // Made aside, the block shifted into its place; kept only if it is new.
-    const uint16_t* b = Config(config);
-    uint16_t* out = scratch.data();
-    size_t i = static_cast<size_t>(std::lower_bound(b, b + n, from) - b);
-    if (i == n || b[i] != from) return FaultyConfig;
-    if (to > from) {
-        size_t k = static_cast<size_t>(std::lower_bound(b + i + 1, b + n, to) - b);
-        std::copy(b, b + i, out);
-        std::copy(b + i + 1, b + k, out + i);
-        out[k - 1] = to;
-        std::copy(b + k, b + n, out + k);
-    } else {
-        size_t k = static_cast<size_t>(std::lower_bound(b, b + i, to) - b);
-        std::copy(b, b + k, out);
-        out[k] = to;
-        std::copy(b + k, b + i, out + k + 1);
-        std::copy(b + i + 1, b + n, out + i + 1);
+// Set id is config with the block at from pushed to to: walked back along the pushes that made
+// each to the set both came from, the cells flipped an odd number of times are from and to.
+bool Search::SameAsPushed(uint32_t id, uint32_t config, uint16_t from, uint16_t to) {
+    const Made& m = made[id];
+    if (m.From == config) return m.Cell == from && m.To == to;
+    auto mark = [&](uint16_t cell) {
+        uint64_t& word = marks[cell >> 6];
+        uint64_t bit = uint64_t{1} << (cell & 63);
+        if (!(word & bit)) marked.push_back(cell);
+        word ^= bit;
+    };
+    mark(from);
+    mark(to);
+    uint32_t a = id, b = config;
+    while (a != b) {
+        uint32_t& deeper = depths[a] >= depths[b] ? a : b;
+        mark(made[deeper].Cell);
+        mark(made[deeper].To);
+        deeper = made[deeper].From;
     }
+    bool same = true;
+    for (uint16_t cell : marked) same = same && !(marks[cell >> 6] & uint64_t{1} << (cell & 63));
+    for (uint16_t cell : marked) marks[cell >> 6] = 0;
+    marked.clear();
+    return same;
+}
+
+// The set of config, the one shown, with the block at from pushed to to (a free cell): its id,
+// NoNode when the search may hold no more sets (or, with make false, when the set is not yet
+// known), FaultyConfig when no block stands at from.
+constexpr uint32_t FaultyConfig = NoNode - 1;
+uint32_t Search::PushedConfig(uint32_t config, uint16_t from, uint16_t to, bool make) {
+    if (config != shownConfig || !Occupied(from) || Occupied(to)) return FaultyConfig;
     uint64_t hash = configHashes[config] ^ cellKeys[from] ^ cellKeys[to];
-    uint32_t found =
-        configIndex.Find(hash, [&](uint32_t id) { return std::equal(out, out + n, Config(id)); });
-    if (found != NoNode || configs.size() * sizeof(uint16_t) > MaxBlockBytes) return found;
-    uint32_t id = static_cast<uint32_t>(configs.size() / n);
-    configs.insert(configs.end(), out, out + n);
+    IdTable::Place found =
+        configIndex.Find(hash, [&](uint32_t id) { return SameAsPushed(id, config, from, to); });
+    if (found.Id != NoNode || !make || configIndex.Size() >= IdTable::MaxIds) return found.Id;
+    uint32_t id = configIndex.Size();
     configHashes.push_back(hash);
-    made.push_back({config, from, to, made[config].Depth + 1});
-    configIndex.Insert(hash, id);
+    made.push_back({config, from, to});
+    depths.push_back(depths[config] + 1);
+    configIndex.Add(found, hash, [&](uint32_t i) { return configHashes[i]; });
     return id;
 }
 
-// The occupied cells become config's, only those that differ from the set shown flipped.
+size_t Search::Bytes() const {
+    return made.Bytes() + depths.Bytes() + configHashes.Bytes() + configIndex.Bytes() +
+           estimate.capacity() * sizeof(uint32_t) + sizeof(Search);
+}
+
+// The occupied cells become config's, by the pushes that made each back to the set both came
+// from: two flips a push.
 void Search::ShowConfig(uint32_t config) {
     if (config == shownConfig) return;
-    // Along the pushes that made each back to the set both came from, when that is near.
-    if (shownConfig != NoNode) {
-        const size_t near = blockCount / 4 + 2;
-        uint32_t a = shownConfig, b = config;
-        size_t pushes = 0;
-        for (; a != b && pushes <= near; ++pushes) {
-            uint32_t& deeper = made[a].Depth >= made[b].Depth ? a : b;
-            deeper = made[deeper].From;
-        }
-        if (a == b) {
-            for (uint32_t c : {shownConfig, config})
-                for (; c != a; c = made[c].From) {
-                    Flip(made[c].Cell);
-                    Flip(made[c].To);
-                }
-            shownConfig = config;
-            return;
-        }
+    if (shownConfig == NoNode) {
+        for (uint16_t b : initialBlocks) Flip(b);
+        shownConfig = 0;
     }
-    const size_t n = blockCount;
-    const uint16_t* b = Config(config);
-    size_t i = 0, j = 0;
-    if (shownConfig != NoNode) {
-        const uint16_t* a = Config(shownConfig);
-        while (i < n && j < n) {
-            if (a[i] == b[j]) {
-                ++i;
-                ++j;
-            } else if (a[i] < b[j]) {
-                Flip(a[i++]);
-            } else {
-                Flip(b[j++]);
-            }
-        }
-        for (; i < n; ++i) Flip(a[i]);
+    uint32_t a = shownConfig, b = config;
+    while (a != b) {
+        uint32_t& deeper = depths[a] >= depths[b] ? a : b;
+        Flip(made[deeper].Cell);
+        Flip(made[deeper].To);
+        deeper = made[deeper].From;
     }
-    for (; j < n; ++j) Flip(b[j]);
     shownConfig = config;
 }
 
@@ -394,11 +393,12 @@ Search::Moved Search::Frame(int pos, int dir) const {
 // The keys tried from a state, by the key a page flip left there (0: none), in the order they
 // are tried: after a page flip the frame key stays, and a frame with no key plays it again,
 // for free; then the four directions and the key that moves nothing.
-struct Try {
+struct Search::Try {
     char Key;
     int8_t Dir;
     uint8_t Cost;
 };
+using Try = Search::Try;
 constexpr std::array<std::array<Try, 6>, 5> TriesAfter = [] {
     std::array<std::array<Try, 6>, 5> all{};
     for (int pending = 0; pending <= 4; ++pending) {
@@ -411,35 +411,59 @@ constexpr std::array<std::array<Try, 6>, 5> TriesAfter = [] {
     return all;
 }();
 
+char Search::KeyBetween(uint64_t key, uint64_t next) {
+    uint32_t config = static_cast<uint32_t>(key >> 15);
+    int pos = static_cast<int>((key >> 3) & 0xFFF);
+    int pending = static_cast<int>(key & 7);
+    if (blockCount) ShowConfig(config);
+    const std::array<Try, 6>& tries = TriesAfter[static_cast<size_t>(pending)];
+    for (int t = 0; t < (pending ? 6 : 5); ++t) {
+        const Try& k = tries[static_cast<size_t>(t)];
+        Moved m = Frame(pos, k.Dir);
+        if (!m.Flipped && exitNear[static_cast<size_t>(m.Pos)]) continue;
+        uint64_t nextConfig = config;
+        if (m.From >= 0)
+            nextConfig = PushedConfig(config, static_cast<uint16_t>(m.From),
+                                      static_cast<uint16_t>(m.To), false);
+        uint64_t pendingNext = m.Flipped ? static_cast<uint64_t>(k.Dir + 1) : 0;
+        if ((nextConfig << 15 | static_cast<uint64_t>(m.Pos) << 3 | pendingNext) == next)
+            return k.Key;
+    }
+    return 0; // none: the way then fails its play back, said as a fault
+}
+
 Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxStates,
                          Clock::time_point deadline, const SolveLimits& limits) {
     bool exact = gWeight == hWeight;
     Pass pass;
-    std::vector<Node> nodes;
-    std::vector<char> actions;
-    StateTable nodeIndex;
+    Chunked<Node> nodes;
+    IdTable nodeIndex;
     std::vector<uint64_t>* looked = nullptr;
     if (states) looked = &states->emplace_back();
     std::vector<uint64_t>* lookedUp = lookups && !states ? &lookups->emplace_back() : nullptr;
     // A new state, into the free slot the table gave for it.
-    auto addNode = [&](StateTable::Slot& slot, uint64_t key, uint32_t parent, uint32_t dist,
-                       char action) {
+    auto addNode = [&](IdTable::Place place, uint64_t hash, uint64_t key, uint32_t parent,
+                       uint32_t dist) {
         uint32_t id = static_cast<uint32_t>(nodes.size());
         nodes.push_back({key, parent, dist});
-        actions.push_back(action);
-        nodeIndex.Add(slot, id);
+        nodeIndex.Add(place, hash, [&](uint32_t i) { return StateHash(nodes[i].Key); });
         return id;
     };
     uint64_t startKey = static_cast<uint64_t>(startNode / 5) << 3;
-    addNode(nodeIndex.Find(StateHash(startKey), [](uint32_t) { return false; }), startKey, NoNode,
-            0, 0);
+    addNode(nodeIndex.Find(StateHash(startKey), [](uint32_t) { return false; }),
+            StateHash(startKey), startKey, NoNode, 0);
 
-    // Buckets by estimated total; the last in is taken first, so that ties go deep.
-    struct Entry {
-        uint32_t Node, Dist;
+    // Buckets by estimated total; the last in is taken first, so that ties go deep. A state
+    // whose estimated total has changed since it went in is taken from its old bucket and let
+    // be. In chunks, the buckets never hold their states twice while they grow.
+    auto total = [&](uint64_t key, uint32_t dist) {
+        uint32_t h = Estimate(static_cast<int>((key >> 3) & 0xFFF) * 5 + static_cast<int>(key & 7));
+        return size_t{dist} * static_cast<size_t>(gWeight) +
+               size_t{h} * static_cast<size_t>(hWeight);
     };
-    std::vector<std::vector<Entry>> buckets(1);
-    buckets[0].push_back({0, 0});
+    std::vector<std::deque<uint32_t>> buckets(total(startKey, 0) + 1);
+    buckets.back().push_back(0);
+    size_t bucketed = 1;
     uint32_t best = below, bestParent = NoNode;
     char bestAction = 0;
     occupied.fill(0); // the blocks of the set shown last, none yet
@@ -454,17 +478,34 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
         }
         if (exact && best != NoNode && f >= size_t{best} * static_cast<size_t>(gWeight))
             break; // nothing shorter is left
-        Entry e = buckets[f].back();
+        uint32_t u = buckets[f].back();
         buckets[f].pop_back();
-        uint32_t u = e.Node, du = e.Dist;
-        if (du != nodes[u].Dist) continue;
-        if ((++pops & 255) == 0 && Clock::now() > deadline) {
-            stopped = true;
-            char buf[96];
-            std::snprintf(buf, sizeof buf, "gave up after %.0f s, the --time-limit bound",
-                          limits.Seconds);
-            pass.Why = buf;
-            break;
+        --bucketed;
+        uint32_t du = nodes[u].Dist;
+        if (total(nodes[u].Key, du) != f) continue;
+        if ((++pops & 255) == 0) {
+            if (Clock::now() > deadline) {
+                stopped = true;
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "gave up after %.0f s, the --time-limit bound",
+                              limits.Seconds);
+                pass.Why = buf;
+                break;
+            }
+            // What the search will hold after the states of the next 256 states taken.
+            constexpr size_t Coming = 256 * 6;
+            size_t held = Bytes() + nodes.Bytes() + nodeIndex.BytesAfter(Coming) +
+                          (bucketed + Coming) * sizeof(uint32_t) +
+                          buckets.capacity() * sizeof(buckets[0]) + Coming * sizeof(Node) +
+                          Coming * 3 * sizeof(uint64_t);
+            if (static_cast<double>(held) > limits.MaxMegabytes * 1048576) {
+                stopped = true;
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "gave up at %.0f MB, the --max-memory bound",
+                              limits.MaxMegabytes);
+                pass.Why = buf;
+                break;
+            }
         }
         uint64_t key = nodes[u].Key;
         // The state this one was reached from: its node is asked for now and its key read
@@ -564,14 +605,15 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
             }
             if (x.What == Full) {
                 stopped = true;
-                pass.Why = "gave up: the block positions filled 512 MB";
+                pass.Why = "gave up after " + std::to_string(IdTable::MaxIds) +
+                           " block sets, the most the search keeps apart";
                 break;
             }
             uint64_t nextKey = x.Key;
             if (looked) looked->push_back(nextKey);
             if (x.What == Known || nextKey == parentKey) continue;
             if (lookedUp) lookedUp->push_back(nextKey);
-            StateTable::Slot& seen =
+            IdTable::Place seen =
                 nodeIndex.Find(x.Hash, [&](uint32_t id) { return nodes[id].Key == nextKey; });
             uint32_t v = seen.Id;
             if (v == NoNode) {
@@ -581,18 +623,24 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
                                " states, the --max-states bound";
                     break;
                 }
-                v = addNode(seen, nextKey, u, dist, t.Key);
+                if (nodes.size() >= IdTable::MaxIds) {
+                    stopped = true;
+                    pass.Why = "gave up after " + std::to_string(IdTable::MaxIds) +
+                               " states, the most the search keeps apart";
+                    break;
+                }
+                v = addNode(seen, x.Hash, nextKey, u, dist);
             } else if (dist < nodes[v].Dist) {
                 nodes[v].Dist = dist;
                 nodes[v].Parent = u;
-                actions[v] = t.Key;
             } else {
                 continue;
             }
             size_t fv = size_t{dist} * static_cast<size_t>(gWeight) +
                         size_t{h} * static_cast<size_t>(hWeight);
             if (fv >= buckets.size()) buckets.resize(fv + 1);
-            buckets[fv].push_back({v, dist});
+            buckets[fv].push_back(v);
+            ++bucketed;
             if (fv <= f) {
                 // Taken soon, most likely next: the slots of the cells round it are asked for.
                 uint64_t base = x.Hash - (nextKey & 0x7FFF);
@@ -613,7 +661,7 @@ Search::Pass Search::Run(int gWeight, int hWeight, uint32_t below, int64_t maxSt
     }
     std::string frames(1, bestAction);
     for (uint32_t v = bestParent; nodes[v].Parent != NoNode; v = nodes[v].Parent)
-        frames += actions[v];
+        frames += KeyBetween(nodes[nodes[v].Parent].Key, nodes[v].Key);
     std::reverse(frames.begin(), frames.end());
     pass.Result = End::Found;
     pass.Frames = frames;
