@@ -20,15 +20,17 @@
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$top/build-fuzz"
-targets=(game tape lines check art record editor keys render)
+targets=(game tape lines check art record editor keys render many)
 # The longest input each target is given: a level file of two levels, a PNG of a few
-# pictures, the picture files with a level or two.
+# pictures, the picture files with a level or two; many's input is a recipe for a file of up
+# to 20,001 levels and past 16 MB.
 declare -A maxLen=([game]=6000 [tape]=4096 [lines]=4000 [check]=6000 [art]=8192 [record]=6000
-    [editor]=16000 [keys]=64 [render]=16000)
+    [editor]=16000 [keys]=64 [render]=16000 [many]=4096)
 # The new inputs of a short run: lairs-check solves a level in every one; lairs-art draws a
-# map of a million pixels in every one.
+# map of a million pixels in every one; many reads a file of up to 16 MB twice in every one
+# (a minute, under the sanitizers, for the largest).
 declare -A shortRuns=([game]=3000 [tape]=20000 [lines]=3000 [check]=200 [art]=5000 [record]=1500
-    [editor]=1000 [keys]=20000 [render]=300)
+    [editor]=1000 [keys]=20000 [render]=300 [many]=3)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
