@@ -54,7 +54,7 @@ export function ShowAids(read, picture) {
   style.rel = "stylesheet";
   style.href = new URL("aids.css", import.meta.url).href;
   document.head.append(style);
-  let moved = false, timer = null, last = null;
+  let moved = false, over = false, timer = null, last = null;
 
   function Put(element, text) {
     if (element.textContent !== text) element.textContent = text;
@@ -73,21 +73,34 @@ export function ShowAids(read, picture) {
   }
   // A key that moves, typed once the title is left, puts the hint away.
   window.addEventListener("keydown", (event) => {
-    if (moved || !/^[2468]$/.test(event.key) || !last || last.Stage === "title") return;
+    if (over || moved || !/^[2468]$/.test(event.key) || !last || last.Stage === "title") return;
     moved = true;
     Update();
   });
-  // The countdowns tick on the game's clock: looked at four times a second while it runs.
-  timer = setInterval(Update, 250);
-  Update();
+  // The countdowns tick on the game's clock: the stage is looked at four times a second while
+  // one is shown, else once a second (and just after a key or a touch, which may move it on).
+  function Look() {
+    clearTimeout(timer);
+    if (over) return;
+    Update();
+    const ticking = !note.hidden || !now.hidden;
+    timer = setTimeout(Look, document.hidden ? 1000 : ticking ? 250 : 1000);
+  }
+  for (const type of ["keydown", "pointerdown"]) {
+    window.addEventListener(type, () => {
+      clearTimeout(timer);
+      timer = setTimeout(Look, 50);
+    });
+  }
+  Look();
   return {
-    update: Update,
     // The game has ended: nothing ticks any more. With the stage as it was at the end and the
     // exit code, the end's own screen is said in words, the exit code in small print under
     // them; on a phone held upright the panel goes just below the picture, off its
     // "GAME OVER" and off the tape buttons further down (Record the game that ended).
     ended(stage = null, code = null) {
-      clearInterval(timer);
+      over = true;
+      clearTimeout(timer);
       Put(now, "");
       Put(note, "");
       hint.hidden = true;
