@@ -821,6 +821,15 @@ TEST(WholeFiles, AFileBeingWrittenIsRefusedToEveryOtherWriter) {
         EXPECT_EQ(why, busy);
     }
     EXPECT_EQ(ReadAll(path), "type 1\n") << "the first writer's file is untouched";
+    // A file claimed to be written whole, not there yet: no tape is made over it meanwhile.
+    const std::string dump = dir.Path() + "/d.json";
+    WholeFile claim;
+    ASSERT_TRUE(claim.Claim(dump, why)) << why;
+    OpenResult over = CreateRegularFile(dump.c_str());
+    EXPECT_EQ(over.Problem, OpenProblem::Busy);
+    EXPECT_FALSE(std::filesystem::exists(dump)) << "the refused tape left a file behind";
+    ASSERT_TRUE(claim.Write("{}\n", why)) << why;
+    EXPECT_EQ(ReadAll(dump), "{}\n");
     std::fclose(first.File);
     OpenResult next = CreateRegularFile(link.c_str());
     ASSERT_EQ(next.Problem, OpenProblem::None) << OpenProblemText(next);

@@ -58,11 +58,36 @@ OpenResult OpenRegularFile(const char* path, uint64_t maxSize) {
     return r;
 }
 
+namespace {
+constexpr char PartSuffix[] = ".lairs-part";
+
+// Whether a WholeFile's claim holds the file at path (which is there): the part beside the
+// file it leads to is locked.
+bool ClaimedAsWhole(const char* path) {
+    char real[PATH_MAX];
+    if (!realpath(path, real)) return false;
+    std::string part = std::string(real) + PartSuffix;
+    int fd = open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+}
+} // namespace
+
 OpenResult CreateRegularFile(const char* path) {
     OpenResult r;
     // Without O_NONBLOCK, opening a FIFO that nobody reads waits for a reader forever; without
-    // O_TRUNC here, whatever is refused keeps its bytes.
-    int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    // O_TRUNC here, whatever is refused keeps its bytes. One made here and refused is removed.
+    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    bool made = false;
+    int fd = open(path, flags);
+    if (fd < 0 && errno == ENOENT) {
+        fd = open(path, flags | O_CREAT | O_EXCL, 0666);
+        made = fd >= 0;
+        // A link to no file yet: made where it leads, as the shell's > makes it.
+        if (fd < 0 && errno == EEXIST) fd = open(path, flags | O_CREAT, 0666);
+    }
     if (fd < 0) {
         r.Problem = errno == EISDIR  ? OpenProblem::Folder
                     : errno == ENXIO ? OpenProblem::NotRegular // a FIFO without a reader
@@ -76,17 +101,17 @@ OpenResult CreateRegularFile(const char* path) {
         r.Error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         r.Problem = OpenProblem::NotRegular;
-    } else if (!LockForWriting(fd)) {
+    } else if (!LockForWriting(fd) || ClaimedAsWhole(path)) {
         r.Problem = OpenProblem::Busy;
-    } else {
-        int flags = fcntl(fd, F_GETFL);
-        if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 ||
-            !(r.File = fdopen(fd, "wb"))) {
-            r.Problem = OpenProblem::System;
-            r.Error = errno;
-        }
+    } else if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0 ||
+               !(r.File = fdopen(fd, "wb"))) {
+        r.Problem = OpenProblem::System;
+        r.Error = errno;
     }
-    if (r.Problem != OpenProblem::None) close(fd);
+    if (r.Problem != OpenProblem::None) {
+        if (made) unlink(path);
+        close(fd);
+    }
     return r;
 }
 
@@ -156,8 +181,6 @@ std::string WhyNotBelow(const std::string& base, const std::string& path, bool* 
 }
 
 namespace {
-constexpr char PartSuffix[] = ".lairs-part";
-
 // The part files of the claims not yet written, for RemovePartFiles: a slot is filled before
 // it is marked used, and marked unused before its part is renamed or removed.
 struct PartSlot {

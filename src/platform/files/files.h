@@ -33,7 +33,8 @@ OpenResult OpenRegularFile(const char* path, uint64_t maxSize = UINT64_MAX);
 // Creates a regular file for writing ("wb"), or empties the one that is there; a folder, a
 // FIFO or a device there is refused as for reading, and left as it was. The file is locked
 // for writing (LockForWriting) before it is emptied, until it is closed: one that another
-// program writes is refused as Busy, its bytes untouched.
+// program writes (or has claimed as a WholeFile) is refused as Busy, its bytes untouched, and
+// not left behind when it was made for this.
 OpenResult CreateRegularFile(const char* path);
 
 // Takes the lock that one writer of a file holds at a time, on the open file fd (by any of its
