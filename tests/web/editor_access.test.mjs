@@ -51,6 +51,11 @@ test("every view of the editor at 1366 x 768: no serious or critical finding", a
     await page.click("#solve");
     await waitFor(page, () => !document.getElementById("stepper").hidden, "the way found", 60000);
     await Clean(page, "the levels with the way found");
+    // Levels chosen for Share, and Choose on.
+    await page.click("#levels li[data-index='1']", { modifiers: ["Control"] });
+    await page.click("#choose");
+    await Clean(page, "the levels with some chosen");
+    await page.click("#choose");
     await page.click("#rename");
     await Clean(page, "a question with its line of text");
     await page.keyboard.press("Escape");

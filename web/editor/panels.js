@@ -76,10 +76,8 @@ export class LevelsView {
         this.#Chosen();
     }
     #Chosen() {
-        for (const [k, li] of this.shown) {
-            li.classList.toggle("chosen", this.chosen.has(k));
-            li.setAttribute("aria-selected", String(this.chosen.has(k)));
-        }
+        // (the row's mark, "✓ " before its number, is read out with it)
+        for (const [k, li] of this.shown) li.classList.toggle("chosen", this.chosen.has(k));
         this.onChosen(this.Chosen);
     }
 
