@@ -36,7 +36,8 @@ export function GridStep(ratio) {
 
 // The picture in a box of the page (CSS px), centred on a point (CSS px) as far as the box
 // allows. box: { left, top, width, height }; middle: { x, y }; ratio: device pixels to a CSS
-// pixel. Gives the picture's place in CSS px and in device px, its scale (device px to a
+// pixel. Gives the picture's place in CSS px, its place and size in device px (the page sizes
+// it in those), its scale (device px to a
 // game pixel), whether that is whole, and the whole factor the game is scaled up by before it is
 // reduced (the whole scale itself when whole).
 export function FitPicture(box, middle, ratio, wholeOnly) {
@@ -63,14 +64,9 @@ export function FitPicture(box, middle, ratio, wholeOnly) {
   };
   const x = place(middle.x * ratio, left, right, width);
   const y = place(middle.y * ratio, top, bottom, height);
-  // The size in CSS px rounded up to the page's 1/64: the browser shows a box that falls short
-  // of a device pixel's edge a device pixel smaller, and so drops a column of the picture.
-  const css = (device) => Math.ceil(device / ratio * 64 - Slack) / 64;
   return {
     left: x / ratio,
     top: y / ratio,
-    width: css(width),
-    height: css(height),
     device: { left: x, top: y, width, height },
     scale: width / Width,
     whole,

@@ -55,7 +55,8 @@ test("exact places: a multiple of the grid in device px, a multiple of 1/64 in C
 test("the phone's picture: at least 370 CSS px wide upright, the whole height turned", () => {
   const portrait = Arrange({ width: 390, height: 844, ratio: 3, touch: true }, sizes(true));
   assert.equal(portrait.arrangement, "below");
-  assert.ok(portrait.picture.width >= 370, `${portrait.picture.width} CSS px`);
+  const cssWidth = portrait.picture.device.width / 3;
+  assert.ok(cssWidth >= 370, `${cssWidth} CSS px`);
   const landscape = Arrange({ width: 844, height: 390, ratio: 3, touch: true }, sizes(true));
   assert.equal(landscape.arrangement, "flank");
   assert.equal(landscape.picture.device.height, 390 * 3);
@@ -68,6 +69,12 @@ test("a wide screen puts the bar beside the picture when that makes it larger", 
   assert.equal(wide.picture.device.height, 768);
   const square = Arrange({ width: 1280, height: 960, ratio: 1, touch: false }, sizes(false));
   assert.equal(square.arrangement, "top");
+  // Where both give the same picture, the bar stays along the top.
+  const full = Arrange({ width: 1920, height: 1080, ratio: 1, touch: false }, sizes(false));
+  const beside = { left: 0, top: 0, width: 1920 - Bar.column.width - 16, height: 1080 };
+  assert.equal(FitPicture(beside, { x: 960, y: 540 }, 1, false).device.width, 1280);
+  assert.equal(full.picture.device.width, 1280);
+  assert.equal(full.arrangement, "top");
 });
 
 // Every way the page may be: the picture inside its room, whole, exact and maximal, and apart
@@ -79,8 +86,11 @@ test("over a sweep of screens nothing is cut or covered", () => {
   for (const ratio of [1, 1.25, 1.5, 1.75, 2, 2.625, 3]) {
     for (const touch of [false, true]) {
       for (let width = 320; width <= 2000; width += 37) {
-        for (let height = 320; height <= 1400; height += 41) {
-          if (Math.min(width, height) < 320 || Math.max(width, height) < 480) continue;
+        // With a mouse, windows down to a sliver of a screen's height too: there the bar's
+        // column is taller than the window, and only its row fits.
+        const low = touch ? 320 : 90;
+        for (let height = low; height <= 1400; height += height < 320 ? 7 : 41) {
+          if (Math.min(width, height) < (touch ? 320 : 90) || Math.max(width, height) < 480) continue;
           for (const wholeOnly of [false, true]) {
             const s = sizes(touch);
             const way = Arrange({ width, height, ratio, touch, wholeOnly }, s);
