@@ -51,14 +51,25 @@ target_link_options(lairs PRIVATE
 file(GLOB_RECURSE embedded ${game}/Chars/* ${game}/*.jhf)
 set_property(TARGET lairs APPEND PROPERTY LINK_DEPENDS ${embedded})
 
-# The page around it, and the fonts' notice beside the game that carries them.
-foreach(file index.html page.css page.js record.css record.js travel.js travel_page.js links.js layout.js view.js offline.js
-             aids.js aids.css
-             manifest.webmanifest)
+# The page around it (its scripts without their comment lines), and the fonts' notice beside
+# the game that carries them.
+find_program(LAIRS_NODE NAMES node nodejs REQUIRED)
+foreach(file index.html page.css record.css aids.css manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${site}/${file} COPYONLY)
 endforeach()
+set(page_scripts)
+set(served_scripts)
+foreach(name page.js record.js travel.js travel_page.js links.js layout.js view.js offline.js aids.js)
+  list(APPEND page_scripts ${PROJECT_SOURCE_DIR}/web/${name})
+  list(APPEND served_scripts ${site}/${name})
+endforeach()
+add_custom_command(OUTPUT ${served_scripts}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
+  COMMAND ${LAIRS_NODE} ${PROJECT_SOURCE_DIR}/web/strip_comments.mjs ${site} ${page_scripts}
+  DEPENDS ${PROJECT_SOURCE_DIR}/web/strip_comments.mjs ${page_scripts}
+  COMMENT "The page's scripts")
+add_custom_target(lairs_page_scripts ALL DEPENDS ${served_scripts})
 # The page's icons, drawn from the player's sprite.
-find_program(LAIRS_NODE NAMES node nodejs REQUIRED)
 add_custom_command(OUTPUT ${site}/icon-192.png ${site}/icon-512.png
   COMMAND ${LAIRS_NODE} ${PROJECT_SOURCE_DIR}/web/icons.mjs ${game}/Chars/actor.txt ${site}
   DEPENDS ${PROJECT_SOURCE_DIR}/web/icons.mjs ${game}/Chars/actor.txt
