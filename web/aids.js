@@ -33,8 +33,9 @@ export function Clock(seconds) {
 export const KeyHint = "Move: 8 up, 4 left, 6 right, 2 down (NumLock on)";
 
 // The aids in the bar beside the picture, the game's stage read by read() (null when it cannot
-// be); picture is the element whose width says whether the game's own text can be read.
-export function ShowAids(read, picture) {
+// be); picture is the element whose width says whether the game's own text can be read;
+// levelsFrom() names the levels in play ("" for the shipped ones).
+export function ShowAids(read, picture, levelsFrom = () => "") {
   const bar = document.getElementById("tapes");
   const touch = () => document.body.classList.contains("touch");
   const box = document.createElement("div");
@@ -64,7 +65,7 @@ export function ShowAids(read, picture) {
     const stage = read();
     if (stage) last = stage;
     const small = picture.getBoundingClientRect().width < 640;
-    const words = Words(stage, { small, levelsFrom: window.lairsTravel?.levelsFrom || "" });
+    const words = Words(stage, { small, levelsFrom: levelsFrom() });
     Put(now, words.now);
     Put(note, words.note);
     Put(levels, words.levels);

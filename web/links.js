@@ -236,13 +236,9 @@ export async function ReadLink(hash) {
   return { kind, tape: bytes.subarray(4, 4 + tapeLength), levels: rest.length ? rest : null };
 }
 
-// Whether the # part of an address is meant as a link of this game (it may still be bad).
-export function IsLink(hash) {
-  const text = hash.startsWith("#") ? hash.slice(1) : hash;
-  if (!text) return false;
-  return /^(levels|game)\./.test(text) || `${LevelsTag}.`.startsWith(text) ||
-         `${GameTag}.`.startsWith(text);
-}
+// Whether the # part of an address is meant as a link of this game (it may still be bad): in a
+// module of its own, which the page reads at its start without the rest.
+export { IsLink } from "./link_kind.js";
 
 // Why an address is too long to be a link that opens, or "" when it is not.
 export function TooLongWhy(address) {

@@ -7,15 +7,16 @@
 const Cache = "lairs-page";
 // Every file the game's page loads, and nothing else (the size check counts these).
 const PageFiles = [
-  "./", "index.html", "page.css", "record.css", "page.js", "record.js", "travel.js",
-  "layout.js", "view.js",
+  "./", "index.html", "page.css", "record.css", "page.js", "game.js", "keys.js", "keymap.js",
+  "touch.js", "record.js", "travel.js", "link_kind.js", "view.js", "layout.js",
   "lairs.js", "lairs.wasm", "manifest.webmanifest", "icon-192.png", "icon-512.png",
 ];
 // Files the page loads once its title is shown (what it says beside the picture): kept as the
 // page's own are, but not part of what the page loads to start.
 const AfterTitle = ["aids.js", "aids.css"];
-// Files the page loads only when levels of a file or a link are played: kept once they are.
-const LaterFiles = ["travel_page.js", "links.js"];
+// Files the page loads only while a tape is watched, or when levels of a file or a link are
+// played: kept once they are.
+const LaterFiles = ["watcher.js", "tape_bar.js", "travel_page.js", "links.js"];
 const scope = new URL(self.registration.scope);
 const kept = new Set([...PageFiles, ...AfterTitle, ...LaterFiles]
                          .map((file) => new URL(file, scope).pathname));

@@ -3,15 +3,15 @@
 // that). A whole multiple is the game's own canvas scaled by the browser, pixel for pixel; any
 // other size is drawn into a second canvas of the screen's own pixels: the game scaled up by a
 // whole number, then reduced smoothly. "Whole pixels only" (remembered) keeps whole multiples
-// wherever one fits. Loaded after page.js and record.js.
+// wherever one fits. The game draws through it (open, put).
 import { Arrange, Height, Width } from "./layout.js";
 
 const canvas = document.getElementById("screen");
 const pad = document.getElementById("pad");
 const keys = document.getElementById("keys");
-const bar = document.getElementById("tapes");
+let bar = null; // the tape bar, once the page has one
 
-// The choice, in the bar with the tape buttons.
+// The choice, in the bar with the tape buttons (ShowIn puts it there).
 const Remembered = "lairs-whole-pixels";
 const choice = document.createElement("label");
 choice.id = "whole-pixels";
@@ -20,7 +20,6 @@ choice.title = "Scale the picture by whole numbers of screen pixels only: every 
 const box = document.createElement("input");
 box.type = "checkbox";
 choice.append(box, " Whole pixels only");
-bar.insertBefore(choice, document.getElementById("tape-status"));
 try {
   box.checked = localStorage.getItem(Remembered) === "1";
 } catch {
@@ -59,7 +58,7 @@ function DrawSharp(x, y, width, height) {
   const left = Math.max(0, Math.floor((x - 1) * s)), top = Math.max(0, Math.floor((y - 1) * s));
   const right = Math.min(sharp.width, Math.ceil((x + width + 1) * s));
   const bottom = Math.min(sharp.height, Math.ceil((y + height + 1) * s));
-  const view = sharp.getContext("2d", { alpha: false, desynchronized: true }); // as page.js
+  const view = sharp.getContext("2d", { alpha: false, desynchronized: true }); // as the screen's
   view.save();
   view.beginPath();
   view.rect(left, top, right - left, bottom - top);
@@ -69,12 +68,21 @@ function DrawSharp(x, y, width, height) {
   view.drawImage(upscaled, 0, 0, sharp.width, sharp.height);
   view.restore();
 }
-// What the game puts on its canvas goes into sharp too.
-const page = window.Module.lairsPage;
-const put = page.put;
-page.put = function (pixels, x, y, width, height) {
-  put.call(this, pixels, x, y, width, height);
-  DrawSharp(x, y, width, height);
+// The game's screen: its canvas, and what the game puts on it goes into sharp too.
+let context = null;
+export const gameScreen = {
+  open() {
+    // Desynchronized: a change is shown without a frame of the page's compositor.
+    context = canvas.getContext("2d", { alpha: false, desynchronized: true });
+    if (!context) return false;
+    context.fillStyle = "#000";
+    context.fillRect(0, 0, Width, Height);
+    return true;
+  },
+  put(image, x, y, width, height) {
+    context.putImageData(image, 0, 0, x, y, width, height);
+    DrawSharp(x, y, width, height);
+  },
 };
 
 function Size(element) {
@@ -90,7 +98,7 @@ function Shape(shape) {
   bar.classList.toggle("column", shape === "column");
 }
 
-export function Layout() {
+function Layout() {
   const touch = document.body.classList.contains("touch");
   Shape("row");
   const row = Size(bar);
@@ -146,7 +154,6 @@ export function Layout() {
   canvas.classList.add("unseen");
 }
 
-window.addEventListener("resize", Layout);
 // A window taken to a screen of other pixels changes the ratio without a resize.
 function WatchRatio() {
   matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`)
@@ -155,9 +162,17 @@ function WatchRatio() {
         WatchRatio();
       }, { once: true });
 }
-WatchRatio();
-// The controls change size when the keys on the screen come or go, at the title and after it,
-// and while a tape is watched.
-const watcher = new ResizeObserver(() => Layout());
-for (const element of [bar, pad, keys]) watcher.observe(element);
-Layout();
+
+// Lays the page out from now on, the choice in tapes (the bar, before its status) and the
+// bar placed with the picture.
+export function ShowIn(tapes) {
+  bar = tapes;
+  bar.insertBefore(choice, document.getElementById("tape-status"));
+  window.addEventListener("resize", Layout);
+  WatchRatio();
+  // The controls change size when the keys on the screen come or go, at the title and after
+  // it, and while a tape is watched.
+  const watcher = new ResizeObserver(() => Layout());
+  for (const element of [bar, pad, keys]) watcher.observe(element);
+  Layout();
+}

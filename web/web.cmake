@@ -37,8 +37,14 @@ target_link_options(lairs PRIVATE
   -sTEXTDECODER=2
   -sSUPPORT_ERRNO=0
   -sENVIRONMENT=web
-  # The Module settings page.js gives the runtime, and no other: the runtime's code that
-  # would read the rest (stdin, locateFile, the status line, ...) is left out.
+  # An ES module whose default export starts the game: game.js imports it and hands it the
+  # settings of its run, no global between them.
+  -sMODULARIZE=1
+  -sEXPORT_ES6=1
+  -sEXPORT_NAME=LairsGame
+  # The settings game.js gives the runtime, and no other: the runtime's code that would read
+  # the rest (stdin, locateFile, the status line, ...) is left out; preRun is the embedded
+  # files' own.
   "-sINCOMING_MODULE_JS_API=['instantiateWasm','print','printErr','onAbort','onRuntimeInitialized','preRun']"
   -sINITIAL_MEMORY=16MB
   -sEXIT_RUNTIME=1
@@ -51,16 +57,19 @@ target_link_options(lairs PRIVATE
 file(GLOB_RECURSE embedded ${game}/Chars/* ${game}/*.jhf)
 set_property(TARGET lairs APPEND PROPERTY LINK_DEPENDS ${embedded})
 
-# The page around it (its scripts without their comment lines), and the fonts' notice beside
-# the game that carries them.
+# The page around it, its files as they are in web/ (its scripts without their comment lines),
+# and the fonts' notice beside the game that carries them.
 find_program(LAIRS_NODE NAMES node nodejs REQUIRED)
-foreach(file index.html page.css record.css aids.css manifest.webmanifest)
+file(GLOB page_files RELATIVE ${PROJECT_SOURCE_DIR}/web
+  ${PROJECT_SOURCE_DIR}/web/*.css ${PROJECT_SOURCE_DIR}/web/*.html)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web)
+foreach(file ${page_files} manifest.webmanifest)
   configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${site}/${file} COPYONLY)
 endforeach()
-set(page_scripts)
+file(GLOB page_scripts ${PROJECT_SOURCE_DIR}/web/*.js)
 set(served_scripts)
-foreach(name page.js record.js travel.js travel_page.js links.js layout.js view.js offline.js aids.js)
-  list(APPEND page_scripts ${PROJECT_SOURCE_DIR}/web/${name})
+foreach(script ${page_scripts})
+  get_filename_component(name ${script} NAME)
   list(APPEND served_scripts ${site}/${name})
 endforeach()
 add_custom_command(OUTPUT ${served_scripts}

@@ -52,7 +52,7 @@ const Reach = {
   },
   watching: async (page) => {
     await page.setInputFiles("#watch-file", tape);
-    await waitFor(page, () => window.lairsRecord?.watching && window.lairs.state === "running" &&
+    await waitFor(page, () => window.lairs?.watching && window.lairs.state === "running" &&
                               window.lairs.firstPicture !== null, "the tape watched");
   },
   end: async (page) => {

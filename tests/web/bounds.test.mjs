@@ -82,7 +82,7 @@ test("a link that unpacks to a gigabyte is told as changed, in a good link's tim
       if (list === bombs) {
         assert.match(await opened.page.textContent("#levels-status"),
                      /^This link has been changed: its data does not decode to what it held\./);
-        assert.equal(await opened.page.evaluate(() => window.lairsTravel.levels), null);
+        assert.equal(await opened.page.evaluate(() => window.lairs.levels), null);
       }
       list.push(opened);
       await opened.page.context().close();

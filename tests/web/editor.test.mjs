@@ -23,7 +23,7 @@ let session, browser, url, scratch;
 before(async () => {
     session = await start();
     browser = session.browser;
-    url = session.url + "editor.html";
+    url = session.url + "editor/editor.html";
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), "lairs-editor-"));
 });
 after(async () => {
@@ -386,7 +386,7 @@ test("the play-test is the game on the edited level: its first screen is lairs-r
                                    { files: { "Chars/levels.txt": Buffer.from(file, "latin1") } });
     await page.click("#playtest");
     await waitFor(page, () => window.playtestPhase === "play", "the level's intro waiting for a key", 20000);
-    const game = page.frame({ url: /playtest\.html/ });
+    const game = page.frame({ url: /index\.html\?playtest/ });
     game.log = page.log;
     await game.evaluate(() => {
         window.errors = [];

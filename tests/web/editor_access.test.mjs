@@ -23,7 +23,7 @@ async function Open(context) {
     page.log = [];
     page.on("console", (m) => page.log.push(m.text()));
     page.on("pageerror", (e) => page.log.push(String(e)));
-    await page.goto(session.url + "editor.html");
+    await page.goto(session.url + "editor/editor.html");
     await waitFor(page, () => window.editorReady, "the editor", 30000);
     await page.addScriptTag({ path: axe });
     return page;

@@ -16,7 +16,7 @@ let session, browser, url, scratch, big;
 before(async () => {
     session = await start();
     browser = session.browser;
-    url = session.url + "editor.html";
+    url = session.url + "editor/editor.html";
     scratch = fs.mkdtempSync(path.join(os.tmpdir(), "lairs-keep-"));
     // 5,000 levels: the shipped ones over and over, each with a name of its own.
     const lines = shipped.split("\r\n");

@@ -88,7 +88,7 @@ test("watching a tape, the game's keys are the watcher's and the browser's stay 
   await page.setInputFiles("#watch-file", {
     name: "walk.tape", mimeType: "text/plain", buffer: Buffer.from("type 1\nwait\n"),
   });
-  await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
+  await waitFor(page, () => window.lairs?.watchEnded, "the tape's end");
   const game = await Press(page, gameKeys.filter(([key]) => key !== "Escape"));
   assert.ok(game.every((r) => r.prevented && r.typed === 0), JSON.stringify(game));
   const browser = await Press(page, browserKeys);

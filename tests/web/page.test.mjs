@@ -72,10 +72,19 @@ for (const { remove, words } of missing) {
     const expected = replayTape("type 1\nwait\n", { remove }).stdout;
     assert.match(expected, /^Runtime error 00[23] at [0-9A-F]{4}:[0-9A-F]{4}\.\n$/);
     const page = await openGame(session.browser, session.url, {
+      // The files go as the page publishes its test face, before the game starts.
       beforeStart: (paths) => {
-        window.lairsBeforeStart = [(fs) => {
-          for (const path of paths) path === "Chars" ? fs.rmdir("/Chars") : fs.unlink("/" + path);
-        }];
+        let face = null;
+        Object.defineProperty(window, "lairs", {
+          configurable: true,
+          get: () => face,
+          set(value) {
+            face = value;
+            face.beforeStart.push((fs) => {
+              for (const path of paths) path === "Chars" ? fs.rmdir("/Chars") : fs.unlink("/" + path);
+            });
+          },
+        });
       },
       arg: remove,
       ready: () => window.lairs && (window.lairs.firstPicture !== null || window.lairs.state === "ended"),
@@ -221,7 +230,7 @@ test("opened as a file, or with scripts off, the page says why it does not play"
   const context = await session.browser.newContext();
   const page = await context.newPage();
   await page.goto(pathToFileURL(join(site, "index.html")).href);
-  await page.waitForFunction(() => window.lairs?.state === "ended");
+  await page.waitForSelector("#ended", { state: "visible" });
   assert.match(await page.textContent("#ended-text"), /served by a web server.*bash scripts\/web\.sh/);
   assert.ok(await page.isHidden("#again"), "Start again would only end here again");
   await context.close();

@@ -44,7 +44,7 @@ test("a game played in the page replays natively to the page's own dump", async 
   const page = await openGame(session.browser, session.url, { query: "?speed=0" });
   const speed = (n) => page.evaluate((n) => window.lairs.setSpeed(n), n);
   await page.keyboard.press("1");
-  await waitFor(page, () => /^type 1$/m.test(window.lairsRecord.tape()), "the menu's key on the tape");
+  await waitFor(page, () => /^type 1$/m.test(window.lairs.tape()), "the menu's key on the tape");
   // In the intro, its clock stopped: a key, 50 seconds of intro, another key.
   await page.keyboard.press("6");
   await waitFor(page, () => window.lairs.keysWaiting() === 1, "the first key in the intro");
@@ -68,7 +68,7 @@ test("a game played in the page replays natively to the page's own dump", async 
   assert.match(recorded, /^# Recorded by lairs on a web page on \d{4}-\d\d-\d\d [\d:]+ UTC with the levels file levels\.txt \(\d+ bytes, CRC-32 [0-9a-f]{8}\)\n/);
   // The intro's keys entered at its delays' ends, apart.
   assert.match(recorded, /\nms \d+\ntype 6\nms \d+\ntype 6\n/, recorded);
-  const pageDump = await page.evaluate(() => window.lairsRecord.file("/end.json"));
+  const pageDump = await page.evaluate(() => window.lairs.file("/end.json"));
   assert.match(pageDump, /^\{"End": "exit", "ExitCode": 0,/);
   assert.match(pageDump, /"GameComplete": 1/);
   assert.equal(replayDump(recorded).dump, pageDump);
@@ -83,9 +83,9 @@ test("a tape opened on the page plays to lairs-replay's last screen and dump", a
   await page.setInputFiles("#watch-file", {
     name: "game.tape", mimeType: "text/plain", buffer: Buffer.from(recorded, "latin1"),
   });
-  await waitFor(page, () => window.lairsRecord && window.lairsRecord.watchEnded,
+  await waitFor(page, () => window.lairs && window.lairs.watchEnded,
                 "the tape's end", 30000);
-  assert.equal(await page.evaluate(() => window.lairsRecord.file("/watch-end.json")),
+  assert.equal(await page.evaluate(() => window.lairs.file("/watch-end.json")),
                expected.dump);
   await expectScreen(page, expected.screen, "the last screen", 5000);
   // The keys are the watcher's: the game takes none, and Escape leaves the tape.
@@ -95,7 +95,7 @@ test("a tape opened on the page plays to lairs-replay's last screen and dump", a
   await page.waitForTimeout(200);
   assert.equal(await page.evaluate(() => window.lairs.keysWaiting()), waiting);
   await page.keyboard.press("Escape");
-  await waitFor(page, () => window.lairsRecord && !window.lairsRecord.watching &&
+  await waitFor(page, () => window.lairs && !window.lairs.watching &&
                             window.lairs.firstPicture !== null, "a game of one's own again");
   await page.context().close();
 });

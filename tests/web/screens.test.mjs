@@ -260,7 +260,7 @@ test("while a tape is watched, its words beside the picture leave it uncovered",
     for (const screen of [Screens.find((s) => s.width === 640 && s.height === 480), Screens[0]]) {
       const page = await Open(screen);
       await page.setInputFiles("#watch-file", tape);
-      await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
+      await waitFor(page, () => window.lairs?.watchEnded, "the tape's end");
       const words = await page.textContent("#tape-status");
       assert.ok(words.length > 20, `the tape's words: ${words}`);
       // Watching, the keys on the screen and Record are put away.

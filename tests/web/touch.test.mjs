@@ -221,7 +221,7 @@ test("watching on a touch screen, buttons pause, slow, speed up and leave the ta
   const page = await openGame(session.browser, session.url, { ...phone(Phone), query: "" });
   await page.setInputFiles("#watch-file", { name: "intro.tape", mimeType: "text/plain",
                                             buffer: Buffer.from("type 1\nwait\n") });
-  await waitFor(page, () => window.lairsRecord?.watching && window.lairs.state === "running",
+  await waitFor(page, () => window.lairs?.watching && window.lairs.state === "running",
                 "the tape watched");
   const status = () => page.textContent("#tape-status");
   assert.equal(await status(), "Watching at 1x");
@@ -246,7 +246,7 @@ test("watching on a touch screen, buttons pause, slow, speed up and leave the ta
               `${key.name} lies over the picture`);
   }
   await page.tap('#watcher [aria-label="Leave the tape (Escape)"]');
-  await waitFor(page, () => window.lairsRecord && !window.lairsRecord.watching &&
+  await waitFor(page, () => window.lairs && !window.lairs.watching &&
                             window.lairs.firstPicture !== null, "a game of one's own");
   assert.ok(await visible(page, "text=1 Start"));
   await page.context().close();
@@ -281,7 +281,7 @@ test("More on a phone: a levels file picked plays, the word says which, and Link
   const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.tap("#play-levels")]);
   await chooser.setFiles({ name: "two.txt", mimeType: "text/plain", buffer: twoLevels });
   await page.waitForURL(/levels=1/);
-  await waitFor(page, () => window.lairsTravel?.levels && window.lairs.firstPicture !== null,
+  await waitFor(page, () => window.lairs?.levels && window.lairs.firstPicture !== null,
                 "the new start over the file's levels");
   // The word is behind More, beside Shipped levels.
   assert.ok(!await visible(page, "#levels-status") && !await visible(page, "#shipped-levels"));
@@ -304,8 +304,8 @@ test("More on a phone: a levels file picked plays, the word says which, and Link
 
   await page.tap("text=More");
   await page.tap("#game-link");
-  await waitFor(page, () => window.lairsTravel.link !== "", "the game's link");
-  const read = await ReadLink(new URL(await page.evaluate(() => window.lairsTravel.link)).hash);
+  await waitFor(page, () => window.lairs.link !== "", "the game's link");
+  const read = await ReadLink(new URL(await page.evaluate(() => window.lairs.link)).hash);
   assert.deepEqual(Buffer.from(read.levels), twoLevels);
   assert.match(Buffer.from(read.tape).toString("latin1"),
                new RegExp(`^# Recorded by lairs on a web page .* \\(${twoLevels.length} bytes, CRC-32 `));

@@ -101,7 +101,7 @@ async function PlaySolution(page, tape) {
 }
 
 test("levels shared from the editor play their solution to lairs-replay's end", async (t) => {
-  const editor = await openGame(session.browser, session.url + "editor.html",
+  const editor = await openGame(session.browser, session.url + "editor/editor.html",
                                 { ready: () => window.editorReady === true });
   // The link of this editor's levels, from its Share box.
   const Share = async (says) => {
@@ -144,7 +144,7 @@ test("levels shared from the editor play their solution to lairs-replay's end", 
   await page.keyboard.press("x");
   await page.evaluate(() => window.lairs.setSpeed(1));
   await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
-  const dump = await page.evaluate(() => window.lairsRecord.file("/end.json"));
+  const dump = await page.evaluate(() => window.lairs.file("/end.json"));
   assert.match(dump, /"GameComplete": 1/);
   assert.equal(dump, expected.dump);
   await editor.context().close();
@@ -162,8 +162,8 @@ test("a game over a link's levels watches from its own link, and dropped, as lai
   await page.keyboard.type("2222666666");
   await waitFor(page, () => window.lairs.keyWaits() >= 4, "the end screen");
   await page.click("#game-link");
-  await waitFor(page, () => window.lairsTravel.link !== "", "the game's link");
-  const link = await page.evaluate(() => window.lairsTravel.link);
+  await waitFor(page, () => window.lairs.link !== "", "the game's link");
+  const link = await page.evaluate(() => window.lairs.link);
   const read = await ReadLink(new URL(link).hash);
   assert.deepEqual(Buffer.from(read.levels), twoLevels);
   const tape = Buffer.from(read.tape).toString("latin1");
@@ -186,14 +186,14 @@ test("a game over a link's levels watches from its own link, and dropped, as lai
   for (const [way, open] of ways) {
     const watcher = await openGame(session.browser, session.url + "?speed=1000");
     await open(watcher);
-    await waitFor(watcher, () => window.lairsRecord?.watchEnded, `the tape's end (${way})`, 30000);
-    assert.equal(await watcher.evaluate(() => window.lairsRecord.file("/watch-end.json")),
+    await waitFor(watcher, () => window.lairs?.watchEnded, `the tape's end (${way})`, 30000);
+    assert.equal(await watcher.evaluate(() => window.lairs.file("/watch-end.json")),
                  expected.dump, way);
     await expectScreen(watcher, expected.screen, `the last screen (${way})`, 5000);
     assert.ok(!watcher.log.some((line) => /other levels/.test(line)), watcher.log.join("\n"));
     // Escape leaves the tape for a game of one's own over the same levels.
     await watcher.keyboard.press("Escape");
-    await waitFor(watcher, () => window.lairsRecord && !window.lairsRecord.watching &&
+    await waitFor(watcher, () => window.lairs && !window.lairs.watching &&
                                  window.lairs.firstPicture !== null, `one's own game (${way})`);
     assert.match(await watcher.textContent("#levels-status"), /\(\d+ bytes, CRC-32/);
     await watcher.context().close();
@@ -201,7 +201,7 @@ test("a game over a link's levels watches from its own link, and dropped, as lai
 });
 
 test("the editor's own address with levels opens them for editing, and forgets them", async () => {
-  const editor = await openGame(session.browser, session.url + "editor.html#" +
+  const editor = await openGame(session.browser, session.url + "editor/editor.html#" +
                                 await LevelsLink(new Uint8Array(twoLevels)),
                                 { ready: () => window.editorReady === true });
   assert.equal(await editor.evaluate(() => window.editorState().levels.length), 2);
@@ -228,7 +228,7 @@ test("a link cut short or changed says so, and the page plays the shipped levels
     assert.equal(new URL(page.url()).hash, "", what);
     await page.keyboard.press("1");
     await waitFor(page, () => window.lairs.keyWaits() >= 2, `the first level (${what})`);
-    assert.equal(await page.evaluate(() => window.lairsTravel.levels), null);
+    assert.equal(await page.evaluate(() => window.lairs.levels), null);
     await page.context().close();
   }
 });

@@ -46,7 +46,7 @@ async function RendererLoad(page) {
 // Escape leaves the tape: a new page of one's own, the tape forgotten, the game taking keys.
 async function ExpectOwnGameAfter(page, leave) {
   await leave();
-  await waitFor(page, () => window.lairsRecord && !window.lairsRecord.watching &&
+  await waitFor(page, () => window.lairs && !window.lairs.watching &&
                             window.lairs.firstPicture !== null, "a game of one's own");
   assert.equal(await page.evaluate(() => sessionStorage.getItem("lairs-watch")), null);
   assert.doesNotMatch(page.url(), /watch/);
@@ -82,13 +82,13 @@ for (const [index, tape] of hostile.entries()) {
     const page = await openGame(session.browser, session.url, { query: "?speed=1000" });
     await Watch(page, file);
     if (tape.refused) {
-      await waitFor(page, () => window.lairsRecord?.watching && window.lairs.state === "ended",
+      await waitFor(page, () => window.lairs?.watching && window.lairs.state === "ended",
                     "the refusal");
       const output = await page.textContent("#ended-output");
       assert.equal(/tape line \d+: .*/.exec(output)?.[0], refusal, output);
       assert.match(await page.textContent("#tape-status"), /Escape or Start again/);
     } else {
-      await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
+      await waitFor(page, () => window.lairs?.watchEnded, "the tape's end");
       assert.match(await page.textContent("#tape-status"), tape.ends);
     }
     const load = tape.idle ? await RendererLoad(page) : null;
@@ -134,13 +134,13 @@ test("a tape is watched as its bytes: one with bytes beyond ASCII plays as lairs
   const page = await openGame(session.browser, session.url, { query: "?speed=1000" });
   const entries = await page.evaluate(() => history.length);
   await Watch(page, file);
-  await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
-  const watched = await page.evaluate(() => Array.from(Module.FS.readFile("/watch.tape")));
+  await waitFor(page, () => window.lairs?.watchEnded, "the tape's end");
+  const watched = await page.evaluate(() => window.lairs.fileBytes("/watch.tape"));
   assert.deepEqual(watched, Array.from(bytes));
   // Each watch replaces the page in the history, and leaving the tape does too.
   assert.equal(await page.evaluate(() => history.length), entries);
   await page.keyboard.press("Escape");
-  await waitFor(page, () => window.lairsRecord && !window.lairsRecord.watching &&
+  await waitFor(page, () => window.lairs && !window.lairs.watching &&
                             window.lairs.firstPicture !== null, "a game of one's own");
   assert.equal(await page.evaluate(() => history.length), entries);
   await page.context().close();
@@ -161,13 +161,13 @@ test("a tape of other levels, or cut short, is said so on the page as lairs-repl
     writeFileSync(file, text);
     const page = await openGame(session.browser, session.url, { query: "?speed=1000" });
     await Watch(page, file);
-    await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
+    await waitFor(page, () => window.lairs?.watchEnded, "the tape's end");
     assert.equal(await page.textContent("#tape-warning"), words, `the tape ${name}, opened`);
     assert.ok(await page.isVisible("#tape-warning"));
     const link = await page.evaluate((tape) => import("./links.js").then(
         (links) => links.GameLink(new TextEncoder().encode(tape))), text);
     await page.goto(`${session.url}?speed=1000#${link}`);
-    await waitFor(page, () => window.lairsRecord?.watching && window.lairsRecord.watchEnded,
+    await waitFor(page, () => window.lairs?.watching && window.lairs.watchEnded,
                   "the link's tape's end");
     assert.equal(await page.textContent("#tape-warning"), words, `the tape ${name}, in a link`);
     await page.context().close();
@@ -184,7 +184,7 @@ test("a tape's long warnings leave the tape bar on a phone's screen", async () =
                hasTouch: true },
   });
   await Watch(page, file);
-  await waitFor(page, () => window.lairsRecord?.watchEnded, "the tape's end");
+  await waitFor(page, () => window.lairs?.watchEnded, "the tape's end");
   assert.match(await page.textContent("#tape-warning"), /^Tape line 4 .* The tape was recorded/);
   const off = await page.evaluate(() => [...document.querySelectorAll("#tapes > *")]
       .filter((element) => element.getClientRects().length > 0)

@@ -13,7 +13,7 @@ add_executable(lairs_editor_core
 target_include_directories(lairs_editor_core PRIVATE src tools)
 set_target_properties(lairs_editor_core PROPERTIES
   OUTPUT_NAME editor_core
-  RUNTIME_OUTPUT_DIRECTORY ${site}
+  RUNTIME_OUTPUT_DIRECTORY ${site}/editor
   SUFFIX .js)
 set(editor_chars ${PROJECT_SOURCE_DIR}/game/Chars)
 target_link_options(lairs_editor_core PRIVATE
@@ -29,22 +29,11 @@ target_link_options(lairs_editor_core PRIVATE
 file(GLOB editor_embedded ${editor_chars}/*)
 set_property(TARGET lairs_editor_core APPEND PROPERTY LINK_DEPENDS ${editor_embedded})
 
+# The editor's page in the site's editor/, as in web/editor/ (it reaches the game's page and
+# its modules in the folder above).
 file(GLOB editor_pages RELATIVE ${PROJECT_SOURCE_DIR}/web/editor
   ${PROJECT_SOURCE_DIR}/web/editor/*.js ${PROJECT_SOURCE_DIR}/web/editor/*.html ${PROJECT_SOURCE_DIR}/web/editor/*.css)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/editor)
 foreach(file ${editor_pages})
-  configure_file(${PROJECT_SOURCE_DIR}/web/editor/${file} ${site}/${file} COPYONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/web/editor/${file} ${site}/editor/${file} COPYONLY)
 endforeach()
-
-# The play-test's page is the game's own, with the editor's level handed in before it starts.
-set(game_page ${PROJECT_SOURCE_DIR}/web/index.html)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${game_page})
-file(READ ${game_page} page)
-set(anchor "<script src=\"page.js\"></script>")
-string(FIND "${page}" "${anchor}" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "web/index.html no longer loads page.js as the play-test expects")
-endif()
-string(REPLACE "${anchor}" "<script src=\"playtest.js\"></script>\n${anchor}" page "${page}")
-string(REPLACE "<title>Lairs</title>" "<title>Lairs play-test</title>" page "${page}")
-file(WRITE ${site}/playtest.html "${page}")

@@ -13,7 +13,7 @@ import { Playtest } from "./playtest_view.js";
 import { Solver } from "./solver_view.js";
 import { WayTape } from "./tape.js";
 import { PictureNames, Work } from "./work.js";
-import { IsLink, LevelsLink, LinkError, ReadLink, TooLongWhy } from "./links.js";
+import { IsLink, LevelsLink, LinkError, ReadLink, TooLongWhy } from "../links.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -509,7 +509,7 @@ async function Share(only = null) {
         return null;
     }
     const hash = "#" + (await LevelsLink(saved.bytes));
-    const game = new URL("index.html", location.href).href.split("#")[0] + hash;
+    const game = new URL("../index.html", location.href).href.split("#")[0] + hash;
     const editing = location.href.split("#")[0] + hash;
     window.editorShared = { game, editing };
     const tooLong = TooLongWhy(game);

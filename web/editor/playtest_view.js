@@ -2,7 +2,8 @@
 // the run, so cells it leaves unwritten are Empty). The clock runs fast until the level's intro
 // waits for a key (the 200 s pause passes at once), then in real time; the game's own rules
 // and frames are never touched.
-import { ShowName, StartChar } from "./levels.js";
+import { ByteString, ShowName, StartChar } from "./levels.js";
+import { PlaytestKey } from "./playtest.js";
 
 const Fast = 1000;
 const $ = (id) => document.getElementById(id);
@@ -14,11 +15,15 @@ export class Playtest {
         this.art = art;
         this.say = say;
         this.done = done;
-        this.state = null; // { bytes, timer, phase }
-        // The play-test page takes its level from here before the game starts.
-        window.EditorPlaytestFile = () => this.state && this.state.bytes;
+        this.state = null; // { phase }
         $("playtest").addEventListener("click", () => this.Start());
         $("playtest-stop").addEventListener("click", () => this.Stop());
+        // The game's frame tells what happens in it.
+        window.addEventListener("message", (event) => {
+            const frame = $("playtest-frame").contentWindow;
+            if (event.source !== frame || event.origin !== location.origin || !this.state) return;
+            this.#Heard(event.data);
+        });
     }
 
     get running() {
@@ -30,63 +35,36 @@ export class Playtest {
         const saved = this.core.save([level]);
         if (!saved.bytes) return this.say("No play-test: " + saved.why, true);
         this.Stop();
-        this.state = { bytes: saved.bytes, phase: "title" };
+        try {
+            sessionStorage.setItem(PlaytestKey, ByteString(saved.bytes));
+        } catch (error) {
+            return this.say("No play-test: the level could not be handed to the game (" + error.message + ")", true);
+        }
+        this.state = { phase: "title" };
         const unwritten = level.cells.split("").some((c) => !this.art.writes(c) && c !== StartChar);
         $("playtest-title").textContent = "Play-test of level " + (index + 1) + " \u201c" + ShowName(level.name) + "\u201d" +
             (unwritten ? " (its unwritten cells are Empty here)" : "") + ": ";
         $("playtest-state").textContent = "starting…";
         $("playtest-panel").hidden = false;
-        $("playtest-frame").src = "playtest.html?speed=" + Fast;
-        this.state.timer = setInterval(() => this.#Watch(), 20);
+        $("playtest-frame").src = "../index.html?playtest&speed=" + Fast;
     }
 
-    #Type(game, key, code) {
-        game.document.getElementById("screen").focus();
-        game.dispatchEvent(new game.KeyboardEvent("keydown", { key, code, bubbles: true }));
-    }
-
-    #Watch() {
-        const game = $("playtest-frame").contentWindow;
-        const lairs = game && game.lairs, p = this.state;
-        if (!p || !lairs || lairs.state === "loading") return;
-        if (!p.escape) {
-            // The game's frame has the keys while it plays: Escape there comes back to the
-            // editor, as the Stop button says.
-            p.escape = true;
-            game.addEventListener("keydown", (e) => {
-                if (e.key !== "Escape") return;
-                e.preventDefault();
-                this.Stop();
-            }, true);
-        }
-        const waits = lairs.keyWaits();
-        if (p.phase === "title" && waits >= 1) {
-            this.#Type(game, "1", "Digit1"); // the menu's "play"
-            p.phase = "intro";
-        } else if (p.phase === "intro" && waits >= 2) {
-            lairs.setSpeed(1); // the intro waits for a key: from here on, real time
-            p.phase = "play";
-            $("playtest-state").textContent = "press a key to begin; 8 4 6 2 move.";
-            game.document.getElementById("screen").focus();
-        } else if (p.phase === "play" && lairs.frames() > 0) {
-            $("playtest-state").textContent = "playing.";
-            p.phase = "playing";
-        } else if (p.phase === "playing" && waits >= 3) {
-            // Play never waits for a key: the level is over, and the end screen waits.
-            $("playtest-state").textContent = "the level is over after " + lairs.frames() +
-                " frames; the end screen waits for a key.";
-            p.phase = "over";
-        }
-        if (lairs.state === "ended" && p.phase !== "ended") {
-            p.phase = "ended";
-            $("playtest-state").textContent = "the game has ended (exit code " + lairs.exitCode + ").";
-        }
+    #Heard(message) {
+        if (message.stop) return this.Stop();
+        const p = this.state;
+        p.phase = message.playtest;
+        const words = {
+            play: "press a key to begin; 8 4 6 2 move.",
+            playing: "playing.",
+            over: "the level is over after " + message.frames + " frames; the end screen waits for a key.",
+            ended: "the game has ended (exit code " + message.exitCode + ").",
+        }[p.phase];
+        if (words) $("playtest-state").textContent = words;
         window.playtestPhase = p.phase;
     }
 
     Stop() {
         if (!this.state) return;
-        clearInterval(this.state.timer);
         this.state = null;
         window.playtestPhase = null;
         $("playtest-frame").src = "about:blank";
