@@ -168,6 +168,7 @@ bool SdlBackend::Open() {
     w.WholeOnly = wholePixelsOnly;
     w.OnClose = &OnClose;
     w.ArrowsWalk = arrowsWalk;
+    w.StartPads();
     w.ScreenOfKeys = &ScreenOfKeys;
     w.Pacing.Returned(Pacer::Call::Other);
     return true;

@@ -27,6 +27,7 @@ void SdlBackend::Window::EndIfWindowLost(const std::function<void()>* onClose) {
 
 // Handles every event waiting: SDL asks the system once for all of them.
 void SdlBackend::Window::TakeEvents() {
+    ReadTestPad();
     if (HasStashed) {
         HasStashed = false;
         HandleEvent(Stashed);
@@ -35,6 +36,7 @@ void SdlBackend::Window::TakeEvents() {
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
         HandleEvent(event);
+    LookAtPads();
     EndIfWindowLost(OnClose);
     if (SignalCame()) Close();
     EventsTaken = RealNs();
@@ -74,6 +76,12 @@ void SdlBackend::Window::HandleEvent(const SDL_Event& event) {
             WatcherKey(event.key);
         else
             KeyDown(event.key);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        PadEvent(event);
         break;
     case SDL_TEXTINPUT:
         if (Watching)

@@ -33,18 +33,34 @@ void SdlBackend::Window::SleepUntilReal(int64_t at) {
 }
 
 // Waits until an event comes or the window's clock reads until (Pacer::Never: no limit); true
-// when one came. It is kept for TakeEvents. SDL's wait counts whole milliseconds: the last
-// part of the wait is one precise timer.
+// when one came, or a controller has a key to type. It is kept for TakeEvents. SDL's wait counts
+// whole milliseconds: the last part of the wait is one precise timer.
 bool SdlBackend::Window::WaitForEvent(int64_t until) {
     while (!HasStashed) {
         int64_t left = until == Pacer::Never ? Pacer::Never : Pacing.RealUntil(until);
         if (left == 0) return false;
+        if (!Pads.empty()) {
+            // A controller attached: its state is looked at every PadLookNs, with one timer, and
+            // when the direction held is due to repeat.
+            int64_t look = RealNs() + std::min(left, PadLookNs);
+            if (int64_t due = Repeat.NextDueMs(); due >= 0 && Screen() == KeyScreen::Play)
+                look = std::min(look, Pacing.RealAt(due * NsPerMs));
+            SleepUntilReal(look);
+            ReadTestPad();
+            SDL_PumpEvents();
+            HasStashed =
+                SDL_PeepEvents(&Stashed, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
+            if (!HasStashed && PadsDue()) return true;
+            continue;
+        }
+        // None attached: a wait for a key looks for one once a second.
+        if (left == Pacer::Never) ReadTestPad();
         if (left < NsPerMs) {
             SleepUntilReal(Pacing.RealAt(until));
             return false;
         }
         int ms = left == Pacer::Never
-                     ? -1
+                     ? static_cast<int>(PadSearchNs / NsPerMs)
                      : static_cast<int>(std::min<int64_t>(left / NsPerMs, 1 << 30));
         HasStashed = SDL_WaitEventTimeout(&Stashed, ms) == 1;
     }

@@ -8,9 +8,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/backends/window/sdl_backend.h"
 #include "platform/keys/key_screens.h"
+#include "platform/keys/pad_keys.h"
 #include "platform/screen/present.h"
 #include "platform/screen/scaling.h"
 #include "platform/time/pacer.h"
@@ -95,6 +98,28 @@ struct SdlBackend::Window {
         return ScreenOfKeys && *ScreenOfKeys ? (*ScreenOfKeys)(Moment, LastTimed)
                                              : KeyScreen::Title;
     }
+    // Game controllers (sdl_pads.cpp): the ones attached, the d-pad's direction held and the
+    // repeat of the direction held (the d-pad's, else the left stick's). While one is
+    // attached, every wait looks at them PadLookNs apart with one timer (SDL's own wait would
+    // poll them every millisecond); with none, a wait for a key looks for a new one once a
+    // second.
+    static constexpr int64_t PadLookNs = 30 * NsPerMs, PadSearchNs = 1000 * NsPerMs;
+    std::vector<SDL_GameController*> Pads;
+    PadDirection DpadHeld = PadDirection::None;
+    PadRepeat Repeat;
+    struct TestPad;
+    std::unique_ptr<TestPad> Test;
+    void StartPads();
+    void PadEvent(const SDL_Event& event);
+    // The left stick and the repeat, looked at as the events are taken.
+    void LookAtPads();
+    // A direction taken, let go or due to repeat since the last look.
+    bool PadsDue();
+    void TypePadKey(const std::string& key);
+    // The test's virtual controller (LAIRS_TEST_PAD): the lines added to its file.
+    void ReadTestPad();
+    Window();
+    ~Window();
     // Hold() is showing the last screen; Done once it may return.
     bool Holding = false, HoldDone = false;
     std::function<void()>* OnClose = nullptr;

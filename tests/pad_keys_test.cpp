@@ -1,0 +1,95 @@
+// What a game controller types, screen by screen, the left stick's directions and the repeat
+// of a direction held.
+#include <gtest/gtest.h>
+
+#include "platform/keys/pad_keys.h"
+
+namespace {
+TEST(PadKeys, EachScreenHasItsTable) {
+    using B = PadButton;
+    using S = KeyScreen;
+    struct Case {
+        S screen;
+        B button;
+        const char* key;
+    };
+    const Case cases[] = {
+        // The title: A or Start begins, B or Back leaves; the d-pad and the rest nothing.
+        {S::Title, B::A, "1"},
+        {S::Title, B::Start, "1"},
+        {S::Title, B::B, "2"},
+        {S::Title, B::Back, "2"},
+        {S::Title, B::Down, ""},
+        {S::Title, B::Up, ""},
+        {S::Title, B::X, ""},
+        {S::Title, B::Guide, ""},
+        // The intro: the d-pad its first move, any other button the intro's key.
+        {S::Intro, B::Down, "2"},
+        {S::Intro, B::Right, "6"},
+        {S::Intro, B::A, " "},
+        {S::Intro, B::B, " "},
+        {S::Intro, B::LeftShoulder, " "},
+        // Play: the d-pad walks, the other buttons type nothing.
+        {S::Play, B::Up, "8"},
+        {S::Play, B::Down, "2"},
+        {S::Play, B::Left, "4"},
+        {S::Play, B::Right, "6"},
+        {S::Play, B::A, ""},
+        {S::Play, B::B, ""},
+        {S::Play, B::Start, ""},
+        {S::Play, B::Back, ""},
+        // The end screen: any button.
+        {S::End, B::A, " "},
+        {S::End, B::Down, " "},
+        {S::End, B::Guide, " "},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PadButtonKey(c.screen, c.button), c.key)
+            << static_cast<int>(c.screen) << " " << static_cast<int>(c.button);
+    // The stick's directions type nothing at the title and the end screen.
+    EXPECT_EQ(PadDirectionKey(S::Title, PadDirection::Down), "");
+    EXPECT_EQ(PadDirectionKey(S::End, PadDirection::Up), "");
+    EXPECT_EQ(PadDirectionKey(S::Intro, PadDirection::Left), "4");
+}
+
+TEST(PadKeys, TheStickHasADeadZoneAndGoesToTheNearerAxis) {
+    using D = PadDirection;
+    struct Case {
+        int x, y;
+        D direction;
+    };
+    const Case cases[] = {
+        {0, 0, D::None},          {8191, -8191, D::None},    // within a quarter on both axes
+        {-8191, 8191, D::None},   {8192, 0, D::Right},       // a quarter of the way out
+        {-32768, 0, D::Left},     {0, 32767, D::Down},       // y grows downwards
+        {0, -32768, D::Up},       {30000, -20000, D::Right}, // diagonals: the axis pushed further
+        {-20000, 30000, D::Down}, {-9000, -12000, D::Up},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StickDirection(c.x, c.y), c.direction) << c.x << ", " << c.y;
+}
+
+TEST(PadKeys, AHeldDirectionRepeatsAsATouchKeyDoes) {
+    PadRepeat r;
+    EXPECT_FALSE(r.Held(PadDirection::None, 0));
+    EXPECT_TRUE(r.Held(PadDirection::Right, 100)) << "taken at once";
+    EXPECT_FALSE(r.Held(PadDirection::Right, 101));
+    EXPECT_FALSE(r.Held(PadDirection::Right, 599));
+    EXPECT_EQ(r.NextDueMs(), 600);
+    EXPECT_TRUE(r.Held(PadDirection::Right, 600)) << "the first repeat, 500 ms on";
+    EXPECT_FALSE(r.Held(PadDirection::Right, 632));
+    EXPECT_TRUE(r.Held(PadDirection::Right, 633)) << "then every 33 ms";
+    // Looked at late: the repeats missed type once, and the count goes on from now.
+    EXPECT_TRUE(r.Held(PadDirection::Right, 800));
+    EXPECT_FALSE(r.Held(PadDirection::Right, 801));
+    EXPECT_EQ(r.NextDueMs(), 831);
+    // Another direction is taken at once and waits its own 500 ms.
+    EXPECT_TRUE(r.Held(PadDirection::Up, 810));
+    EXPECT_FALSE(r.Held(PadDirection::Up, 1300));
+    EXPECT_TRUE(r.Held(PadDirection::Up, 1310));
+    // Let go, and taken again.
+    EXPECT_FALSE(r.Held(PadDirection::None, 1320));
+    EXPECT_EQ(r.NextDueMs(), -1);
+    EXPECT_TRUE(r.Held(PadDirection::Up, 1330));
+}
+} // namespace
