@@ -16,6 +16,7 @@ const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 const Screens = {
   phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   small: { viewport: { width: 320, height: 568 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+  landscape: { viewport: { width: 844, height: 390 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   desktop: { viewport: { width: 1366, height: 768 } },
 };
 
@@ -79,8 +80,8 @@ function Controls(page) {
 
 test("on a touch screen every control is a thumb's size, on every screen of the page", async () => {
   const small = [];
-  for (const screen of ["phone", "small"]) {
-    for (const at of ["title", "more", "watching", "end"]) {
+  for (const screen of ["phone", "small", "landscape"]) {
+    for (const at of ["title", "play", "more", "watching", "end"]) {
       const page = await Open(screen, "?speed=1000");
       await Reach[at](page);
       await page.waitForTimeout(100);
