@@ -1,53 +1,24 @@
-# The game on a web page, built with emscripten. Included by the top CMakeLists.txt under
-# emcmake, after LAIRS_GAME_SOURCES.
-add_executable(lairs ${LAIRS_GAME_SOURCES}
+# The game on a web page, built with emscripten (web/wasm.cmake's lairs_wasm). Included by the
+# top CMakeLists.txt under emcmake, after web/wasm.cmake.
+set(site ${CMAKE_BINARY_DIR}/site)
+set(game ${PROJECT_SOURCE_DIR}/game)
+# Recording every game and watching a tape, with the page's backend and keys.
+lairs_wasm(lairs GAME DIRECTORY ${site} ENVIRONMENT web
+  # An ES module whose default export starts the game: game.js imports it and hands it the
+  # settings of its run, no global between them.
+  MODULE LairsGame
+  SOURCES
   src/web_main.cpp
   src/platform/backends/web_backend.cpp
   src/platform/backends/web_keys.cpp
-  # Recording every game, and watching a tape: the tape's rules and the state dump.
-  src/platform/backends/headless_backend.cpp
-  src/platform/backends/recording_backend.cpp
-  src/platform/backends/watch_backend.cpp
-  src/state_dump.cpp
-)
-target_include_directories(lairs PRIVATE src)
-# Built for size: the page is fetched on every first visit, and the game is far from busy.
-target_compile_options(lairs PRIVATE -fno-exceptions -Oz)
-
-set(site ${CMAKE_BINARY_DIR}/site)
-set(game ${PROJECT_SOURCE_DIR}/game)
-set_target_properties(lairs PROPERTIES
-  RUNTIME_OUTPUT_DIRECTORY ${site}
-  SUFFIX .js)
-# Asyncify unwinds every function that may reach the page's sleep, and it counts any call
-# through a pointer as one that may: so the library's allocation, strings, stdio and type
-# information, which never sleep, are named as functions it leaves alone (a third of the
-# wasm otherwise).
-target_link_options(lairs PRIVATE
-  -fno-exceptions
-  -Oz
-  -sASYNCIFY
-  "-sASYNCIFY_IMPORTS=['PageSleep']"
-  "-sASYNCIFY_REMOVE=['operator new*','std::__2::__libcpp_allocate*','std::__2::allocator*',\
-'std::__2::basic_string*','std::__2::vector*','std::__2::error_category*','__cxxabiv1::*',\
-'std::__2::__fs::*','fclose','fflush','close_file','__toread','__uflow','fread','__fwritex',\
-'out','pad','fmt_fp','pop_arg','printf_core','__vfprintf_internal','vsnprintf',\
-'snprintf','fiprintf','ungetc','__stdio_exit','__funcs_on_exit']"
-  -sMALLOC=emmalloc
+  OPTIONS
   -sTEXTDECODER=2
   -sSUPPORT_ERRNO=0
-  -sENVIRONMENT=web
-  # An ES module whose default export starts the game: game.js imports it and hands it the
-  # settings of its run, no global between them.
-  -sMODULARIZE=1
-  -sEXPORT_ES6=1
-  -sEXPORT_NAME=LairsGame
   # The settings game.js gives the runtime, and no other: the runtime's code that would read
   # the rest (stdin, locateFile, the status line, ...) is left out; preRun is the embedded
   # files' own.
   "-sINCOMING_MODULE_JS_API=['instantiateWasm','print','printErr','onAbort','onRuntimeInitialized','preRun']"
   -sINITIAL_MEMORY=16MB
-  -sEXIT_RUNTIME=1
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
   "SHELL:--embed-file ${game}/Chars@/Chars"
   "SHELL:--embed-file ${game}/gothiceng.jhf@/gothiceng.jhf"

@@ -2,30 +2,22 @@
 # own loaders, as C functions for the page and its solver's worker, with the shipped Chars
 # files inside. Included by the top CMakeLists.txt under emcmake, after web/web.cmake, with
 # LAIRS_GAME_SOURCES and LAIRS_CHECK_SOURCES set.
-add_executable(lairs_editor_core
+set(editor_chars ${PROJECT_SOURCE_DIR}/game/Chars)
+lairs_wasm(lairs_editor_core DIRECTORY ${site}/editor OUTPUT_NAME editor_core
+  ENVIRONMENT web,worker MODULE LairsEditor
+  SOURCES
   web/editor/editor_api.cpp
   tools/editor/editor.cpp
   ${LAIRS_CHECK_SOURCES}
   tools/art/reading.cpp
   tools/art/sheet.cpp
-  ${LAIRS_GAME_SOURCES}
-)
-target_include_directories(lairs_editor_core PRIVATE src tools)
-set_target_properties(lairs_editor_core PROPERTIES
-  OUTPUT_NAME editor_core
-  RUNTIME_OUTPUT_DIRECTORY ${site}/editor
-  SUFFIX .js)
-set(editor_chars ${PROJECT_SOURCE_DIR}/game/Chars)
-target_link_options(lairs_editor_core PRIVATE
-  -sMODULARIZE=1
-  -sEXPORT_NAME=LairsEditor
-  -sEXPORT_ES6=1
+  OPTIONS
   -sALLOW_MEMORY_GROWTH=1
-  -sENVIRONMENT=web,worker
   "-sEXPORTED_FUNCTIONS=['_malloc','_free','_ResultLength','_EditorOpen','_EditorSave','_EditorWhy','_EditorCheck','_EditorCheckFile','_EditorOpenChecked','_EditorCheckAll','_EditorSplice','_EditorRecheck','_EditorContext','_EditorCheckAfter','_EditorAdopt','_EditorTiles','_EditorShipped','_EditorPictures','_EditorSavePictures']"
   "-sEXPORTED_RUNTIME_METHODS=['UTF8ToString','HEAPU8']"
   "SHELL:--embed-file ${editor_chars}@/game/Chars"
 )
+target_include_directories(lairs_editor_core PRIVATE tools)
 file(GLOB editor_embedded ${editor_chars}/*)
 set_property(TARGET lairs_editor_core APPEND PROPERTY LINK_DEPENDS ${editor_embedded})
 
