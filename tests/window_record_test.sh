@@ -87,12 +87,14 @@ head -n1 "$tmp/rec.tape" | grep -Eq "^# Recorded by lairs on [0-9-]+ [0-9:]+ UTC
     fail "the tape does not begin with when and with which levels file: $(head -n1 "$tmp/rec.tape")"
 menu=$(now_ms)
 xdotool type --window "$window" 1 || fail "xdotool could not type"
+menuTyped=$(now_ms)
 expect_line "recording: the menu's key" '^type 1$' "$tmp/rec.tape" 10
 # The intro has begun: two steps right, typed a second later (while the window sleeps through
 # the intro's delays), are played when the level opens.
 sleep 1
 intro=$(now_ms)
 xdotool type --window "$window" 66
+introTyped=$(now_ms)
 expect_line "recording: keys typed in the intro" '^type .*6' "$tmp/rec.tape" 10
 # Play has begun when the window shows more than the intro's two colours.
 deadline=$(($(now_ms) + 40000))
@@ -129,13 +131,16 @@ grep -q '"End": "exit", "ExitCode": 0' "$tmp/window.json" || fail "recording: th
 grep -q '"PageOriginCol": 16' "$tmp/window.json" || fail "recording: the page did not turn"
 grep -q '"GameComplete": 1' "$tmp/window.json" || fail "recording: the typed word did not finish the game"
 # The keys typed in the intro entered at the end of the delay whose time they came in: the
-# intro's milliseconds before them are ten times the real ones since the menu's key.
+# intro's milliseconds before them are ten times the real ones since the menu's key. Each key
+# reached the window while its xdotool ran, so the real time between them lies between the
+# first's end and the second's start and the first's start and the second's end (wide on a
+# loaded machine, a few milliseconds on a quiet one).
 grep -B1 '^type .*6' "$tmp/rec.tape" | head -n1 | grep -Eq '^ms [0-9]+$' ||
     fail "recording: the intro's keys are not at a delay's end: $(cat "$tmp/rec.tape")"
 inIntro=$(grep -B1 '^type .*6' "$tmp/rec.tape" | head -n1 | awk '{ print $2 }')
-expected=$(((intro - menu) * 10))
-[ "$inIntro" -ge $((expected - 1000)) ] && [ "$inIntro" -le $((expected + 400)) ] ||
-    fail "recording: the intro's keys came $((intro - menu)) ms after the menu's key, at ms $inIntro of the intro (about $expected expected)"
+earliest=$(((intro - menuTyped) * 10)) latest=$(((introTyped - menu) * 10))
+[ "$inIntro" -ge $((earliest - 1000)) ] && [ "$inIntro" -le $((latest + 400)) ] ||
+    fail "recording: the intro's keys came $((intro - menuTyped))-$((introTyped - menu)) ms after the menu's key, at ms $inIntro of the intro (from $earliest to $latest expected)"
 (cd "$rec" && "$replay" "$tmp/rec.tape" --dump "$tmp/replay.json" 2>"$tmp/replay.err") ||
     fail "lairs-replay could not play the recorded tape: $(cat "$tmp/replay.err")"
 cmp -s "$tmp/window.json" "$tmp/replay.json" ||
