@@ -873,6 +873,22 @@ TEST(CheckTool, MemoryAndTheReportFollowTheFileNotItsFindings) {
     getrusage(RUSAGE_CHILDREN, &usage);
     EXPECT_LT(usage.ru_maxrss / 1024, 96) << "megabytes at the peak";
 #endif
+
+    // Levels of lone carriage returns, 41 bytes each, are the most levels a megabyte holds:
+    // each is kept in a few hundred bytes, and none keeps its own copy of why it cannot be won
+    // (one small string a level, left among the solver's passing buffers, held 45 MB).
+    std::string returns;
+    while (returns.size() < (1u << 20)) returns += std::string(lc::Rows + 1, '\r');
+    dir.Write("returns.txt", returns + "End.\r");
+    ToolRun bare = RunCheck(dir, "returns.txt");
+    EXPECT_EQ(bare.Status, 1) << bare.Err;
+    EXPECT_NE(bare.Out.find(std::to_string(returns.size() / (lc::Rows + 1)) + " levels, "),
+              std::string::npos);
+    EXPECT_LT(bare.Out.size(), 16u << 10);
+#ifndef __SANITIZE_ADDRESS__
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss / 1024, 32) << "megabytes at the peak";
+#endif
 }
 
 std::string FramesInHeader(const std::string& tape) {

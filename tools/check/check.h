@@ -98,6 +98,7 @@ struct Level {
     Position Start;  // where the player stands as play begins
     bool EndsAtOnce; // an exit is next to the start: the first frame ends the level
     Solution Result;
+    int WhyAt = 0; // in a compact report: 1 + the place of Result's Why among Reasons; 0: none
 };
 
 struct Report {
@@ -118,7 +119,14 @@ struct Report {
     // the reading hides.
     std::map<std::string, int> Unkept;
     int UnkeptShiftedErrors = 0, UnkeptShiftedWarnings = 0;
+    // A compact report's reasons why levels were not solved, each kept once: a level's own
+    // Result.Why is then empty and WhyAt names its reason here (one string a level, among the
+    // solver's passing buffers, holds more memory than the level's bytes).
+    std::vector<std::string> Reasons;
 };
+
+// What stopped the search of the level, as its Result.Why or a compact report's Reasons say.
+const std::string& WhyOf(const Report& report, const Level& level);
 
 // How many findings of one kind the report lists before it sums up the others.
 constexpr int ListedAlike = 4;

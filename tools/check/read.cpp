@@ -378,6 +378,7 @@ struct CompactKeeping {
     bool Shifted = false;
     int LevelNumber = 0, Row = 0;
     std::map<std::string, int> Listed;
+    std::map<std::string, int> Reasons; // 1 + its place in the report's Reasons
 };
 
 // A checked level as a compact report keeps it: none of its cells, and of its findings only
@@ -386,6 +387,15 @@ void KeepCompact(Report& report, Level& level, bool shown, CompactKeeping& keepi
     std::vector<std::array<char, Columns>>().swap(level.Taken);
     std::vector<int>().swap(level.RowLengths);
     level.Loaded.LetGo();
+    if (!level.Result.Why.empty()) {
+        int& at = keeping.Reasons[level.Result.Why];
+        if (at == 0) {
+            report.Reasons.push_back(level.Result.Why);
+            at = static_cast<int>(report.Reasons.size());
+        }
+        level.WhyAt = at;
+        std::string().swap(level.Result.Why);
+    }
     std::vector<Finding> kept;
     for (Finding& f : shown ? level.Findings : kept) {
         if (keeping.Shifted &&
@@ -448,6 +458,12 @@ void SumInLevel(Level& level) {
 }
 
 } // namespace
+
+const std::string& WhyOf(const Report& report, const Level& level) {
+    if (level.WhyAt > 0 && static_cast<size_t>(level.WhyAt) <= report.Reasons.size())
+        return report.Reasons[static_cast<size_t>(level.WhyAt - 1)];
+    return level.Result.Why;
+}
 
 const Map& HeldMap::Get() const {
     static const Map blank;

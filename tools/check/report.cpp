@@ -114,21 +114,21 @@ std::string FormatReport(const Report& report) {
                 << " like this one " << (more == 1 ? "follows" : "follow") << ", not listed\n";
     };
     // Levels not solved for the same reason are summed up past the first few, as findings are.
-    auto unsolvedKey = [](const Solution& s) {
-        return std::to_string(static_cast<int>(s.Result)) + s.Why;
+    auto unsolvedKey = [&](const Level& level) {
+        return std::to_string(static_cast<int>(level.Result.Result)) + WhyOf(report, level);
     };
     std::map<std::string, int> unsolvedAlike, unsolvedListed;
     for (const Level& level : report.Levels)
         if ((!report.OnlyLevel || level.Number == report.OnlyLevel) &&
             level.Result.Result != Outcome::Solved)
-            ++unsolvedAlike[unsolvedKey(level.Result)];
+            ++unsolvedAlike[unsolvedKey(level)];
     for (const Level& level : report.Levels) {
         if (report.OnlyLevel && level.Number != report.OnlyLevel) continue;
         for (const Finding& f : level.Findings) print(&level, f);
         const Solution& s = level.Result;
         std::string note;
         if (s.Result != Outcome::Solved) {
-            std::string key = unsolvedKey(s);
+            std::string key = unsolvedKey(level);
             int n = ++unsolvedListed[key], more = unsolvedAlike[key] - ListedAlike;
             if (n == ListedAlike && more > 0)
                 note = "  " + Plural(more, "more level", "more levels") + " like this one " +
@@ -150,16 +150,17 @@ std::string FormatReport(const Report& report) {
                 << Plural(static_cast<int>(s.Frames.size()), "frame", "frames") << ")";
             if (!s.ProvedFewest)
                 out << ", maybe not the fewest (the search "
-                    << (s.Why.empty() ? "stopped at a bound" : s.Why) << ")";
+                    << (WhyOf(report, level).empty() ? "stopped at a bound" : WhyOf(report, level))
+                    << ")";
             out << "\n  keys: " << s.Frames << "\n";
             break;
         case Outcome::Unsolved:
             ++unsolved;
-            out << "unsolved: " << s.Why << "\n";
+            out << "unsolved: " << WhyOf(report, level) << "\n";
             break;
         case Outcome::Unsolvable:
             ++unsolvable;
-            out << "unsolvable: " << s.Why << "\n";
+            out << "unsolvable: " << WhyOf(report, level) << "\n";
             break;
         }
         out << note;
