@@ -53,7 +53,8 @@ finish() {
 # run is stopped).
 end_tree() {
     local child
-    for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do end_tree "$child"; done
+    # (Read from /proc: a new machine may have no ps.)
+    for child in $(cat /proc/"$1"/task/*/children 2>/dev/null); do end_tree "$child"; done
     kill "$1" 2>/dev/null
 }
 declare -A later_pid=() later_command=() later_began=()
