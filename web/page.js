@@ -57,12 +57,15 @@ ShowIn(bar);
 game.start(Promise.all([levels, watching]).then(([read]) => read));
 canvas.focus();
 
-// Playable offline after this visit: the service worker keeps the page's files, once the page
-// has loaded (it never competes with the game's own files).
-if ("serviceWorker" in navigator) {
-  window.addEventListener("load", () => {
-    navigator.serviceWorker.register(new URL("offline.js", import.meta.url)).catch((error) => {
-      console.warn("the page will not play offline:", error.message);
-    });
+// Playable offline after this visit: the service worker keeps every file the page may load,
+// registered once the title is on the screen (it never competes with the start's own files).
+let kept = false;
+function KeepOffline() {
+  if (kept || !("serviceWorker" in navigator)) return;
+  kept = true;
+  navigator.serviceWorker.register(new URL("offline.js", import.meta.url)).catch((error) => {
+    console.warn("the page will not play offline:", error.message);
   });
 }
+game.addEventListener("wait", KeepOffline);
+game.addEventListener("end", KeepOffline);

@@ -531,7 +531,8 @@ test("the editor finishes starting on a link of many faulty levels, and a checke
     await context.close();
     // The first checks' worker runs out of memory as it reads the next file: the open says so,
     // the work stays, and a new worker checks what comes after.
-    const stopping = await browser.newContext({ viewport: { width: 1800, height: 1000 } });
+    // (No service worker: the worker's script must come to the route, not from the cache.)
+    const stopping = await browser.newContext({ viewport: { width: 1800, height: 1000 }, serviceWorkers: "block" });
     let workers = 0;
     await stopping.route("**/check_worker.js", (route) => {
         if (workers++ > 0) return route.continue();

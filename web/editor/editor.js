@@ -810,3 +810,16 @@ window.editorResult = ResultWords;
 // A file opened by its handle, as the browser's own picker gives it.
 window.editorOpenHandle = async (handle) => OpenFile(await handle.getFile(), handle);
 window.editorPictureUse = PictureUse;
+
+// Usable offline after this visit: the game page's service worker keeps the editor's files too
+// (and the game's, for the play-test), once the page has loaded.
+function KeepOffline() {
+    navigator.serviceWorker.register("../offline.js")
+        .then(() => navigator.serviceWorker.ready)
+        .then((registration) => registration.active.postMessage("keep the editor"))
+        .catch((error) => console.warn("the editor will not work offline:", error.message));
+}
+if (location.protocol !== "file:" && "serviceWorker" in navigator) {
+    if (document.readyState === "complete") KeepOffline();
+    else window.addEventListener("load", KeepOffline);
+}
