@@ -33,7 +33,10 @@ const Screens = [
   { width: 640, height: 480, ratio: 1, touch: false, whole: false },
   { width: 1280, height: 960, ratio: 1, touch: false, whole: false },
   { width: 1000, height: 700, ratio: 1.5, touch: false, whole: 2 },
-  { width: 1920, height: 1080, ratio: 1, touch: false, whole: 2 },
+  // The bar along the top and at the side give the same picture here: it stays on top.
+  { width: 1920, height: 1080, ratio: 1, touch: false, whole: 2, arrangement: "top" },
+  // A sliver of a window, too short for the bar's column: the bar along the top.
+  { width: 1000, height: 150, ratio: 1, touch: false, whole: false, arrangement: "top" },
   { width: 1024, height: 768, ratio: 1, touch: true, whole: 1 },
 ];
 
@@ -63,6 +66,7 @@ function Layout(page) {
       scrollHeight: document.documentElement.scrollHeight,
       picture: box(canvas),
       whole: canvas.dataset.whole === "true",
+      arrangement: document.body.dataset.arrangement,
       controls: [...document.querySelectorAll(controls)]
                     .filter((element) => element.getClientRects().length > 0).map(box),
     };
@@ -128,7 +132,9 @@ function CheckLayout(layout, screen, what) {
 // pixel a game pixel, of those it overlaps and their neighbours.
 function CheckPixels(shot, pixels, picture, whole, what) {
   const scale = picture.width / 640;
-  const reach = scale < 1 ? 1 : 0;
+  // (Reduced to under half, the smoothing blends from further: a game pixel for each half
+  // device pixel.)
+  const reach = scale < 0.5 ? Math.ceil(0.5 / scale) : scale < 1 ? 1 : 0;
   const channels = (v) => [v >> 16 & 255, v >> 8 & 255, v & 255];
   const hex = (v) => "#" + v.toString(16).padStart(6, "0");
   let bad = 0, first = "";
@@ -179,6 +185,7 @@ async function CheckScreen(page, screen, what) {
   const layout = await Layout(page);
   const picture = CheckLayout(layout, screen, what);
   assert.equal(layout.whole, screen.whole !== false, `${what}: whole multiples or not`);
+  if (screen.arrangement) assert.equal(layout.arrangement, screen.arrangement, `${what}: where the bar is`);
   if (screen.whole) assert.equal(picture.width, 640 * screen.whole, `${what}: the scale`);
   for (const [side, least] of Object.entries(screen.least ?? {})) {
     const css = (side === "width" ? picture.width : picture.height) / screen.ratio;
