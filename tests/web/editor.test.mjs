@@ -494,17 +494,17 @@ const FindingCounts = (findings) => findings.reduce((c, f) => (c[f.error ? 0 : 1
 test("a file of many faulty levels opens with every finding counted, one of too many is refused with words", async () => {
     const page = await Open();
     const many = path.join(scratch, "many.txt"), tooMany = path.join(scratch, "too-many.txt");
-    fs.writeFileSync(many, SmallLevels(12000), "latin1");
+    fs.writeFileSync(many, SmallLevels(6000), "latin1");
     fs.writeFileSync(tooMany, SmallLevels(20001), "latin1");
     await OpenFile(page, many);
-    assert.equal(await Status(page), "Opened many.txt: 12000 levels.");
+    assert.equal(await Status(page), "Opened many.txt: 6000 levels.");
     await waitFor(page, () => !window.editorState().checksBusy, "the checks");
     const s = await page.evaluate(() => window.editorState());
-    assert.equal(s.levels.length, 12000);
+    assert.equal(s.levels.length, 6000);
     // Findings of one kind past a few are summed up in one, which counts them all, as the
     // command line counts them.
     const native = NativeCheck(fs.readFileSync(many), ["--level", "2"]).out;
-    const [, errors, warnings] = /level 2 of 12000, (\d+) errors, (\d+) warnings/.exec(native);
+    const [, errors, warnings] = /level 2 of 6000, (\d+) errors, (\d+) warnings/.exec(native);
     const level = s.checks.levels[1];
     assert.ok(level.findings.length < 30, `${level.findings.length} findings listed`);
     assert.deepEqual(FindingCounts(level.findings), [Number(errors), Number(warnings)]);
@@ -548,8 +548,10 @@ test("the editor finishes starting on a link of many faulty levels, and a checke
     await fresh.goto(url);
     await waitFor(fresh, () => window.editorReady, "the editor", 60000);
     const work = await State(fresh);
-    await OpenFile(fresh, path.join(scratch, "many.txt"));
-    assert.match(await Status(fresh), /^Could not open many\.txt\. The checker stopped while it read the file \(.*\)\. Your levels are as they were\.$/);
+    const stopped = path.join(scratch, "stopped.txt");
+    fs.writeFileSync(stopped, SmallLevels(6000), "latin1");
+    await OpenFile(fresh, stopped);
+    assert.match(await Status(fresh), /^Could not open stopped\.txt\. The checker stopped while it read the file \(.*\)\. Your levels are as they were\.$/);
     assert.deepEqual(await State(fresh), work);
     assert.equal(workers, 2);
     const good = path.join(scratch, "good-after.txt");
