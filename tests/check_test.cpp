@@ -896,6 +896,37 @@ std::string FramesInHeader(const std::string& tape) {
     return at == std::string::npos ? "" : tape.substr(at + 10, tape.find('\n', at) - at - 10);
 }
 
+// A hard level in the tool: the memory bound named on the command line stops it, is said in the
+// level's line, and the tool's peak memory follows the bound.
+TEST(CheckTool, TheMemoryBoundIsSaidAndHeld) {
+    GameDir dir;
+    generated::Level hard = generated::Make({4, 600, 240, 0});
+    LevelMap level(false);
+    for (int c = 1; c <= lc::Columns; ++c)
+        for (int r = 1; r <= lc::Rows; ++r)
+            level.Set(c, r, KindOfCode(hard.Map.At(c, r))->LevelChar);
+    level.Set(hard.Start.Col, hard.Start.Row, '2');
+    dir.Write("hard.txt", LevelFile({level.Block("Hard")}));
+    ToolRun run = RunCheck(dir, "hard.txt --max-states 1000000000 --max-memory 48");
+    // A way found before the bound stopped the search counts: solved, maybe not the fewest.
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_NE(run.Out.find("gave up at 48 MB, the --max-memory bound"), std::string::npos)
+        << run.Out;
+#ifndef __SANITIZE_ADDRESS__
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    EXPECT_LT(usage.ru_maxrss / 1024, 48 + 24) << "megabytes at the peak";
+#endif
+    for (const char* bad : {"0", "many"}) {
+        ToolRun refused = RunCheck(dir, std::string("hard.txt --max-memory ") + bad);
+        EXPECT_EQ(refused.Status, 2);
+        EXPECT_NE(refused.Err.find(std::string("--max-memory takes a whole number from 1, not \"") +
+                                   bad + "\""),
+                  std::string::npos)
+            << refused.Err;
+    }
+}
+
 // Two levels that need every rule of movement: a push across the page border with the key
 // repeated after the flip, walking on after flips down two pages, and diagonal exits.
 TEST(CheckTool, ItsSolutionTapesPlayTheGameToItsEnd) {

@@ -1,4 +1,5 @@
 // lairs-check LEVELS_FILE [--level N] [--solution FILE] [--max-states N] [--time-limit S]
+//             [--max-memory MB]
 // Reads a level file as the game does, reports per level what the game would take silently but
 // its author did not mean, and finds the fewest keys that bring each level to its exit. Exit
 // code 0 when every level is well-formed and solved, 1 otherwise, 2 for a bad command line, a
@@ -18,6 +19,7 @@ namespace {
 const char* const UsageText =
     "usage: lairs-check LEVELS_FILE [--level N] [--solution TAPE] [--max-states N] "
     "[--time-limit SECONDS]\n"
+    "                   [--max-memory MB]\n"
     "Reports what the game would make of each level of the file, by level, row and column, "
     "and\nsolves each level: the fewest movement keys to an exit.\n"
     "  --level N        report on level N alone and solve only it; the levels before it are "
@@ -27,6 +29,8 @@ const char* const UsageText =
     "menu\n"
     "  --max-states N   give up a level after N positions (default 5000000)\n"
     "  --time-limit S   give up a level after S seconds (default 60)\n"
+    "  --max-memory MB  give up a level before its search holds more than MB megabytes of\n"
+    "                   2^20 bytes (default 1024)\n"
     "  --help           this text\n"
     "In the keys of a solution, + is a frame with no key typed: after a page flip the game\n"
     "plays the same key once more.\n"
@@ -59,7 +63,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--solution" || arg == "--level" || arg == "--max-states" ||
-            arg == "--time-limit") {
+            arg == "--time-limit" || arg == "--max-memory") {
             if (i + 1 >= argc) return Usage(arg + " needs a value");
             std::string value = argv[++i];
             if (arg == "--solution") {
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
                 options.OnlyLevel = static_cast<int>(n);
             else if (arg == "--max-states")
                 options.Limits.MaxStates = n;
+            else if (arg == "--max-memory")
+                options.Limits.MaxMegabytes = static_cast<double>(n);
             else
                 options.Limits.Seconds = static_cast<double>(n);
         } else if (!arg.empty() && arg[0] == '-') {

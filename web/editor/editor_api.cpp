@@ -88,6 +88,9 @@ std::string ContextLevels(size_t index) {
 // alone) over packed levels whose first skip levels only set the scene: they are left out of
 // the answer, and the others numbered from first + 1, as they stand in the whole file. The
 // report, or its reason when the file cannot be written.
+// The solver's bound on memory in a browser tab's core, whose memory stays taken once grown.
+constexpr double SolveMegabytes = 256;
+
 bool CheckPacked(const std::string& packed, size_t skip, size_t first, int solve, double maxStates,
                  double seconds, levelcheck::Report& report, std::string& why) {
     std::vector<leveledit::EditLevel> levels;
@@ -102,6 +105,7 @@ bool CheckPacked(const std::string& packed, size_t skip, size_t first, int solve
     options.OnlyLevel = solve < 0 ? 0 : solve;
     if (maxStates > 0) options.Limits.MaxStates = static_cast<int64_t>(maxStates);
     if (seconds > 0) options.Limits.Seconds = seconds;
+    options.Limits.MaxMegabytes = SolveMegabytes;
     report = Space().Check(bytes, options);
     if (skip > 0) {
         report.Levels.erase(report.Levels.begin(),
@@ -163,6 +167,7 @@ const char* EditorCheck(const char* packed, int length, int solve, double maxSta
     options.OnlyLevel = solve < 0 ? 0 : solve;
     if (maxStates > 0) options.Limits.MaxStates = static_cast<int64_t>(maxStates);
     if (seconds > 0) options.Limits.Seconds = seconds;
+    options.Limits.MaxMegabytes = SolveMegabytes;
     return Answer(leveledit::ReportJson(Space().Check(bytes, options), solve >= 0));
 }
 
