@@ -2,7 +2,10 @@
 // sleep through quiet frames with the frames it passes and a key that ends it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 #include "platform/time/pacer.h"
 
@@ -367,3 +370,158 @@ TEST_F(PacerTest, QuietDelaysAreSleptThroughAndAKeyEntersAtTheDelayEndItCameIn) 
     EXPECT_EQ(w.Deadline, t + Second / 101);
 }
 } // namespace
+
+// Frames played as the window waits for their ends, with keys typed at the moments given (in
+// order): a key waiting when a frame end's wait begins, or coming during it, enters the buffer
+// there, and ends the wait at once when the pacer says so. Each key's frame end, counted from
+// play's first frame, and whether that end came early.
+struct KeyedPlay : PacerTest {
+    struct Entered {
+        int Frame;
+        int64_t At; // when the frame end came
+    };
+    std::vector<Entered> entered;
+    std::vector<int64_t> earlyEnds; // the frames whose ends came before their own time
+    // Each frame's deadline and when its end came, from frame 1 (index 0 unused).
+    std::vector<int64_t> deadlines{0}, ends{0};
+    int frame = 0;
+    size_t next = 0;
+    void PlayFrames(int count, const std::vector<int64_t>& keys, int64_t work = Ms) {
+        next = 0;
+        for (int k = 0; k < count; ++k) {
+            t += work;
+            Pacer::Wait w = pacer.FrameWait(true);
+            ++frame;
+            int64_t before = static_cast<int64_t>(next);
+            auto take = [&](int64_t until) {
+                bool came = false;
+                for (; next < keys.size() && keys[next] <= until; ++next) {
+                    entered.push_back({frame, 0});
+                    came = true;
+                }
+                return came;
+            };
+            bool early = take(t) && pacer.KeyEndsFrameNow();
+            while (!early && next < keys.size() && keys[next] < w.Deadline && t < w.Deadline) {
+                t = std::max(t, keys[next]);
+                early = take(t) && pacer.KeyEndsFrameNow();
+            }
+            if (!early) {
+                t += pacer.RealUntil(w.Deadline);
+                take(t);
+            } else {
+                earlyEnds.push_back(frame);
+            }
+            for (size_t i = static_cast<size_t>(before); i < next; ++i) entered[i].At = t;
+            deadlines.push_back(w.Deadline);
+            ends.push_back(t);
+            pacer.Returned(Pacer::Call::Frame);
+        }
+    }
+};
+
+// The waking key enters at the frame end it would have entered at by waiting, and that end
+// comes when the key does; the frame ends after it keep their own times; a second key in the
+// same period waits for the next frame end's own time, and so does a key in the next period.
+TEST_F(KeyedPlay, AKeyEndsTheWaitForItsFrameEndAtOnceOncePerPeriod) {
+    int64_t t0 = BeginPlay();
+    int64_t d9 = FrameDeadline(t0, 9), d10 = FrameDeadline(t0, 10);
+    int64_t d19 = FrameDeadline(t0, 19), d29 = FrameDeadline(t0, 29);
+    std::vector<int64_t> keys = {
+        d9 + 5 * Ms,           // frame end 10, at once
+        d9 + 7 * Ms,           // the same period: frame end 11, at its own time
+        d10 + 4 * Ms,          // the next period, after an early end: frame end 11 too
+        d19 + Ms / 2,          // during frame 20's work, on time: its end at once
+        d29 + 2 * Ms,          // frame end 30 at once,
+        FrameDeadline(t0, 31), // and at its very end, frame end 31 at its own time
+    };
+    PlayFrames(40, keys);
+    struct Want {
+        int frame;
+        int64_t at;
+    } want[] = {
+        {10, keys[0]}, {11, FrameDeadline(t0, 11)}, {11, FrameDeadline(t0, 11)}, {20, d19 + Ms},
+        {30, keys[4]}, {31, FrameDeadline(t0, 31)}};
+    ASSERT_EQ(entered.size(), std::size(want));
+    for (size_t k = 0; k < entered.size(); ++k) {
+        EXPECT_EQ(entered[k].Frame, want[k].frame) << "key " << k;
+        EXPECT_EQ(entered[k].At, want[k].at) << "key " << k;
+    }
+    EXPECT_EQ(earlyEnds, (std::vector<int64_t>{10, 20, 30}));
+    EXPECT_EQ(t, FrameDeadline(t0, 40));
+}
+
+// A frame end already behind comes at once anyway, and a frame end after a delay may come early.
+TEST_F(KeyedPlay, ALateFrameEndIsNotCountedEarly) {
+    int64_t t0 = BeginPlay();
+    PlayFrames(3, {});
+    PlayFrames(1, {FrameDeadline(t0, 3) + Ms}, 15 * Ms); // the work ran past frame 4's end
+    EXPECT_EQ(entered.size(), 1u);
+    EXPECT_EQ(entered[0].Frame, 4);
+    EXPECT_TRUE(earlyEnds.empty());
+    PlayFrames(1, {FrameDeadline(t0, 4) + 3 * Ms});
+    EXPECT_EQ(earlyEnds, (std::vector<int64_t>{5}));
+}
+
+// Asleep through quiet frames, a key passes the frames whose ends lie before it and ends the
+// wait of the first it did not pass at once: the key enters there, as it did waiting.
+TEST_F(PacerTest, AKeyThatWakesTheSleepEndsTheNextFrameEndAtOnce) {
+    int64_t t0 = BeginPlay();
+    AwaitFrame(499);
+    pacer.QuietAhead(498);
+    pacer.FrameWait(true);
+    t = FrameDeadline(t0, 40) + 3 * Ms;
+    EXPECT_TRUE(pacer.WokeAhead());
+    pacer.Returned(Pacer::Call::Frame);
+    int64_t key = t;
+    Pacer::Wait w;
+    for (int n = 3;; ++n) {
+        pacer.QuietAhead(500 - n);
+        w = pacer.FrameWait(true);
+        if (!w.SleptThrough) {
+            EXPECT_EQ(n, 41);
+            break;
+        }
+        EXPECT_FALSE(pacer.KeyEndsFrameNow()) << "frame " << n;
+        pacer.Returned(Pacer::Call::Frame);
+    }
+    EXPECT_EQ(w.Deadline, FrameDeadline(t0, 41));
+    EXPECT_TRUE(pacer.KeyEndsFrameNow());
+    pacer.Returned(Pacer::Call::Frame);
+    EXPECT_EQ(t, key);
+    // The frame that read it ends at its own time.
+    t += Ms;
+    w = pacer.FrameWait(true);
+    EXPECT_EQ(w.Deadline, FrameDeadline(t0, 42));
+    EXPECT_FALSE(pacer.KeyEndsFrameNow());
+}
+
+// A minute of play with keys at random moments: every key enters at the frame end it entered
+// at by waiting, or, when that end came early before the key, at the next; no frame end two in
+// a row comes early; every frame keeps its deadline, and the last ends on it to the nanosecond.
+TEST_F(KeyedPlay, NoDriftOverAMinuteOfKeysAtRandomMoments) {
+    int64_t t0 = BeginPlay();
+    std::vector<int64_t> keys;
+    uint64_t seed = 12345;
+    for (int64_t at = t0;;) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        at += static_cast<int64_t>((seed >> 33) % static_cast<uint64_t>(200 * Ms));
+        if (at >= FrameDeadline(t0, 6050)) break;
+        keys.push_back(at);
+    }
+    PlayFrames(6060, keys, Ms / 4);
+    EXPECT_EQ(t, FrameDeadline(t0, 6060));
+    for (int n = 1; n <= 6060; ++n) {
+        ASSERT_EQ(deadlines[static_cast<size_t>(n)], FrameDeadline(t0, n)) << "frame " << n;
+        EXPECT_LE(ends[static_cast<size_t>(n)], FrameDeadline(t0, n)) << "frame " << n;
+    }
+    ASSERT_EQ(entered.size(), keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        size_t waited = 1;
+        while (FrameDeadline(t0, static_cast<int64_t>(waited)) < keys[k]) ++waited;
+        size_t want = ends[waited] < keys[k] ? waited + 1 : waited;
+        EXPECT_EQ(entered[k].Frame, static_cast<int>(want)) << "key " << k;
+    }
+    for (size_t k = 1; k < earlyEnds.size(); ++k) EXPECT_GT(earlyEnds[k], earlyEnds[k - 1] + 1);
+    EXPECT_GT(earlyEnds.size(), keys.size() / 2);
+}

@@ -110,6 +110,11 @@ bool Pacer::RunningSleptThrough() const {
            Deadline(frames + 1) <= wokeAt;
 }
 
+bool Pacer::KeyEndsFrameNow() const {
+    if (waiting != Call::Frame || paused || (last == Call::Frame && endedEarly)) return false;
+    return Now() < Deadline(frames);
+}
+
 void Pacer::QuietDelaysAhead(int64_t n) {
     quietDelaysAhead = std::clamp<int64_t>(n, 0, MaxQuietFrames);
 }
@@ -150,6 +155,7 @@ Pacer::Wait Pacer::DelayWait(int ms) {
 
 void Pacer::Returned(Call call) {
     last = call;
+    if (call == Call::Frame) endedEarly = Now() < Deadline(frames);
     // Only play that resumes after another call starts from where that call returned.
     if (call != Call::Frame) returned = Now();
 }

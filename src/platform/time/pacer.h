@@ -26,6 +26,14 @@
 // back (the page), may sleep from the frame end that makes the promise: what it shows then is
 // what every quiet frame after it ends on.
 //
+// A key shown at once: a key that comes while a frame end is waited for, before that end's own
+// time, ends the wait then and there, so that the frame that reads it runs and is shown at
+// once; the key enters the buffer at the very frame end it would have entered at by waiting,
+// and the frame ends after it keep their own times. At most one frame end a frame period comes
+// early: the frame end after an early one waits for its own time, so a second key in the same
+// period enters there, as if typed a few milliseconds later. Frames are neither skipped nor
+// added, and the schedule does not move.
+//
 // Delays likewise (the level's intro): before a delay the game may say how many delays of the
 // same length follow it with nothing drawn between them, keys or not (QuietDelaysAhead). The
 // delay may then sleep to the end of the last of them, waking for any event; the delays whose
@@ -85,6 +93,9 @@ class Pacer {
     bool WokeAhead(int64_t earlier = 0);
     // The frame now running is one a sleep passed (its look shows nothing).
     bool RunningSleptThrough() const;
+    // A key came, and has just entered the buffer, while a frame end (not one a sleep passed)
+    // was waited for: true when that frame end is to come at once, before its own time.
+    bool KeyEndsFrameNow() const;
 
     // Before a delay: that many delays, as long as it, follow it with nothing drawn.
     // Holds for the next DelayWait only.
@@ -108,6 +119,8 @@ class Pacer {
 
     Call last = Call::Other, waiting = Call::Other;
     int64_t returned = 0, delayEnd = 0;
+    // The last frame end came before its own time.
+    bool endedEarly = false;
     // Frames are counted from 1 since the pacer began; frame anchorFrame + n ends at
     // anchorTime + n / 101 s.
     int64_t frames = 0, anchorFrame = 0, anchorTime = 0;

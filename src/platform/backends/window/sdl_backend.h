@@ -19,7 +19,7 @@ class SdlBackend : public Backend {
     // A play frame's look: shows the screen if it changed (the frame as it is when it reads
     // the keyboard). Waiting: sleeps until an event comes, then handles every event waiting.
     void KeyboardEmpty(bool waiting) override;
-    // Waits ms on the window's clock with one timer, then handles the events that came.
+    // Waits ms on the window's clock, handling the events as they come.
     // Delays in a row count from where the one before ended (platform/time/pacer.h); after delays
     // said quiet it may sleep through them until an event comes.
     void Delay(int ms) override;
@@ -28,9 +28,10 @@ class SdlBackend : public Backend {
     // Before PaceFrame: the frames ahead that change nothing unless a key comes.
     void QuietFrames(int frames) override;
     // Shows the frame (a box where only a few pixels changed waits for the next look) and waits
-    // with one timer for its end, anchor + n / 101 s (platform/time/pacer.h), then handles the
-    // events that came. After frames said quiet it may sleep through them until the first
-    // that changes the screen or an event; the frames it passed then end at once.
+    // for its end, anchor + n / 101 s (platform/time/pacer.h), handling the events as they
+    // come: a key ends the wait at once when the pacer lets it (once a frame period at most).
+    // After frames said quiet it may sleep through them until the first that changes the
+    // screen or an event; the frames it passed then end at once.
     void PaceFrame() override;
     // Closes the window and ends the process with code.
     [[noreturn]] void End(int code) override;

@@ -138,12 +138,18 @@ void SdlBackend::Window::KeyDown(const SDL_KeyboardEvent& key) {
             press.Chars = WalkingArrows(press.Chars);
     }
     if (press.Fullscreen && !key.repeat) ToggleFullscreen();
-    if (!press.Chars.empty()) TypeKey(press.Chars);
+    if (!press.Chars.empty()) {
+        TypeKey(press.Chars);
+        ++KeysCame;
+    }
     DropText = press.DropText;
 }
 
 void SdlBackend::Window::TypeText(const char* text) {
-    for (char c : TranslateText(text)) TypeKey(std::string_view(&c, 1));
+    for (char c : TranslateText(text)) {
+        TypeKey(std::string_view(&c, 1));
+        ++KeysCame;
+    }
 }
 
 void SdlBackend::Window::ToggleFullscreen() {

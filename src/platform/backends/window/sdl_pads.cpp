@@ -174,5 +174,7 @@ void SdlBackend::Window::LookAtPads() {
 }
 
 void SdlBackend::Window::TypePadKey(const std::string& key) {
-    if (!key.empty()) TypeKey(key);
+    if (key.empty()) return;
+    TypeKey(key);
+    ++KeysCame;
 }

@@ -75,12 +75,14 @@ void SdlBackend::Window::WhilePaused() {
     }
 }
 
-// Until the clock reaches deadline, with one timer; then the events that came meanwhile are
-// taken, and the picture is drawn again if the window lost it. A frame already past its end
-// takes the events only if they were taken a real millisecond ago or more (not a frame run
-// back to back right after its wait): asking the system costs more than anything that can have come
-// since. While the clock stands still (a watched tape paused) the wait is for events only.
-// frameEnd: the wait ends a play frame.
+// Until the clock reaches deadline, waiting on the events meanwhile (the last part of the wait
+// one precise timer); then the events that came are taken, and the picture is drawn again if
+// the window lost it. Events that come during the wait are taken as they come: they enter at
+// this end all the same, and a key ends a frame's wait at once when the pacer lets it. A frame
+// already past its end takes the events only if they were taken a real millisecond ago or
+// more (not a frame run back to back right after its wait): asking the system costs more than
+// anything that can have come since. While the clock stands still (a watched tape paused) the
+// wait is for events only. frameEnd: the wait ends a play frame.
 void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
     for (;;) {
         if (Pacing.Paused()) {
@@ -89,9 +91,17 @@ void SdlBackend::Window::WaitUntil(int64_t deadline, bool frameEnd) {
             TakeEvents();
             continue;
         }
+        if (frameEnd && KeyEndsWait()) return;
         int64_t at = Pacing.RealAt(deadline), now = RealNs();
         if (now < at) {
-            SleepUntilReal(at);
+            bool ended = false;
+            while (!ended && WaitForEvent(deadline)) {
+                TakeEvents();
+                if (Stale && ShowDue()) Show(frameEnd);
+                ended = Pacing.Paused() || (frameEnd && KeyEndsWait());
+            }
+            if (Pacing.Paused()) continue;
+            if (ended) return;
             int64_t woke = RealNs();
             TakeEvents();
             NoteLags(at, woke);
@@ -124,6 +134,7 @@ bool SdlBackend::Window::SleepAhead(const Pacer::Wait& wait) {
 // own end. frameEnd: it ends a play frame.
 void SdlBackend::Window::Await(const Pacer::Wait& wait, bool frameEnd) {
     if (wait.SleptThrough) return;
+    KeysBeforeWait = KeysCame;
     if (ShowDue()) Show(frameEnd);
     if (!(wait.SleepUntil > wait.Deadline && SleepAhead(wait))) WaitUntil(wait.Deadline, frameEnd);
 }

@@ -67,6 +67,11 @@ struct SdlBackend::Window {
     int64_t TimerLag = 0, LookLag = 0;
     void NoteLags(int64_t at, int64_t woke);
     int64_t HearingLag() const;
+    // The game's keys typed so far, and their count when the wait for this frame end began.
+    int64_t KeysCame = 0, KeysBeforeWait = 0;
+    // A key came during the wait for this frame end, which then comes at once (the pacer
+    // says when it may).
+    bool KeyEndsWait() const { return KeysCame != KeysBeforeWait && Pacing.KeyEndsFrameNow(); }
     // An event the wait for one took out of SDL's queue, handled before the rest.
     SDL_Event Stashed{};
     bool HasStashed = false;

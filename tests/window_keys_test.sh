@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Keys typed at random moments into a real window, on a private Xvfb screen: while the window
+# sleeps through frames that change nothing, within a frame's time, two in one frame's time,
+# and in bursts. Each key ends the wait for its frame end at once, when it may, and enters at
+# the frame end it would have entered at by waiting; the recorded game replays in lairs-replay
+# to the very state the window's --dump wrote.
+#
+# usage: window_keys_test.sh LAIRS LAIRS_REPLAY GAME_DIR
+set -u
+
+# shellcheck source=tests/window_lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh" || exit 1
+
+[ $# -eq 3 ] || fail "usage: window_keys_test.sh LAIRS LAIRS_REPLAY GAME_DIR"
+lairs=$(realpath "$1") || fail "no game at $1"
+replay=$(realpath "$2") || fail "no lairs-replay at $2"
+game=$(realpath "$3") || fail "no game folder at $3"
+need_tools Xvfb xdotool xwd xwininfo convert cmp awk
+make_tmp
+start_xvfb 1280x1024x24
+
+# One level of open ground with two lairs far off, whose zombies wake the window now and then.
+rec="$tmp/rec"
+cp -r "$game" "$rec" || fail "cannot copy $game"
+awk 'BEGIN {
+    printf "Open Ground\r\n"
+    for (row = 1; row <= 40; ++row) {
+        line = ""
+        for (col = 1; col <= 60; ++col)
+            line = line ((row == 1 || row == 40 || col == 1 || col == 60) ? "1" : (col == 8 && row == 5) ? "2" : (row == 38 && (col == 3 || col == 57)) ? "3" : "0")
+        printf "%s\r\n", line
+    }
+    printf "End.\r\n"
+}' >"$rec/Chars/levels.txt" || fail "cannot write the level"
+printf 'wait\n' >"$tmp/title.tape"
+(cd "$rec" && "$replay" "$tmp/title.tape" --screen "$tmp/title.png") ||
+    fail "lairs-replay could not draw the title screen"
+
+# The window's clock runs ten times as fast (a setting for tests alone): the intro lasts twenty
+# seconds.
+LAIRS_TEST_CLOCK_SPEED=10 start_game "$rec" --record "$tmp/rec.tape" --dump "$tmp/window.json"
+find_window 10
+expect_screen "title screen" "$tmp/title.png" 20
+xdotool type --window "$window" 1 || fail "xdotool could not type"
+# A key in the intro: it opens the level once the intro is over.
+sleep 1
+xdotool type --window "$window" 5
+deadline=$(($(now_ms) + 40000))
+until [ "$(shoot -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the intro"
+    [ "$(now_ms)" -ge "$deadline" ] && fail "play did not begin within 40 s"
+    sleep 0.2
+done
+# Sixty moving keys at random moments, now and then two at once or a burst of three.
+RANDOM=${LAIRS_KEYS_SEED:-31}
+keys=(2 4 6 8 6 4)
+for ((k = 0; k < 60; ++k)); do
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended while keys were typed ($(cat "$tmp/lairs.err"))"
+    case $((RANDOM % 5)) in
+    0) xdotool type --window "$window" --delay 0 "${keys[RANDOM % 6]}${keys[RANDOM % 6]}" ;;
+    1) xdotool type --window "$window" --delay 3 "${keys[RANDOM % 6]}${keys[RANDOM % 6]}${keys[RANDOM % 6]}" ;;
+    *) xdotool type --window "$window" "${keys[RANDOM % 6]}" ;;
+    esac
+    sleep "0.$(printf '%03d' $((RANDOM % 250)))"
+done
+xdotool type --window "$window" x 2>/dev/null
+sleep 0.5
+# The zombies may have won: the end screen's key ends the game either way.
+xdotool type --window "$window" champ 2>/dev/null
+sleep 1
+xdotool type --window "$window" x 2>/dev/null
+game_ended "the end screen's key" 20
+[ "$code" -eq 0 ] || fail "exit code $code ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
+[ -s "$tmp/window.json" ] || fail "the window wrote no dump"
+(cd "$rec" && "$replay" "$tmp/rec.tape" --dump "$tmp/replay.json" 2>"$tmp/replay.err") ||
+    fail "lairs-replay could not play the recorded tape: $(cat "$tmp/replay.err")"
+cmp -s "$tmp/window.json" "$tmp/replay.json" ||
+    fail "the window's dump differs from lairs-replay's of the recorded tape: $(diff "$tmp/window.json" "$tmp/replay.json" | head -n 20)"
+pass "keys typed at random moments ($(grep -c '^type' "$tmp/rec.tape") type steps) replay in lairs-replay to the window's own dump"
