@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/time/pacer.h"
+#include "support.h"
 
 namespace {
 constexpr int64_t Ms = 1'000'000, Second = 1'000'000'000;
@@ -368,6 +370,18 @@ TEST_F(PacerTest, QuietDelaysAreSleptThroughAndAKeyEntersAtTheDelayEndItCameIn) 
     w = pacer.FrameWait(true);
     EXPECT_FALSE(w.SleptThrough);
     EXPECT_EQ(w.Deadline, t + Second / 101);
+}
+
+// The watcher's + and -, held to the table the page's watcher is held to.
+TEST(WatchSpeed, DoublesAndHalvesWithinItsBoundsAsTheTableSays) {
+    auto rows = CaseTable("watch_speeds.txt");
+    ASSERT_GE(rows.size(), 5u);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 3u);
+        ASSERT_TRUE(row[1] == "faster" || row[1] == "slower") << row[1];
+        SCOPED_TRACE(row[0] + " " + row[1]);
+        EXPECT_EQ(NextWatchSpeed(std::stod(row[0]), row[1] == "faster"), std::stod(row[2]));
+    }
 }
 } // namespace
 

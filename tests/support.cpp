@@ -23,6 +23,18 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+std::vector<std::vector<std::string>> CaseTable(const std::string& name) {
+    std::istringstream in(ReadAll(SourceDir() + "/tests/cases/" + name));
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;) row.push_back(word);
+        if (!row.empty() && row[0][0] != '#') rows.push_back(row);
+    }
+    return rows;
+}
+
 GameDir::GameDir() {
     char pattern[] = "/tmp/lairs-test-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");

@@ -17,6 +17,10 @@ std::string SourceDir();
 // A file's bytes (none when it cannot be read).
 std::string ReadAll(const std::string& path);
 
+// The rows of a table of cases in tests/cases/ that the page's tests read too: each line's
+// words, blank lines and those that begin with # left out. No rows when the file cannot be read.
+std::vector<std::vector<std::string>> CaseTable(const std::string& name);
+
 // A scratch game folder: a copy of the shipped game/ (Chars/ and the stroked fonts), whose
 // files a test may replace. Removed again at the end of the test.
 class GameDir {

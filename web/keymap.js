@@ -20,7 +20,8 @@ export function WatcherAction(event) {
   }
 }
 
-// The watcher's speeds: doubled and halved, from 1/64 to 65536 times real time.
+// The watcher's speeds: doubled and halved, from 1/64 to 65536 times real time (the window's
+// rule too: both are held to tests/cases/watch_speeds.txt).
 export const SlowestWatch = 1 / 64, FastestWatch = 65536;
 export function NextSpeed(speed, action) {
   if (action === "faster") return Math.min(speed * 2, FastestWatch);

@@ -7,6 +7,7 @@ import { test } from "node:test";
 import { BytesOfText, ErrorHint, Game, SpeedSetting, TextOfBytes } from "../../web/game.js";
 import { FastestWatch, Modifiers, NextSpeed, SlowestWatch, WatcherAction } from "../../web/keymap.js";
 import { WarningWords, WatchEndWords, WatchingWords } from "../../web/tape_bar.js";
+import { CaseTable } from "./cases.mjs";
 
 test("the modifiers' bits and the watcher's keys", () => {
   const key = (key, held = {}) => ({ key, ...held });
@@ -35,6 +36,15 @@ test("the watcher's speed doubles and halves within its bounds", () => {
   assert.equal(speed, SlowestWatch);
   // A speed from the address that is no power of two stays within them too.
   assert.equal(NextSpeed(50000, "faster"), FastestWatch);
+});
+
+test("the watcher's speed as the window's: every case of the table both are held to", () => {
+  const rows = CaseTable("watch_speeds.txt");
+  assert.ok(rows.length >= 5);
+  for (const [speed, action, next] of rows) {
+    assert.ok(action === "faster" || action === "slower", action);
+    assert.equal(NextSpeed(Number(speed), action), Number(next), `${speed} ${action}`);
+  }
 });
 
 test("the tape bar's words: watching, the tape's end and the game's warnings", () => {

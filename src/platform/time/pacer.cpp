@@ -159,3 +159,7 @@ void Pacer::Returned(Call call) {
     // Only play that resumes after another call starts from where that call returned.
     if (call != Call::Frame) returned = Now();
 }
+
+double NextWatchSpeed(double speed, bool faster) {
+    return faster ? std::min(speed * 2, 65536.0) : std::max(speed / 2, 1.0 / 64);
+}

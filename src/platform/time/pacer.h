@@ -134,3 +134,8 @@ class Pacer {
     int64_t delays = 0, quietDelaysAhead = 0, quietDelaysUntil = 0;
     bool sleptDelays = false;
 };
+
+// The watcher's speed after + (faster) or - (slower): doubled or halved, from 1/64 to 65536
+// times real time. The page's watcher keeps the same rule; both are held to the one table of
+// cases in tests/cases/watch_speeds.txt.
+double NextWatchSpeed(double speed, bool faster);

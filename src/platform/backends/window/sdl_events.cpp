@@ -2,7 +2,6 @@
 // picture lost and its closing.
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string_view>
@@ -118,10 +117,8 @@ void SdlBackend::Window::WatcherKey(const SDL_KeyboardEvent& key) {
 // While watching: + (or =) doubles the speed, - halves it.
 void SdlBackend::Window::WatcherText(const char* text) {
     for (const char* c = text; *c; ++c) {
-        if (*c == '+' || *c == '=')
-            Pacing.SetClock(std::min(Pacing.Speed() * 2, 65536.0), Pacing.Paused());
-        else if (*c == '-')
-            Pacing.SetClock(std::max(Pacing.Speed() / 2, 1.0 / 64), Pacing.Paused());
+        if (*c == '+' || *c == '=' || *c == '-')
+            Pacing.SetClock(NextWatchSpeed(Pacing.Speed(), *c != '-'), Pacing.Paused());
     }
 }
 
