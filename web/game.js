@@ -7,7 +7,7 @@
 // has ended; the words why), "link" (a link to this game was made), "shown" (the first picture is
 // on the screen). It draws through the
 // screen it is given (open, put) and touches no element of the page: the modules round it
-// listen and ask. window.lairs is its face for the browser tests alone (TestFace).
+// listen and ask. window.lairs is its face for the browser tests alone (PublishTestFace).
 
 export const Width = 640, Height = 480;
 // The largest tape the page watches: far above any real recording (a 13-minute game is about
@@ -407,9 +407,13 @@ export class Game extends EventTarget {
   }
 }
 
-// window.lairs, for the browser tests alone: the game's state and clock, and what the tape,
-// the watcher and the links have done, under the names the tests read. No module reads it.
-export function TestFace(game) {
+// Puts window.lairs on the page, for the browser tests alone: the game's state and clock, and
+// what the tape, the watcher and the links have done, under the names the tests read. No
+// module reads it.
+export function PublishTestFace(game) {
+  globalThis.lairs = TestFace(game);
+}
+function TestFace(game) {
   const Live = () => game.module?.HEAPU8 !== undefined && game.state !== "loading";
   const face = {
     // Before the game runs, no frames, waits or keys.

@@ -1,7 +1,7 @@
 // The game's page: the game (game.js) and the modules round it, wired; what the page says when
 // the program ends; the service worker that keeps the page for offline play. With ?playtest
 // the page is the level editor's play-test (editor/playtest.js): the editor's level, no tapes.
-import { Game, TestFace } from "./game.js";
+import { Game, PublishTestFace } from "./game.js";
 import { Keyboard } from "./keys.js";
 import { Tapes } from "./record.js";
 import { TouchKeys } from "./touch.js";
@@ -11,7 +11,7 @@ import { ShowIn, gameScreen } from "./view.js";
 const canvas = document.getElementById("screen");
 const endedBox = document.getElementById("ended");
 const game = new Game(gameScreen);
-window.lairs = TestFace(game);
+PublishTestFace(game);
 const playtest = game.params.has("playtest");
 
 let aids = null; // what the page says beside the picture (aids.js), once the title is shown
