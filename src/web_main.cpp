@@ -20,7 +20,7 @@
 #include "shell/startup.h"
 #include "tape_run.h"
 
-// The page's side (web/record.js): Module.lairsRecord. How the tape's run ended ("tape",
+// The page's side (web/game.js): Module.lairsRecord. How the tape's run ended ("tape",
 // "exit", "blocked", "limit"), the game's exit code when it ended (else -1), and the frames
 // played.
 EM_JS(void, PageWatchEnded, (const char* end, int code, double frames), {

@@ -19,7 +19,7 @@
 #include "platform/time/clock.h"
 #include "platform/time/pacer.h"
 
-// The page's side (web/page.js): Module.lairsPage.
+// The page's side (web/game.js): Module.lairsPage.
 EM_JS(int, PageOpen, (), { return Module.lairsPage.open() ? 1 : 0; });
 EM_JS(void, PagePut, (const void* rgba, int x, int y, int width, int height),
       { Module.lairsPage.put(rgba, x, y, width, height); });
