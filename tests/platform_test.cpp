@@ -360,6 +360,28 @@ TEST(Scaling, WholeMultiplesWhereTheyFillWellElseTheLargestPicture) {
     }
 }
 
+// The 3/4 rule, held to the table the page's layout is held to.
+TEST(Scaling, ThePictureSizesOfTheTableThePageIsHeldTo) {
+    auto rows = CaseTable("picture_sizes.txt");
+    ASSERT_GE(rows.size(), 10u);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 5u);
+        SCOPED_TRACE(row[0] + " x " + row[1] + " " + row[2]);
+        PicturePlace p = PlacePicture(std::stoi(row[0]), std::stoi(row[1]), row[2] == "whole-only");
+        int size = std::stoi(row[4]);
+        if (row[3] == "whole") {
+            EXPECT_TRUE(p.Whole);
+            EXPECT_EQ(p.Scale, size);
+            EXPECT_EQ(p.Width, ScreenWidth * size);
+        } else {
+            ASSERT_EQ(row[3], "sharp");
+            EXPECT_FALSE(p.Whole);
+            EXPECT_EQ(p.Width, size);
+        }
+        EXPECT_EQ(p.Width * 3, p.Height * 4);
+    }
+}
+
 namespace {
 // Colour i as 0x00RRGGBB, each channel a different number.
 std::array<uint32_t, 16> TestColours() {

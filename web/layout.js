@@ -12,7 +12,8 @@ export const Width = 640, Height = 480;
 // A whole multiple fills the room well when it is at least this much of the largest picture
 // that fits (in width); below it the picture is larger, reduced smoothly. Where a CSS pixel is
 // two device pixels or more, a smoothed edge is too fine to be seen: there the picture is the
-// largest that fits unless a whole multiple comes very near it.
+// largest that fits unless a whole multiple comes very near it. (The window's rule at one device
+// pixel to a CSS pixel: both are held to tests/cases/picture_sizes.txt.)
 export function FillsWell(ratio) {
   return ratio >= 2 ? 0.95 : 0.75;
 }

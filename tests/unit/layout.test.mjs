@@ -5,6 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import { Arrange, FitPicture, GridStep } from "../../web/layout.js";
+import { CaseTable } from "./cases.mjs";
 
 // Controls of about the page's sizes (CSS px).
 const Bar = { row: { width: 330, height: 26 }, column: { width: 150, height: 100 } };
@@ -44,6 +45,21 @@ test("whole multiples where they fill the room well, else the largest 4:3 pictur
       assert.equal(p.device.width, c.width, what);
       assert.equal(p.upscale, c.upscale, what);
     }
+    assert.equal(p.device.width * 3, p.device.height * 4, what);
+  }
+});
+
+test("the picture's sizes as the window's: every case of the table both are held to", () => {
+  const rows = CaseTable("picture_sizes.txt");
+  assert.ok(rows.length >= 10);
+  for (const [w, h, choice, kind, size] of rows) {
+    const what = `${w} x ${h} ${choice}`;
+    const box = { left: 0, top: 0, width: Number(w), height: Number(h) };
+    const p = FitPicture(box, { x: box.width / 2, y: box.height / 2 }, 1, choice === "whole-only");
+    assert.ok(kind === "whole" || kind === "sharp", what);
+    assert.equal(p.whole, kind === "whole", what);
+    assert.equal(p.device.width, kind === "whole" ? 640 * Number(size) : Number(size), what);
+    if (p.whole) assert.equal(p.upscale, Number(size), what);
     assert.equal(p.device.width * 3, p.device.height * 4, what);
   }
 });

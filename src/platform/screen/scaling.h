@@ -10,7 +10,8 @@
 #include "platform/screen/present.h"
 
 // A whole multiple fills the output well when it is at least this part of the largest picture
-// that fits, in width (the page's rule on a screen of one device pixel to a CSS pixel).
+// that fits, in width (the page's rule on a screen of one device pixel to a CSS pixel: both are
+// held to tests/cases/picture_sizes.txt).
 constexpr double WholeFillsWell = 0.75;
 
 // Where the picture goes in an output of width x height device pixels, centred: Whole with its
