@@ -71,6 +71,8 @@ export function ShowAids(read, picture, levelsFrom = () => "") {
     Put(levels, words.levels);
     hint.hidden = moved || touch();
     box.hidden = now.hidden && note.hidden && levels.hidden && hint.hidden;
+    // Whole on hover where a row cuts them short.
+    box.title = [now, note, levels, hint].filter((p) => !p.hidden).map((p) => p.textContent).join(" ");
   }
   // A key that moves, typed once the title is left, puts the hint away.
   window.addEventListener("keydown", (event) => {

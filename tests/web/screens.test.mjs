@@ -40,12 +40,15 @@ const Screens = [
   { width: 1024, height: 768, ratio: 1, touch: true, whole: 1 },
 ];
 
+// Open once the title is shown and the words beside the picture, which load after it, have
+// come: the bar they join is then laid out for good.
 function Open(screen, query = "?speed=0") {
   const { width, height, ratio, touch } = screen;
   return openGame(session.browser, session.url, {
     query,
     context: { viewport: { width, height }, deviceScaleFactor: ratio, isMobile: touch,
                hasTouch: touch },
+    ready: () => window.lairs?.firstPicture != null && document.getElementById("aids"),
   });
 }
 
