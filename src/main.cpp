@@ -19,6 +19,7 @@
 #include "platform/backends/recording_backend.h"
 #include "platform/backends/watch_backend.h"
 #include "platform/backends/window/sdl_backend.h"
+#include "platform/command_line.h"
 #include "platform/files/files.h"
 #include "platform/files/textfile.h"
 #include "shell/startup.h"
@@ -75,46 +76,50 @@ bool ParseSpeed(const std::string& text, double& speed) {
 
 // 1: go on; 0: the help was asked for; 2: a bad command line, what was wrong in what.
 int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
+    using Twice = CommandLine::Twice;
+    CommandLine line;
+    line.HelpWords = {"--help"};
+    line.Flag("--whole-pixels", o.WholePixels, Twice::Refused);
+    line.Flag("--arrows", o.Arrows, Twice::Refused);
+    line.Flag("--resume", o.Resume, Twice::Refused);
+    for (auto [name, file] : {std::pair{"--record", &o.Record},
+                              {"--watch", &o.Watch},
+                              {"--dump", &o.Dump},
+                              {"--levels", &o.Levels}})
+        line.Value(
+            name,
+            [name, file](const std::string& value) {
+                if (value.empty())
+                    return std::string(name) + " needs a file name, not an empty one";
+                *file = value;
+                return std::string();
+            },
+            Twice::Refused);
+    line.Value(
+        "--speed",
+        [&o](const std::string& value) {
+            double speed = 0;
+            if (!ParseSpeed(value, speed))
+                return "--speed takes a number from 0.015625 to 1000000, not \"" + value + "\"";
+            o.Speed = speed;
+            return std::string();
+        },
+        Twice::Refused);
+    line.Operands([](const std::string& word) {
+        return "a stray argument, " + word + " (a file is given after its option)";
+    });
+    switch (line.Read(argc, argv, what)) {
+    case CommandLine::Outcome::Help:
+        return 0;
+    case CommandLine::Outcome::Bad:
+        return 2;
+    case CommandLine::Outcome::Go:
+        break;
+    }
     auto bad = [&](const std::string& why) {
         what = why;
         return 2;
     };
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help") return 0;
-        if (arg == "--whole-pixels" || arg == "--arrows" || arg == "--resume") {
-            bool& on = arg == "--arrows" ? o.Arrows : arg == "--resume" ? o.Resume : o.WholePixels;
-            if (on) return bad(arg + " is given twice");
-            on = true;
-            continue;
-        }
-        if (arg == "--record" || arg == "--watch" || arg == "--dump" || arg == "--speed" ||
-            arg == "--levels") {
-            if (i + 1 >= argc) return bad(arg + " needs a value");
-            std::string value = argv[++i];
-            if (arg == "--speed") {
-                double speed = 0;
-                if (o.Speed) return bad("--speed is given twice");
-                if (!ParseSpeed(value, speed))
-                    return bad("--speed takes a number from 0.015625 to 1000000, not \"" + value +
-                               "\"");
-                o.Speed = speed;
-                continue;
-            }
-            std::string& file = arg == "--record"  ? o.Record
-                                : arg == "--watch" ? o.Watch
-                                : arg == "--dump"  ? o.Dump
-                                                   : o.Levels;
-            // Each once, and a name that is not empty.
-            if (!file.empty()) return bad(arg + " is given twice");
-            if (value.empty()) return bad(arg + " needs a file name, not an empty one");
-            file = value;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return bad("unknown option " + arg);
-        } else {
-            return bad("a stray argument, " + arg + " (a file is given after its option)");
-        }
-    }
     if (!o.Record.empty() && !o.Watch.empty()) return bad("--record and --watch go one at a time");
     if (o.Speed && o.Watch.empty()) return bad("--speed is for --watch");
     if (o.Resume && !o.Watch.empty()) return bad("--resume and --watch go one at a time");
