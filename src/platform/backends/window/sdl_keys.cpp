@@ -88,22 +88,6 @@ KeyPress TranslateKeyDown(const SDL_Keysym& k, bool textFollows) {
     return press;
 }
 
-std::string WalkingArrows(const std::string& chars) {
-    if (chars.size() != 2 || chars[0] != '\0') return chars;
-    switch (chars[1]) {
-    case 72:
-        return "8";
-    case 80:
-        return "2";
-    case 75:
-        return "4";
-    case 77:
-        return "6";
-    default:
-        return chars;
-    }
-}
-
 std::string TranslateText(const char* text) {
     std::string chars;
     for (const char* p = text; *p; ++p) {

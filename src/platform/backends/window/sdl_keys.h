@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <string>
 
+#include "platform/keys/walking_arrows.h"
+
 struct KeyPress {
     std::string Chars;       // the characters typed: one, or a 0 and a scan code
     bool Fullscreen = false; // Alt+Enter or F11: the window's own key, not the game's
@@ -15,9 +17,5 @@ struct KeyPress {
 // 75, Right 77, Home 71, End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68, F12 134).
 // Printable keys give nothing here: their characters come as text.
 KeyPress TranslateKeyDown(const SDL_Keysym& key, bool textFollows);
-// The arrows that walk (lairs --arrows): the chars a key press typed, with the arrow keys' and
-// the NumLock-off keypad's Up, Down, Left and Right (a 0 and 72, 80, 75 or 77) turned into the
-// digits that move the player, 8, 2, 4 and 6. Any other key as it was.
-std::string WalkingArrows(const std::string& chars);
 // Text input: printable ASCII only; other characters' bytes and control characters dropped.
 std::string TranslateText(const char* text);
