@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "key_screen.h"
 #include "platform/backend.h"
 #include "platform/backends/headless_backend.h"
 #include "platform/backends/recording_backend.h"
@@ -106,6 +107,7 @@ EMSCRIPTEN_KEEPALIVE const char* lairs_stage() {
 }
 
 int main() {
+    backend.ScreenOfKeys = ScreenTakingKeys;
     // The page puts the tape to watch there; no file, no tape.
     std::string watched, why;
     if (ReadWholeFile("/watch.tape", watched, why)) Watch(watched);

@@ -183,6 +183,7 @@ export class Game extends EventTarget {
         if (this.watching) module.FS.writeFile("/watch.tape", this.tapeToWatch);
         if (this.levels) module.FS.writeFile("/Chars/levels.txt", this.levels);
         for (const change of this.beforeStart) change(module.FS);
+        module._lairs_arrows_walk(game.arrowsWalk ? 1 : 0);
         this.state = "running";
       },
     };
@@ -282,6 +283,11 @@ export class Game extends EventTarget {
     this.#End("The game stopped with an error.");
   }
 
+  // The page's "Arrow keys walk", for this game and every one after it.
+  SetArrowsWalk(on) {
+    this.arrowsWalk = on;
+    if (this.state === "running") this.module._lairs_arrows_walk(on ? 1 : 0);
+  }
   setSpeed(speed) {
     this.module._lairs_set_speed(speed);
     if (this.wake) this.wake();

@@ -6,7 +6,7 @@ import { Keyboard } from "./keys.js";
 import { Tapes } from "./record.js";
 import { TouchKeys } from "./touch.js";
 import { Travel } from "./travel.js";
-import { ShowIn, gameScreen } from "./view.js";
+import { ArrowsChoice, ShowIn, gameScreen } from "./view.js";
 
 const canvas = document.getElementById("screen");
 const endedBox = document.getElementById("ended");
@@ -54,6 +54,7 @@ if (playtest) {
   levels = Travel(game, canvas, bar);
 }
 ShowIn(bar);
+ArrowsChoice(game);
 game.start(Promise.all([levels, watching]).then(([read]) => read));
 canvas.focus();
 

@@ -36,6 +36,36 @@ box.addEventListener("change", () => {
   canvas.focus();
 });
 
+// "Arrow keys walk" (remembered), beside it: in a level the arrows and the keypad without
+// NumLock walk as 8, 2, 4 and 6 do; at the title and the end screen they stay keys that move
+// nothing. Not on a touch screen, which has no arrows. ArrowsChoice hands it to the game.
+const RememberedArrows = "lairs-arrows-walk";
+const arrowsChoice = document.createElement("label");
+arrowsChoice.id = "arrows-walk";
+arrowsChoice.title = "In a level, the arrow keys walk as 8, 2, 4 and 6 do (at the title and " +
+                     "the end screen they move nothing, as the game always read them)";
+const arrowsBox = document.createElement("input");
+arrowsBox.type = "checkbox";
+arrowsChoice.append(arrowsBox, " Arrow keys walk");
+try {
+  arrowsBox.checked = localStorage.getItem(RememberedArrows) === "1";
+} catch {
+  // no storage: not remembered
+}
+export function ArrowsChoice(game) {
+  game.SetArrowsWalk(arrowsBox.checked);
+  arrowsBox.addEventListener("change", () => {
+    try {
+      if (arrowsBox.checked) localStorage.setItem(RememberedArrows, "1");
+      else localStorage.removeItem(RememberedArrows);
+    } catch {
+      // not remembered
+    }
+    game.SetArrowsWalk(arrowsBox.checked);
+    canvas.focus();
+  });
+}
+
 // The picture at a size that is no whole multiple: the game's pixels scaled up by a whole
 // number (upscaled) and reduced smoothly into sharp, a canvas of the screen's own pixels over
 // the game's canvas (which stays where it is, unseen, for the focus and the pointer).
@@ -168,6 +198,7 @@ function WatchRatio() {
 export function ShowIn(tapes) {
   bar = tapes;
   bar.insertBefore(choice, document.getElementById("tape-status"));
+  bar.insertBefore(arrowsChoice, document.getElementById("tape-status"));
   window.addEventListener("resize", Layout);
   WatchRatio();
   // The controls change size when the keys on the screen come or go, at the title and after

@@ -11,6 +11,8 @@ lairs_wasm(lairs GAME DIRECTORY ${site} ENVIRONMENT web
   src/web_main.cpp
   src/platform/backends/web_backend.cpp
   src/platform/backends/web_keys.cpp
+  # Which screen a key comes to: the page's "Arrow keys walk" works in a level only.
+  src/key_screen.cpp
   OPTIONS
   -sTEXTDECODER=2
   -sSUPPORT_ERRNO=0

@@ -139,3 +139,35 @@ test("after Watch a tape... is cancelled the keys are the game's again", async (
   await waitFor(page, () => window.lairs.keyWaits() >= 2, "the level after the title's key");
   await page.context().close();
 });
+
+test("Arrow keys walk, chosen and remembered: the arrows walk in a level only", async () => {
+  const page = await openGame(session.browser, session.url, { query: "?speed=0" });
+  const speed = (n) => page.evaluate((n) => window.lairs.setSpeed(n), n);
+  assert.equal(await page.isChecked("#arrows-walk input"), false, "off unless chosen");
+  await page.click("#arrows-walk");
+  await page.reload();
+  await waitFor(page, () => window.lairs && window.lairs.firstPicture !== null, "the title again");
+  assert.equal(await page.isChecked("#arrows-walk input"), true, "remembered");
+  await page.focus("#screen");
+  // At the title Down is the key the game always read: its 0 starts the game, never a 2.
+  await page.keyboard.press("ArrowDown");
+  await waitFor(page, () => /^type \\x00P$/m.test(window.lairs.tape()), "Down at the title");
+  // In the intro, its clock stopped, Right waits as the digit that walks, behind Down's
+  // second character.
+  await page.keyboard.press("ArrowRight");
+  await waitFor(page, () => window.lairs.keysWaiting() === 2, "Right in the intro");
+  await speed(1000);
+  await waitFor(page, () => window.lairs.frames() >= 3, "play");
+  await speed(1);
+  await page.keyboard.press("ArrowUp");
+  await waitFor(page, () => /^type 8$/m.test(window.lairs.tape()), "Up in play");
+  // Off again: the arrows are their two characters in play too.
+  await page.click("#arrows-walk");
+  await page.focus("#screen");
+  await page.keyboard.press("ArrowLeft");
+  await waitFor(page, () => /^type \\x00K$/m.test(window.lairs.tape()), "Left, not walking");
+  const tape = await page.evaluate(() => window.lairs.tape());
+  assert.match(tape, /^type 6$/m, "the intro's Right on the tape as 6");
+  assert.doesNotMatch(tape, /^type 2$/m, "Down at the title became a 2");
+  await page.context().close();
+});

@@ -14,6 +14,7 @@
 
 #include "platform/backends/web_keys.h"
 #include "platform/keys/keyboard_feed.h"
+#include "platform/keys/walking_arrows.h"
 #include "platform/screen/present.h"
 #include "platform/screen/screen.h"
 #include "platform/time/clock.h"
@@ -61,6 +62,14 @@ struct WebBackend::Page {
     bool InDelay = false;
     int64_t DelayEnd = 0;
 
+    // What the game is doing while the page hands keys in, and the last delay or frame end.
+    KeyMoment Moment = KeyMoment::Waiting, LastTimed = KeyMoment::Waiting;
+    std::function<KeyScreen(KeyMoment, KeyMoment)>* ScreenOfKeys = nullptr;
+    KeyScreen Screen() const {
+        return ScreenOfKeys && *ScreenOfKeys ? (*ScreenOfKeys)(Moment, LastTimed)
+                                             : KeyScreen::Title;
+    }
+
     // Asleep through quiet frames: the keys the page hands over meanwhile are held, to enter
     // at the first frame end the sleep did not pass, as they would have without the sleep.
     bool Asleep = false;
@@ -83,6 +92,8 @@ struct WebBackend::Page {
 
 namespace {
 WebBackend::Page* current = nullptr;
+// The page's "Arrow keys walk".
+bool arrowsWalk = false;
 } // namespace
 
 // Puts on the canvas what the game has drawn: the boxes touched since the last look are
@@ -164,6 +175,7 @@ bool WebBackend::Open() {
     p.Pacing.SetClock(std::isfinite(speed) && speed >= 0 ? speed : 1, false);
     // The canvas starts black, as the surface does.
     p.Pacing.Returned(Pacer::Call::Other);
+    p.ScreenOfKeys = &ScreenOfKeys;
     current = &p;
     return true;
 }
@@ -178,6 +190,7 @@ void WebBackend::KeyboardEmpty(bool waiting) {
     Page& p = *page;
     if (!p.KeyWaiting) ++p.KeyWaits;
     p.KeyWaiting = true;
+    p.Moment = KeyMoment::Waiting;
     p.Show();
     // Until a key comes.
     PageSleep(-1);
@@ -191,9 +204,11 @@ void WebBackend::Delay(int ms) {
     Pacer::Wait wait = p.Pacing.DelayWait(ms);
     p.InDelay = true;
     p.DelayEnd = wait.Deadline;
+    p.Moment = KeyMoment::Delay;
     p.Await(wait);
     p.InDelay = false;
     p.Pacing.Returned(Pacer::Call::Delay);
+    p.LastTimed = KeyMoment::Delay;
 }
 
 double WebBackend::DelayEndsIn() const {
@@ -214,10 +229,12 @@ void WebBackend::PaceFrame() {
     Page& p = *page;
     ++p.FramesDone;
     p.KeyWaiting = false;
+    p.Moment = KeyMoment::Frame;
     // The page shows the frame as it ends, before any sleep, and holds nothing back for the
     // next frame's look: the frame that promises quiet frames may sleep through them at once.
     p.Await(p.Pacing.FrameWait(KeysWaiting().empty() && p.Held.empty(), true));
     p.Pacing.Returned(Pacer::Call::Frame);
+    p.LastTimed = KeyMoment::Frame;
 }
 
 void WebBackend::WaitForever() {
@@ -252,6 +269,11 @@ EMSCRIPTEN_KEEPALIVE int lairs_key(unsigned modifiers, int type) {
     WebKeyPress press = TranslateWebKey(key, code, modifiers);
     if (press.Fullscreen) return 1;
     if (press.Chars.empty()) return 0;
+    if (arrowsWalk && current) {
+        KeyScreen screen = current->Screen();
+        if (screen == KeyScreen::Intro || screen == KeyScreen::Play)
+            press.Chars = WalkingArrows(press.Chars);
+    }
     if (type) {
         if (current && current->Asleep && current->Held.size() < MostHeld)
             current->Held.emplace_back(press.Chars);
@@ -259,6 +281,11 @@ EMSCRIPTEN_KEEPALIVE int lairs_key(unsigned modifiers, int type) {
             TypeKey(press.Chars);
     }
     return 2;
+}
+
+// The page's "Arrow keys walk": on (1) or off (0), from the next key on.
+EMSCRIPTEN_KEEPALIVE void lairs_arrows_walk(int on) {
+    arrowsWalk = on != 0;
 }
 
 // For tests only: the clock's speed (1 real time, 1000 a thousand times faster, 0 stopped).

@@ -2,9 +2,11 @@
 // hands it and paces play to 101 frames a second on the page's clock. Every blocking wait
 // gives the browser back its thread (so the page paints and delivers keys), at least once.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/keys/key_screens.h"
 
 class WebBackend : public Backend {
   public:
@@ -37,6 +39,12 @@ class WebBackend : public Backend {
     [[noreturn]] void WaitForever();
     // Shows the last picture, tells the page how the program ended, and stops it.
     [[noreturn]] void End(int code) override;
+
+    // Which screen a key comes to, asked with the moment the page hands it in and the last
+    // delay or frame end before it (key_screens.h): the page's "Arrow keys walk" (the
+    // lairs_arrows_walk call) turns the arrows into 8, 2, 4 and 6 in a level only. Unset: the
+    // title, always.
+    std::function<KeyScreen(KeyMoment now, KeyMoment lastTimed)> ScreenOfKeys;
 
     struct Page;
 
