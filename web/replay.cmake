@@ -8,6 +8,7 @@
 # being there for emscripten.
 lairs_wasm(lairs-replay GAME EXCLUDE_FROM_ALL DIRECTORY ${CMAKE_BINARY_DIR}/node ENVIRONMENT node
   SOURCES
+  src/platform/command_line.cpp
   src/platform/files/png_stored.cpp
   src/tape_run.cpp
   tools/replay/main.cpp

@@ -18,6 +18,7 @@
 #include <tuple>
 #include <unistd.h>
 
+#include "platform/command_line.h"
 #include "platform/files/files.h"
 #include "platform/files/textfile.h"
 #include "platform/program.h"
@@ -84,46 +85,52 @@ int main(int argc, char** argv) {
 #endif
     std::string tapePath, dumpPath, screenPath, gameDir, outDir, levelsPath;
     int64_t maxFrames = DefaultMaxFrames;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(UsageText, stdout);
-            return 0;
-        }
-        if (arg == "--dump" || arg == "--screen" || arg == "--max-frames" || arg == "--game" ||
-            arg == "--out" || arg == "--levels") {
-            if (i + 1 >= argc) return Usage(arg + " needs a value");
-            std::string value = argv[++i];
-            if (arg == "--dump")
-                dumpPath = value;
-            else if (arg == "--screen")
-                screenPath = value;
-            else if ((arg == "--game" || arg == "--out") && value.empty())
-                return Usage(arg + " needs a folder's name, not an empty one");
-            else if (arg == "--game")
-                gameDir = value;
-            else if (arg == "--out")
-                outDir = value;
-            else if (arg == "--levels") {
-                if (value.empty()) return Usage("--levels needs a file name, not an empty one");
-                levelsPath = FromStart(value);
-            } else {
-                char* end = nullptr;
-                errno = 0;
-                long long n = std::strtoll(value.c_str(), &end, 10);
-                if (value.empty() || *end || n < 1 || errno == ERANGE)
-                    return Usage("--max-frames takes a whole number from 1, not \"" + value + "\"");
-                maxFrames = n;
-            }
-        } else if (!arg.empty() && arg[0] == '-') {
-            return Usage("unknown option " + arg);
-        } else if (!tapePath.empty()) {
-            return Usage("one tape at a time: " + tapePath + " and " + arg);
-        } else if (arg.empty()) {
-            return Usage("the tape's name is empty");
-        } else {
-            tapePath = arg;
-        }
+    CommandLine line;
+    auto into = [](std::string& path) {
+        return [&path](const std::string& value) {
+            path = value;
+            return std::string();
+        };
+    };
+    line.Value("--dump", into(dumpPath));
+    line.Value("--screen", into(screenPath));
+    for (auto option : {std::pair{"--game", &gameDir}, {"--out", &outDir}})
+        line.Value(option.first,
+                   [name = option.first, dir = option.second](const std::string& value) {
+                       if (value.empty())
+                           return std::string(name) + " needs a folder's name, not an empty one";
+                       *dir = value;
+                       return std::string();
+                   });
+    line.Value("--levels", [&](const std::string& value) {
+        if (value.empty()) return std::string("--levels needs a file name, not an empty one");
+        levelsPath = FromStart(value);
+        return std::string();
+    });
+    line.Value("--max-frames", [&](const std::string& value) {
+        char* end = nullptr;
+        errno = 0;
+        long long n = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end || n < 1 || errno == ERANGE)
+            return "--max-frames takes a whole number from 1, not \"" + value + "\"";
+        maxFrames = n;
+        return std::string();
+    });
+    line.Operands([&](const std::string& word) {
+        if (!tapePath.empty()) return "one tape at a time: " + tapePath + " and " + word;
+        if (word.empty()) return std::string("the tape's name is empty");
+        tapePath = word;
+        return std::string();
+    });
+    std::string what;
+    switch (line.Read(argc, argv, what)) {
+    case CommandLine::Outcome::Help:
+        std::fputs(UsageText, stdout);
+        return 0;
+    case CommandLine::Outcome::Bad:
+        return Usage(what);
+    case CommandLine::Outcome::Go:
+        break;
     }
     if (tapePath.empty()) return Usage("which tape?");
     for (const auto& [option, dir] : {std::pair{"--game", &gameDir}, {"--out", &outDir}}) {
