@@ -82,13 +82,13 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
     line.Flag("--whole-pixels", o.WholePixels, Twice::Refused);
     line.Flag("--arrows", o.Arrows, Twice::Refused);
     line.Flag("--resume", o.Resume, Twice::Refused);
-    for (auto [name, file] : {std::pair{"--record", &o.Record},
-                              {"--watch", &o.Watch},
-                              {"--dump", &o.Dump},
-                              {"--levels", &o.Levels}})
+    for (auto option : {std::pair{"--record", &o.Record},
+                        {"--watch", &o.Watch},
+                        {"--dump", &o.Dump},
+                        {"--levels", &o.Levels}})
         line.Value(
-            name,
-            [name, file](const std::string& value) {
+            option.first,
+            [name = option.first, file = option.second](const std::string& value) {
                 if (value.empty())
                     return std::string(name) + " needs a file name, not an empty one";
                 *file = value;
