@@ -5,14 +5,17 @@
 // code 0 when every level is well-formed and solved, 1 otherwise, 2 for a bad command line, a
 // file that cannot be read or a tape that cannot be written. Warnings do not change it.
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "check/check.h"
 #include "data/pictures.h"
+#include "platform/command_line.h"
 #include "platform/files/files.h"
 
 namespace {
@@ -55,40 +58,47 @@ bool WholeNumber(const std::string& text, long long& n) {
 int main(int argc, char** argv) {
     std::string levels, tapePath;
     levelcheck::CheckOptions options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        long long n = 0;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(UsageText, stdout);
-            return 0;
-        }
-        if (arg == "--solution" || arg == "--level" || arg == "--max-states" ||
-            arg == "--time-limit" || arg == "--max-memory") {
-            if (i + 1 >= argc) return Usage(arg + " needs a value");
-            std::string value = argv[++i];
-            if (arg == "--solution") {
-                tapePath = value;
-                continue;
-            }
-            if (!WholeNumber(value, n) || (arg == "--level" && n > 1000000))
-                return Usage(arg + " takes a whole number from 1, not \"" + value + "\"");
-            if (arg == "--level")
-                options.OnlyLevel = static_cast<int>(n);
-            else if (arg == "--max-states")
-                options.Limits.MaxStates = n;
-            else if (arg == "--max-memory")
-                options.Limits.MaxMegabytes = static_cast<double>(n);
-            else
-                options.Limits.Seconds = static_cast<double>(n);
-        } else if (!arg.empty() && arg[0] == '-') {
-            return Usage("unknown option " + arg);
-        } else if (!levels.empty()) {
-            return Usage("one level file at a time: " + levels + " and " + arg);
-        } else if (arg.empty()) {
-            return Usage("the level file's name is empty");
-        } else {
-            levels = arg;
-        }
+    CommandLine line;
+    line.Value("--solution", [&](const std::string& value) {
+        tapePath = value;
+        return std::string();
+    });
+    // The numbers: each a whole number from 1 (a level at most 1000000), set by set.
+    auto number = [](const char* name, long long most, std::function<void(long long)> set) {
+        return [name, most, set](const std::string& value) {
+            long long n = 0;
+            if (!WholeNumber(value, n) || n > most)
+                return std::string(name) + " takes a whole number from 1, not \"" + value + "\"";
+            set(n);
+            return std::string();
+        };
+    };
+    constexpr long long Any = LLONG_MAX;
+    line.Value("--level", number("--level", 1000000,
+                                 [&](long long n) { options.OnlyLevel = static_cast<int>(n); }));
+    line.Value("--max-states",
+               number("--max-states", Any, [&](long long n) { options.Limits.MaxStates = n; }));
+    line.Value("--time-limit", number("--time-limit", Any, [&](long long n) {
+                   options.Limits.Seconds = static_cast<double>(n);
+               }));
+    line.Value("--max-memory", number("--max-memory", Any, [&](long long n) {
+                   options.Limits.MaxMegabytes = static_cast<double>(n);
+               }));
+    line.Operands([&](const std::string& word) {
+        if (!levels.empty()) return "one level file at a time: " + levels + " and " + word;
+        if (word.empty()) return std::string("the level file's name is empty");
+        levels = word;
+        return std::string();
+    });
+    std::string what;
+    switch (line.Read(argc, argv, what)) {
+    case CommandLine::Outcome::Help:
+        std::fputs(UsageText, stdout);
+        return 0;
+    case CommandLine::Outcome::Bad:
+        return Usage(what);
+    case CommandLine::Outcome::Go:
+        break;
     }
     if (levels.empty()) return Usage("which level file?");
     // The report is printed and forgotten: only what it lists is kept.
