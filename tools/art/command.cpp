@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "art/internal.h"
+#include "platform/command_line.h"
 #include "platform/files/files.h"
 
 using namespace artdetail;
@@ -187,22 +188,33 @@ int RunArt(const std::vector<std::string>& args, std::ostream& out, std::ostream
     bool asShown = false, replace = false;
     std::string pictures;
     std::vector<std::string> operands;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (command == "render" && a == "--as-shown") {
-            asShown = true;
-        } else if (command == "import" && a == "--replace") {
-            replace = true;
-        } else if (command == "map" && a == "--pictures") {
-            if (i + 1 >= args.size()) return Usage(err, "--pictures needs a file");
-            pictures = args[++i];
-        } else if (a.size() > 1 && a[0] == '-' && !(command == "map" && operands.size() == 1)) {
-            // (a map's level number may be given as -1, and is refused as a number)
-            return Usage(err, "unknown option " + a + " for " + command);
-        } else {
-            operands.push_back(a);
-        }
-    }
+    CommandLine line;
+    line.HelpWords = {}; // looked for above, anywhere on the line
+    if (command == "render") line.Flag("--as-shown", asShown);
+    if (command == "import") line.Flag("--replace", replace);
+    if (command == "map")
+        line.Value(
+            "--pictures",
+            [&](const std::string& value) {
+                pictures = value;
+                return std::string();
+            },
+            CommandLine::Twice::Allowed, "--pictures needs a file");
+    // (a map's level number may be given as -1, and is refused as a number)
+    line.LooksLikeOption = [&](const std::string& word) {
+        return word.size() > 1 && word[0] == '-' && !(command == "map" && operands.size() == 1);
+    };
+    line.Unknown = [&](const std::string& word) {
+        return "unknown option " + word + " for " + command;
+    };
+    line.Operands([&](const std::string& word) {
+        operands.push_back(word);
+        return std::string();
+    });
+    std::string what;
+    if (line.Read(std::vector<std::string>(args.begin() + 1, args.end()), what) !=
+        CommandLine::Outcome::Go)
+        return Usage(err, what);
     if (command == "render") {
         if (operands.size() != 2) return Usage(err, "render takes PICTURES.txt and OUT.png");
         return Render(operands[0], operands[1], asShown, out, err);
