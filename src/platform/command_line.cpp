@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
 void CommandLine::Flag(const std::string& name, bool& on, Twice twice) {
@@ -19,6 +20,15 @@ void CommandLine::Value(const std::string& name, Take take, Twice twice,
 
 void CommandLine::Operands(Take take) {
     operands = std::move(take);
+}
+
+void CommandLine::OneOperand(std::string& into, const std::string& many, const std::string& empty) {
+    operands = [&into, many, empty](const std::string& word) {
+        if (!into.empty()) return many + ": " + into + " and " + word;
+        if (word.empty()) return empty;
+        into = word;
+        return std::string();
+    };
 }
 
 CommandLine::Outcome CommandLine::Read(const std::vector<std::string>& words,
@@ -60,4 +70,20 @@ CommandLine::Outcome CommandLine::Read(const std::vector<std::string>& words,
 CommandLine::Outcome CommandLine::Read(int argc, char** argv, std::string& what) const {
     return Read(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0)),
                 what);
+}
+
+std::optional<int> CommandLine::Answer(int argc, char** argv, const char* program,
+                                       const char* usage) const {
+    std::string what;
+    switch (Read(argc, argv, what)) {
+    case Outcome::Help:
+        std::fputs(usage, stdout);
+        return 0;
+    case Outcome::Bad:
+        std::fprintf(stderr, "%s: %s\n%s", program, what.c_str(), usage);
+        return 2;
+    case Outcome::Go:
+        break;
+    }
+    return std::nullopt;
 }

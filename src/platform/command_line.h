@@ -4,6 +4,7 @@
 // none refused. What each word means, and what a bad one is told, stay the program's own.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,17 @@ class CommandLine {
                const std::string& missing = "");
     // The words that are no option, in their order.
     void Operands(Take take);
+    // One operand alone, into into: a second is "MANY: FIRST and SECOND", an empty one empty.
+    void OneOperand(std::string& into, const std::string& many, const std::string& empty);
 
     // Reads the words after the program's name in their order: Help at the first help word
     // before anything wrong, Bad at the first thing wrong (said in what), else Go.
     Outcome Read(const std::vector<std::string>& words, std::string& what) const;
     Outcome Read(int argc, char** argv, std::string& what) const;
+    // Reads the line as Read does and answers it for a tool: at the help, the usage on standard
+    // output and 0; at a fault, "PROGRAM: what" and then the usage on standard error, and 2;
+    // else nothing, and the program goes on.
+    std::optional<int> Answer(int argc, char** argv, const char* program, const char* usage) const;
 
   private:
     struct Option {

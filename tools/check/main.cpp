@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,22 +85,8 @@ int main(int argc, char** argv) {
     line.Value("--max-memory", number("--max-memory", Any, [&](long long n) {
                    options.Limits.MaxMegabytes = static_cast<double>(n);
                }));
-    line.Operands([&](const std::string& word) {
-        if (!levels.empty()) return "one level file at a time: " + levels + " and " + word;
-        if (word.empty()) return std::string("the level file's name is empty");
-        levels = word;
-        return std::string();
-    });
-    std::string what;
-    switch (line.Read(argc, argv, what)) {
-    case CommandLine::Outcome::Help:
-        std::fputs(UsageText, stdout);
-        return 0;
-    case CommandLine::Outcome::Bad:
-        return Usage(what);
-    case CommandLine::Outcome::Go:
-        break;
-    }
+    line.OneOperand(levels, "one level file at a time", "the level file's name is empty");
+    if (std::optional<int> code = line.Answer(argc, argv, "lairs-check", UsageText)) return *code;
     if (levels.empty()) return Usage("which level file?");
     // The report is printed and forgotten: only what it lists is kept.
     options.Compact = true;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -116,22 +117,8 @@ int main(int argc, char** argv) {
         maxFrames = n;
         return std::string();
     });
-    line.Operands([&](const std::string& word) {
-        if (!tapePath.empty()) return "one tape at a time: " + tapePath + " and " + word;
-        if (word.empty()) return std::string("the tape's name is empty");
-        tapePath = word;
-        return std::string();
-    });
-    std::string what;
-    switch (line.Read(argc, argv, what)) {
-    case CommandLine::Outcome::Help:
-        std::fputs(UsageText, stdout);
-        return 0;
-    case CommandLine::Outcome::Bad:
-        return Usage(what);
-    case CommandLine::Outcome::Go:
-        break;
-    }
+    line.OneOperand(tapePath, "one tape at a time", "the tape's name is empty");
+    if (std::optional<int> code = line.Answer(argc, argv, "lairs-replay", UsageText)) return *code;
     if (tapePath.empty()) return Usage("which tape?");
     for (const auto& [option, dir] : {std::pair{"--game", &gameDir}, {"--out", &outDir}}) {
         std::error_code ec;
