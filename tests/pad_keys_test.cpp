@@ -92,4 +92,36 @@ TEST(PadKeys, AHeldDirectionRepeatsAsATouchKeyDoes) {
     EXPECT_EQ(r.NextDueMs(), -1);
     EXPECT_TRUE(r.Held(PadDirection::Up, 1330));
 }
+TEST(PadKeys, APadLookedAtNowAndThenTypesAsTheWindowsDoes) {
+    using S = KeyScreen;
+    auto bit = [](PadButton b) { return 1u << static_cast<int>(b); };
+    auto join = [](const std::vector<std::string>& keys) {
+        std::string all;
+        for (const std::string& k : keys) all += k + ",";
+        return all;
+    };
+    PadLooks pad;
+    // The title: the d-pad nothing, A held types once, B after it.
+    EXPECT_EQ(join(pad.Look(S::Title, bit(PadButton::Down), 0, 0, 0)), "");
+    EXPECT_EQ(join(pad.Look(S::Title, bit(PadButton::A), 0, 0, 10)), "1,");
+    EXPECT_EQ(join(pad.Look(S::Title, bit(PadButton::A), 0, 0, 20)), "");
+    EXPECT_EQ(join(pad.Look(S::Title, bit(PadButton::A) | bit(PadButton::B), 0, 0, 30)), "2,");
+    // The intro: the d-pad's move once however long it is held, other buttons a blank.
+    EXPECT_EQ(join(pad.Look(S::Intro, bit(PadButton::Right), 0, 0, 40)), "6,");
+    EXPECT_EQ(join(pad.Look(S::Intro, bit(PadButton::Right), 0, 0, 2000)), "");
+    EXPECT_EQ(join(pad.Look(S::Intro, bit(PadButton::X), 0, 0, 2010)), " ,");
+    // Play: the stick down (a diagonal nearer down) at once, again 500 ms on, then every 33;
+    // A, Start nothing.
+    EXPECT_EQ(join(pad.Look(S::Play, bit(PadButton::A), 12000, 30000, 3000)), "2,");
+    EXPECT_EQ(join(pad.Look(S::Play, bit(PadButton::Start), 12000, 30000, 3499)), "");
+    EXPECT_EQ(join(pad.Look(S::Play, 0, 12000, 30000, 3500)), "2,");
+    EXPECT_EQ(join(pad.Look(S::Play, 0, 12000, 30000, 3533)), "2,");
+    // The d-pad over the stick; let go of both, nothing.
+    EXPECT_EQ(join(pad.Look(S::Play, bit(PadButton::Up), 12000, 30000, 3540)), "8,");
+    EXPECT_EQ(join(pad.Look(S::Play, 0, 100, -100, 3550)), "");
+    // The end screen: any button, the d-pad's too, a blank.
+    EXPECT_EQ(join(pad.Look(S::End, bit(PadButton::Down), 0, 0, 4000)), " ,");
+    EXPECT_EQ(join(pad.Look(S::End, bit(PadButton::Down) | bit(PadButton::Guide), 0, 0, 4010)),
+              " ,");
+}
 } // namespace

@@ -283,6 +283,17 @@ export class Game extends EventTarget {
     this.#End("The game stopped with an error.");
   }
 
+  // A game controller's buttons (a bit each) and left stick as the page sees them now: the
+  // game types what they give on its screen.
+  Pad(buttons, x, y) {
+    if (this.state !== "running" || this.watching) return;
+    if (this.module._lairs_pad(buttons, x, y) > 0) {
+      const first = !this.typedAny;
+      this.typedAny = true;
+      if (this.wake) this.wake();
+      this.#Tell("typed", { first });
+    }
+  }
   // The page's "Arrow keys walk", for this game and every one after it.
   SetArrowsWalk(on) {
     this.arrowsWalk = on;

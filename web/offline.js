@@ -10,7 +10,7 @@ const Cache = "lairs-page";
 // registered once the title is there).
 const StartFiles = [
   "./", "index.html", "page.css", "record.css", "page.js", "game.js", "keys.js", "keymap.js",
-  "touch.js", "record.js", "travel.js", "link_kind.js", "view.js", "layout.js",
+  "touch.js", "gamepad.js", "record.js", "travel.js", "link_kind.js", "view.js", "layout.js",
   "lairs.js", "lairs.wasm", "icon-192.png",
 ];
 // What the game's page may load later: what it says beside the picture once the title is

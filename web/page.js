@@ -2,6 +2,7 @@
 // the program ends; the service worker that keeps the page for offline play. With ?playtest
 // the page is the level editor's play-test (editor/playtest.js): the editor's level, no tapes.
 import { Game, PublishTestFace } from "./game.js";
+import { Gamepads } from "./gamepad.js";
 import { Keyboard } from "./keys.js";
 import { Tapes } from "./record.js";
 import { TouchKeys } from "./touch.js";
@@ -43,6 +44,7 @@ window.addEventListener("error", (event) => {
 window.addEventListener("unhandledrejection", (event) => game.Crashed(event.reason));
 
 Keyboard(game, canvas);
+Gamepads(game);
 TouchKeys(game, canvas);
 const { bar, watching } = Tapes(game, canvas);
 let levels = null;

@@ -13,6 +13,8 @@ lairs_wasm(lairs GAME DIRECTORY ${site} ENVIRONMENT web
   src/platform/backends/web_keys.cpp
   # Which screen a key comes to: the page's "Arrow keys walk" works in a level only.
   src/key_screen.cpp
+  # A game controller's table, screen by screen.
+  src/platform/keys/pad_keys.cpp
   OPTIONS
   -sTEXTDECODER=2
   -sSUPPORT_ERRNO=0

@@ -14,6 +14,7 @@
 
 #include "platform/backends/web_keys.h"
 #include "platform/keys/keyboard_feed.h"
+#include "platform/keys/pad_keys.h"
 #include "platform/keys/walking_arrows.h"
 #include "platform/screen/present.h"
 #include "platform/screen/screen.h"
@@ -281,6 +282,23 @@ EMSCRIPTEN_KEEPALIVE int lairs_key(unsigned modifiers, int type) {
             TypeKey(press.Chars);
     }
     return 2;
+}
+
+// A game controller as the page saw it now (the Gamepad API): its buttons held, a bit each in
+// the order of pad_keys.h, and its left stick's axes (-32768 .. 32767). Types what the screen's
+// table gives (pad_keys.h), as lairs_key types a key; the keys typed.
+EMSCRIPTEN_KEEPALIVE int lairs_pad(unsigned buttons, int x, int y) {
+    static PadLooks pad;
+    if (!current) return 0;
+    std::vector<std::string> keys =
+        pad.Look(current->Screen(), buttons, x, y, current->Pacing.Now() / 1'000'000);
+    for (const std::string& chars : keys) {
+        if (current->Asleep && current->Held.size() < MostHeld)
+            current->Held.emplace_back(chars);
+        else
+            TypeKey(chars);
+    }
+    return static_cast<int>(keys.size());
 }
 
 // The page's "Arrow keys walk": on (1) or off (0), from the next key on.

@@ -76,3 +76,26 @@ int64_t PadRepeat::NextDueMs() const {
     if (held == PadDirection::None) return -1;
     return since + PadRepeatDelayMs + typed * PadRepeatEveryMs;
 }
+
+std::vector<std::string> PadLooks::Look(KeyScreen screen, uint32_t buttons, int x, int y,
+                                        int64_t nowMs) {
+    std::vector<std::string> keys;
+    PadDirection dpad = PadDirection::None;
+    for (int b = 0; b <= static_cast<int>(PadButton::Other); ++b) {
+        auto button = static_cast<PadButton>(b);
+        bool down = buttons >> b & 1, was = held >> b & 1;
+        PadDirection direction = ButtonDirection(button);
+        if (down && direction != PadDirection::None && dpad == PadDirection::None) dpad = direction;
+        // The d-pad's moves are the direction's, below; its other keys (the end screen's) here.
+        if (!down || was) continue;
+        if (direction != PadDirection::None && !PadDirectionKey(screen, direction).empty())
+            continue;
+        if (std::string key = PadButtonKey(screen, button); !key.empty()) keys.push_back(key);
+    }
+    held = buttons;
+    PadDirection direction = dpad != PadDirection::None ? dpad : StickDirection(x, y);
+    PadDirection before = repeat.Direction();
+    if (repeat.Held(direction, nowMs) && (direction != before || screen == KeyScreen::Play))
+        if (std::string key = PadDirectionKey(screen, direction); !key.empty()) keys.push_back(key);
+    return keys;
+}

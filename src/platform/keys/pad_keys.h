@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/keys/key_screens.h"
 
@@ -60,4 +61,17 @@ class PadRepeat {
   private:
     PadDirection held = PadDirection::None;
     int64_t since = 0, typed = 0; // typed: the repeats typed after the first key
+};
+
+// A controller looked at now and then (the page's, whose browser gives no events): what it
+// holds at each look, its buttons a bit each (1 << PadButton), its left stick's axes, and the
+// time, give the keys to type, in order: a button newly held types its key, the direction
+// held (the d-pad's, else the stick's) is typed when taken, and in play repeats.
+class PadLooks {
+  public:
+    std::vector<std::string> Look(KeyScreen screen, uint32_t buttons, int x, int y, int64_t nowMs);
+
+  private:
+    uint32_t held = 0;
+    PadRepeat repeat;
 };

@@ -1,0 +1,86 @@
+// A game controller on the page, through a scripted navigator.getGamepads: the page looks at
+// no controller before the browser says one is connected; then, by the window's table, at the
+// title the d-pad's down types nothing and A starts the game; in the intro the d-pad types its
+// move; in play the left stick walks and repeats while held, and A and Start type nothing; at
+// the end screen any button ends the game. A tape downloaded replays the same keys.
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { openGame, start, waitFor } from "./support.mjs";
+
+let session;
+before(async () => {
+  session = await start();
+});
+after(async () => {
+  await session?.stop();
+});
+
+// Before the page's scripts: one standard controller, nothing held, and a count of the looks.
+function ScriptedPad() {
+  const pad = {
+    connected: true, mapping: "standard", id: "test pad", index: 0,
+    axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })),
+  };
+  window.testPad = pad;
+  window.padLooks = 0;
+  navigator.getGamepads = () => {
+    ++window.padLooks;
+    return [pad];
+  };
+  window.hold = (buttons, x = 0, y = 0) => {
+    pad.buttons.forEach((b, i) => { b.pressed = buttons.includes(i); });
+    pad.axes[0] = x;
+    pad.axes[1] = y;
+  };
+}
+
+test("a controller plays the page by each screen's table", async () => {
+  const page = await openGame(session.browser, session.url,
+                              { query: "?speed=0", beforeStart: ScriptedPad });
+  const speed = (n) => page.evaluate((n) => window.lairs.setSpeed(n), n);
+  const hold = (buttons, x = 0, y = 0) =>
+    page.evaluate(([b, x, y]) => window.hold(b, x, y), [buttons, x, y]);
+  const tape = () => page.evaluate(() => window.lairs.tape());
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.padLooks), 0, "looked at before a connection");
+  await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));
+  // The title: down on the d-pad (13) nothing, A (0) begins.
+  await hold([13]);
+  await page.waitForTimeout(200);
+  await hold([]);
+  await page.waitForTimeout(100);
+  assert.equal(await page.evaluate(() => window.lairs.keyWaits()), 1, "the d-pad left the title");
+  await hold([0]);
+  await waitFor(page, () => /^type 1$/m.test(window.lairs.tape()), "A at the title");
+  await hold([]);
+  // The intro, its clock stopped: the d-pad's right (15) waits as 6.
+  await hold([15]);
+  await waitFor(page, () => window.lairs.keysWaiting() === 1, "the d-pad in the intro");
+  await hold([]);
+  await speed(1000);
+  await waitFor(page, () => window.lairs.frames() >= 3, "play");
+  await speed(1);
+  // Play: A and Start (9) nothing; the stick down and a little right, held a second: it walks,
+  // and repeats.
+  await hold([0, 9]);
+  await page.waitForTimeout(200);
+  await hold([], 0.3, 0.9);
+  await page.waitForTimeout(1000);
+  await hold([]);
+  await waitFor(page, () => (window.lairs.tape().match(/^type 2$/gm) || []).length >= 10,
+                "the stick's repeats");
+  // The end screen after the word, and Y (3) ends the game.
+  await page.keyboard.type("champ");
+  await waitFor(page, () => window.lairs.keyWaits() === 2, "the end screen");
+  await hold([3]);
+  await waitFor(page, () => window.lairs.state === "ended", "the end of the program");
+  const recorded = await tape();
+  const typed = recorded.split("\n").filter((l) => l.startsWith("type "));
+  assert.equal(typed[0], "type 1", recorded);
+  assert.equal(typed[1], "type 6", recorded);
+  assert.ok(!typed.slice(2).some((l) => /^type [1 ]$/.test(l) && l !== typed.at(-1)),
+            "A or Start typed in play: " + typed.join(" "));
+  assert.equal(typed.at(-1), "type \\x20");
+  await page.context().close();
+});

@@ -1,0 +1,49 @@
+// Game controllers on the page, through the Gamepad API: looked at only once the browser has
+// said that one is connected, and only while the page is shown, every 30 ms; what they hold
+// goes to the game, which types it by the window's own table for the screen (pad_keys.h): at
+// the title A or Start begins and B or Back leaves, the d-pad nothing; in a level's intro the
+// d-pad its move once, any other button the intro's key; in play the d-pad and the left stick
+// walk, repeating while held, and the other buttons nothing; at the end screen any button.
+
+// The standard mapping's buttons, as the game numbers them (pad_keys.h's PadButton: A, B, X,
+// Y, Back, Guide, Start, the sticks, the shoulders, the d-pad's up, down, left, right, and any
+// other).
+const Other = 15;
+const Buttons = [0, 1, 2, 3, 9, 10, Other, Other, 4, 6, 7, 8, 11, 12, 13, 14, 5];
+const LookMs = 30;
+
+export function Gamepads(game) {
+  let timer = null, connected = false;
+  function Look() {
+    timer = null;
+    if (document.visibilityState !== "visible") return;
+    const pads = [...(navigator.getGamepads?.() || [])].filter((pad) => pad && pad.connected);
+    if (!pads.length) {
+      connected = false;
+      return;
+    }
+    // Every controller at once: the buttons any holds, the stick pushed furthest.
+    let buttons = 0, x = 0, y = 0;
+    for (const pad of pads) {
+      pad.buttons.forEach((button, i) => {
+        if (button.pressed) buttons |= 1 << (i < Buttons.length ? Buttons[i] : Other);
+      });
+      const [px = 0, py = 0] = pad.axes;
+      if (Math.max(Math.abs(px), Math.abs(py)) > Math.max(Math.abs(x), Math.abs(y))) {
+        x = px;
+        y = py;
+      }
+    }
+    const axis = (v) => Math.round(Math.max(-1, Math.min(1, v)) * 32767);
+    game.Pad(buttons, axis(x), axis(y));
+    timer = setTimeout(Look, LookMs);
+  }
+  function Start() {
+    connected = true;
+    if (timer === null) timer = setTimeout(Look, 0);
+  }
+  window.addEventListener("gamepadconnected", Start);
+  document.addEventListener("visibilitychange", () => {
+    if (connected && document.visibilityState === "visible") Start();
+  });
+}
