@@ -539,3 +539,16 @@ TEST_F(KeyedPlay, NoDriftOverAMinuteOfKeysAtRandomMoments) {
     for (size_t k = 1; k < earlyEnds.size(); ++k) EXPECT_GT(earlyEnds[k], earlyEnds[k - 1] + 1);
     EXPECT_GT(earlyEnds.size(), keys.size() / 2);
 }
+
+// A clock standing still (a test's, a watched tape paused) keeps every frame end where it is.
+TEST_F(KeyedPlay, AKeyEndsNoFrameEndWhileTheClockStandsStill) {
+    BeginPlay();
+    PlayFrames(2, {});
+    pacer.SetClock(0, false);
+    pacer.FrameWait(true);
+    EXPECT_FALSE(pacer.KeyEndsFrameNow());
+    pacer.SetClock(1, true);
+    EXPECT_FALSE(pacer.KeyEndsFrameNow());
+    pacer.SetClock(1, false);
+    EXPECT_TRUE(pacer.KeyEndsFrameNow());
+}

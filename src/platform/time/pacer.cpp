@@ -111,7 +111,9 @@ bool Pacer::RunningSleptThrough() const {
 }
 
 bool Pacer::KeyEndsFrameNow() const {
-    if (waiting != Call::Frame || paused || (last == Call::Frame && endedEarly)) return false;
+    // A clock standing still keeps every frame where it is.
+    if (waiting != Call::Frame || paused || speed <= 0 || (last == Call::Frame && endedEarly))
+        return false;
     return Now() < Deadline(frames);
 }
 

@@ -94,7 +94,8 @@ class Pacer {
     // The frame now running is one a sleep passed (its look shows nothing).
     bool RunningSleptThrough() const;
     // A key came, and has just entered the buffer, while a frame end (not one a sleep passed)
-    // was waited for: true when that frame end is to come at once, before its own time.
+    // was waited for: true when that frame end is to come at once, before its own time (never
+    // while the clock stands still).
     bool KeyEndsFrameNow() const;
 
     // Before a delay: that many delays, as long as it, follow it with nothing drawn.
