@@ -76,9 +76,17 @@ struct WebBackend::Page {
     bool Asleep = false;
     std::vector<std::string> Held;
     void TypeHeld() {
-        for (const std::string& chars : Held) TypeKey(chars);
+        for (const std::string& chars : Held) Type(chars);
         Held.clear();
     }
+    // The game's keys typed so far, and their count when the wait for this frame end began: a
+    // key typed during the wait ends it at once when the pacer lets it.
+    int64_t KeysCame = 0, KeysBeforeWait = 0;
+    void Type(const std::string& chars) {
+        TypeKey(chars);
+        ++KeysCame;
+    }
+    bool KeyEndsWait() const { return KeysCame != KeysBeforeWait && Pacing.KeyEndsFrameNow(); }
     size_t HeldChars() const {
         size_t n = 0;
         for (const std::string& chars : Held) n += chars.size();
@@ -86,9 +94,9 @@ struct WebBackend::Page {
     }
 
     void Show();
-    void WaitUntil(int64_t deadline);
+    void WaitUntil(int64_t deadline, bool frameEnd);
     bool SleepAhead(const Pacer::Wait& wait);
-    void Await(const Pacer::Wait& wait);
+    void Await(const Pacer::Wait& wait, bool frameEnd);
 };
 
 namespace {
@@ -113,10 +121,15 @@ void WebBackend::Page::Show() {
 }
 
 // Until the clock reaches deadline: shows the screen and sleeps until then (a key or a new
-// speed wakes it early), giving the browser its turn at least once.
-void WebBackend::Page::WaitUntil(int64_t deadline) {
+// speed wakes it early), giving the browser its turn at least once. A frame end's wait ends at
+// once for a key typed during it, when the pacer lets it. frameEnd: the wait ends a play frame.
+void WebBackend::Page::WaitUntil(int64_t deadline, bool frameEnd) {
     for (bool slept = false;; slept = true) {
         Show();
+        if (frameEnd && KeyEndsWait()) {
+            if (!slept) PageSleep(0);
+            return;
+        }
         int64_t left = Pacing.RealUntil(deadline);
         if (left == 0) {
             if (!slept) PageSleep(0);
@@ -151,10 +164,11 @@ bool WebBackend::Page::SleepAhead(const Pacer::Wait& wait) {
 // A frame's (delay's) end as the pacer gave it: one a sleep passed ends at once, its keys still
 // held; any other lets the held keys in, then sleeps through the quiet ones after it or waits
 // for its own end.
-void WebBackend::Page::Await(const Pacer::Wait& wait) {
+void WebBackend::Page::Await(const Pacer::Wait& wait, bool frameEnd) {
     if (wait.SleptThrough) return;
+    KeysBeforeWait = KeysCame;
     TypeHeld();
-    if (!(wait.SleepUntil > wait.Deadline && SleepAhead(wait))) WaitUntil(wait.Deadline);
+    if (!(wait.SleepUntil > wait.Deadline && SleepAhead(wait))) WaitUntil(wait.Deadline, frameEnd);
 }
 
 WebBackend::WebBackend() = default;
@@ -206,7 +220,7 @@ void WebBackend::Delay(int ms) {
     p.InDelay = true;
     p.DelayEnd = wait.Deadline;
     p.Moment = KeyMoment::Delay;
-    p.Await(wait);
+    p.Await(wait, false);
     p.InDelay = false;
     p.Pacing.Returned(Pacer::Call::Delay);
     p.LastTimed = KeyMoment::Delay;
@@ -233,7 +247,7 @@ void WebBackend::PaceFrame() {
     p.Moment = KeyMoment::Frame;
     // The page shows the frame as it ends, before any sleep, and holds nothing back for the
     // next frame's look: the frame that promises quiet frames may sleep through them at once.
-    p.Await(p.Pacing.FrameWait(KeysWaiting().empty() && p.Held.empty(), true));
+    p.Await(p.Pacing.FrameWait(KeysWaiting().empty() && p.Held.empty(), true), true);
     p.Pacing.Returned(Pacer::Call::Frame);
     p.LastTimed = KeyMoment::Frame;
 }
@@ -278,6 +292,8 @@ EMSCRIPTEN_KEEPALIVE int lairs_key(unsigned modifiers, int type) {
     if (type) {
         if (current && current->Asleep && current->Held.size() < MostHeld)
             current->Held.emplace_back(press.Chars);
+        else if (current)
+            current->Type(press.Chars);
         else
             TypeKey(press.Chars);
     }
