@@ -46,10 +46,10 @@ inline double Quantile(std::vector<double> v, double q) {
     return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
 }
 
-// One line a figure, for the script: NAME min p50 p99 max count (microseconds).
+// One line a figure, for the script: NAME min p50 p99 max count p90 (microseconds).
 inline void Report(const char* name, const std::vector<double>& us) {
-    std::printf("%s %.1f %.1f %.1f %.1f %zu\n", name, Quantile(us, 0), Quantile(us, 0.5),
-                Quantile(us, 0.99), Quantile(us, 1), us.size());
+    std::printf("%s %.1f %.1f %.1f %.1f %zu %.1f\n", name, Quantile(us, 0), Quantile(us, 0.5),
+                Quantile(us, 0.99), Quantile(us, 1), us.size(), Quantile(us, 0.9));
     std::fflush(stdout);
 }
 

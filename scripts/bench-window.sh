@@ -8,7 +8,7 @@
 # title and resident memory. Each figure is run RUNS times (default 3), the programs of a row
 # (or of a block of rows) in turn, so that a machine whose load changes meanwhile weighs on
 # all of them alike, and the frame pacing's programs all at the same time; min / median / max
-# of the runs are printed, and the ratio of the medians. CPU shares are read from /proc (every
+# of the runs are printed, and those of the ratios of the runs taken in the same turn. CPU shares are read from /proc (every
 # thread of the process, to the nanosecond) over SECONDS_EACH seconds (default 10). A run of
 # key to screen types KEYS keys (default 100), whole frames apart and spread over the frame.
 #
@@ -67,17 +67,27 @@ field() { awk -v n="$1" -v c="$2" '$1 == n { print $c }'; }
 # stats V...: "min median max" of the values.
 stats() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { printf "%s %s %s", v[1], v[int((NR + 1) / 2)], v[NR] }'; }
 
-# row LABEL UNIT "lairs values" "peer values" ["other values"]
+# ratios "a values" "b values": a / b of each run, min/median/max (- where b is 0).
+ratios() {
+    local a b i r=()
+    read -r -a a <<<"$1"
+    read -r -a b <<<"$2"
+    for ((i = 0; i < ${#a[@]} && i < ${#b[@]}; i++)); do
+        r+=("$(awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN { if (y > 0) printf "%.2f", x / y }')")
+    done
+    ((${#r[@]})) && [ -n "${r[*]// /}" ] && stats "${r[@]}" | awk '{ printf "%s/%s/%sx", $1, $2, $3 }' || echo -
+}
+
+# row LABEL UNIT "lairs values" "peer values" ["other values"]: the ratios lairs / peer, and
+# lairs / other when there is another build.
 row() {
-    local label=$1 unit=$2 a b c ma mb
+    local label=$1 unit=$2 a b c
     read -r -a a <<<"$3"
     read -r -a b <<<"$4"
     read -r -a c <<<"${5:-}"
-    ma=$(stats "${a[@]}" | cut -d' ' -f2)
-    mb=$(stats "${b[@]}" | cut -d' ' -f2)
-    printf '%-34s %-26s %-26s %7s' "$label ($unit)" "$(stats "${a[@]}")" "$(stats "${b[@]}")" \
-        "$(awk -v x="$ma" -v y="$mb" 'BEGIN { if (y > 0) printf "%.2fx", x / y; else print "-" }')"
-    ((${#c[@]})) && printf '   %-26s' "$(stats "${c[@]}")"
+    printf '%-34s %-26s %-26s %-20s' "$label ($unit)" "$(stats "${a[@]}")" "$(stats "${b[@]}")" \
+        "$(ratios "$3" "$4")"
+    ((${#c[@]})) && printf '   %-26s %s' "$(stats "${c[@]}")" "$(ratios "$3" "$5")"
     echo
 }
 
@@ -92,8 +102,9 @@ measure() {
 }
 
 header() {
-    printf '\n%-34s %-26s %-26s %7s' "$1" "lairs min/median/max" "bare peer min/median/max" ratio
-    [ -n "$other" ] && printf '   %-26s' "other build min/median/max"
+    printf '\n%-34s %-26s %-26s %-20s' "$1" "lairs min/median/max" "bare peer min/median/max" \
+        "ratio min/median/max"
+    [ -n "$other" ] && printf '   %-26s %s' "other build min/median/max" "lairs / other"
     echo
 }
 
@@ -120,10 +131,12 @@ for ((i = 0; i < runs; i++)); do
         keyOut[$who-min]+=" $(awk '{ print $2 }' <<<"$line")"
         keyOut[$who-p50]+=" $(awk '{ print $3 }' <<<"$line")"
         keyOut[$who-p99]+=" $(awk '{ print $4 }' <<<"$line")"
+        keyOut[$who-p90]+=" $(awk '{ print $7 }' <<<"$line")"
     done
 done
 row "key to screen, min" us "${keyOut[lairs-min]}" "${keyOut[peer-min]}" "${keyOut[other-min]:-}"
 row "key to screen, median" us "${keyOut[lairs-p50]}" "${keyOut[peer-p50]}" "${keyOut[other-p50]:-}"
+row "key to screen, p90" us "${keyOut[lairs-p90]}" "${keyOut[peer-p90]}" "${keyOut[other-p90]:-}"
 row "key to screen, p99" us "${keyOut[lairs-p99]}" "${keyOut[peer-p99]}" "${keyOut[other-p99]:-}"
 
 # The CPU time of every thread of process pid so far, in nanoseconds.
