@@ -3,6 +3,9 @@
 // whether they may sleep, the pacer says (platform/time/pacer.h).
 #include <SDL.h>
 #include <time.h>
+#ifdef __linux__
+#include <poll.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <thread>
 
 #include "platform/backends/window/sdl_window.h"
+#include "platform/backends/window/sdl_x11.h"
 #include "platform/keys/keyboard_feed.h"
 
 // The real clock in nanoseconds: the steady clock, which is CLOCK_MONOTONIC on Linux.
@@ -33,8 +37,9 @@ void SdlBackend::Window::SleepUntilReal(int64_t at) {
 }
 
 // Waits until an event comes or the window's clock reads until (Pacer::Never: no limit); true
-// when one came, or a controller has a key to type. It is kept for TakeEvents. SDL's wait counts
-// whole milliseconds: the last part of the wait is one precise timer.
+// when one came, or a controller has a key to type. It is kept for TakeEvents. On X11 the wait
+// is one precise wait on the X connection; elsewhere SDL's wait, which counts whole
+// milliseconds, the last part of the wait one precise timer.
 bool SdlBackend::Window::WaitForEvent(int64_t until) {
     while (!HasStashed) {
         int64_t left = until == Pacer::Never ? Pacer::Never : Pacing.RealUntil(until);
@@ -55,6 +60,23 @@ bool SdlBackend::Window::WaitForEvent(int64_t until) {
         }
         // None attached: a wait for a key looks for one once a second.
         if (left == Pacer::Never) ReadTestPad();
+#ifdef __linux__
+        // On X11, once SDL has taken what came before: one precise wait on the X connection,
+        // which wakes for the window's events.
+        if (int fd = X11EventFd(); fd >= 0) {
+            SDL_PumpEvents();
+            if (SDL_PeepEvents(&Stashed, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
+                HasStashed = true;
+                break;
+            }
+            int64_t wait = std::min(left, PadSearchNs);
+            pollfd connection{fd, POLLIN, 0};
+            timespec t{static_cast<time_t>(wait / 1'000'000'000),
+                       static_cast<long>(wait % 1'000'000'000)};
+            ppoll(&connection, 1, &t, nullptr);
+            continue;
+        }
+#endif
         if (left < NsPerMs) {
             SleepUntilReal(Pacing.RealAt(until));
             return false;

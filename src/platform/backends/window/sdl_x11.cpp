@@ -16,6 +16,7 @@ int endCode = 0;
 WindowFate fate = WindowFate::Open;
 std::string fault;
 int knownWidth = 0, knownHeight = 0;
+int eventFd = -1;
 
 int OnError(Display* display, XErrorEvent* error) {
     if (ending || fate != WindowFate::Open) return 0;
@@ -54,6 +55,7 @@ void WatchX11Window(SDL_Window* window) {
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     watched = info.info.x11.window;
     watching = true;
+    eventFd = ConnectionNumber(info.info.x11.display);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(info.info.x11.display, watched, &attributes)) {
         knownWidth = attributes.width;
@@ -90,6 +92,10 @@ void X11Ending(int code) {
     endCode = code;
 }
 
+int X11EventFd() {
+    return watching ? eventFd : -1;
+}
+
 bool X11WindowSize(int& width, int& height) {
     if (!watching || knownWidth <= 0 || knownHeight <= 0) return false;
     width = knownWidth;
@@ -111,6 +117,9 @@ std::string X11Fault() {
     return {};
 }
 void X11Ending(int) {}
+int X11EventFd() {
+    return -1;
+}
 bool X11WindowSize(int&, int&) {
     return false;
 }

@@ -37,6 +37,10 @@ std::string X11Fault();
 // ends the process quietly with code.
 void X11Ending(int code);
 
+// The X connection's file descriptor, readable when the server has sent something: a wait for
+// the window's events may wait on it (-1: none known).
+int X11EventFd();
+
 // The window's size as the X server has it, which is what shows, when known. After a
 // fullscreen request no window manager answers, SDL takes the screen's size for the window's
 // while the window keeps its own.
