@@ -312,7 +312,7 @@ EMSCRIPTEN_KEEPALIVE int lairs_pad(unsigned buttons, int x, int y) {
         if (current->Asleep && current->Held.size() < MostHeld)
             current->Held.emplace_back(chars);
         else
-            TypeKey(chars);
+            current->Type(chars);
     }
     return static_cast<int>(keys.size());
 }
