@@ -63,3 +63,22 @@ test("the game's wasm is fetched beside its script, not after it", async () => {
             `after the script arrived at ${script.end} ms`);
   await page.context().close();
 });
+
+test("every module the page loads before its title is asked for at once", async () => {
+  // A module left out of index.html's preloads waits for the module that imports it to arrive
+  // and be read: a round trip more before the title for each level of imports.
+  const page = await openGame(session.browser, session.url);
+  const { loaded, preloaded } = await page.evaluate(() => {
+    const title = window.lairs.firstPicture;
+    const name = (url) => new URL(url, location.href).pathname.slice(1);
+    return {
+      loaded: performance.getEntriesByType("resource")
+          .filter((e) => e.startTime < title && /\.js$/.test(new URL(e.name).pathname))
+          .map((e) => name(e.name)).sort(),
+      preloaded: [...document.querySelectorAll('link[rel="modulepreload"]')]
+          .map((link) => name(link.href)).concat("page.js").sort(),
+    };
+  });
+  assert.deepEqual(loaded, preloaded);
+  await page.context().close();
+});
