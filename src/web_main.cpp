@@ -1,7 +1,10 @@
 // lairs on a web page: the game in the embedded game folder, shown on the page's canvas.
 // Every game is recorded as a tape, into /recorded.tape of the page's file system as it goes
 // (the page's Record button downloads it); when the page puts a tape at /watch.tape before the
-// start, that tape plays instead and the page's keys are the watcher's.
+// start, that tape plays instead and the page's keys are the watcher's. A tape at
+// /catch-up.tape is played first and the game then goes on live, recorded whole: at full speed,
+// unseen, or, with /catch-up.watched beside it, shown at the clock's speed until the page takes
+// the game over (lairs_take_over) or the tape runs out.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 
 #include "key_screen.h"
 #include "platform/backend.h"
+#include "platform/backends/catch_up_backend.h"
 #include "platform/backends/headless_backend.h"
 #include "platform/backends/recording_backend.h"
 #include "platform/backends/watch_backend.h"
@@ -28,8 +32,14 @@ EM_JS(void, PageWatchEnded, (const char* end, int code, double frames), {
     if (Module.lairsRecord) Module.lairsRecord.watchEnded(UTF8ToString(end), code, frames);
 });
 
+// The tape played first has run out (or was taken over) at that frame: the page has the game.
+EM_JS(void, PageCaughtUp, (double frames), {
+    if (Module.lairsRecord && Module.lairsRecord.caughtUp) Module.lairsRecord.caughtUp(frames);
+});
+
 namespace {
 WebBackend backend;
+std::optional<CatchUpBackend> catchUp;
 std::optional<RecordingBackend> recorder;
 // How the program ended, once it has.
 std::optional<int> endedWith;
@@ -94,6 +104,14 @@ EMSCRIPTEN_KEEPALIVE void lairs_save_tape() {
 
 // What the page says beside the picture (shell/stage.h): where the program is, the intro's time
 // left, the level's name, the countdown, how the game ended. The text stays until the next call.
+// The tape played first runs out now, at the frame the game is at: the keys typed from here on
+// are the player's. 1 when a tape was being played.
+EMSCRIPTEN_KEEPALIVE int lairs_take_over() {
+    if (!catchUp || catchUp->CaughtUp()) return 0;
+    catchUp->HandOver();
+    return 1;
+}
+
 EMSCRIPTEN_KEEPALIVE const char* lairs_stage() {
     static std::string text;
     // The delays after the one running, and what is left of it: while the page sleeps through
@@ -112,9 +130,22 @@ int main() {
     std::string watched, why;
     if (ReadWholeFile("/watch.tape", watched, why)) Watch(watched);
     WriteFile("/recorded.tape", "", false);
-    recorder.emplace(backend, [](std::string_view lines) {
-        WriteFile("/recorded.tape", std::string(lines), true);
-    });
+    static Tape first;
+    std::string firstText;
+    if (ReadWholeFile("/catch-up.tape", firstText, why)) {
+        std::string error;
+        if (!ParseTape(firstText, first, error)) {
+            std::string message = "lairs: the tape to play first: " + error + "\n";
+            backend.Write(message.data(), message.size());
+            backend.End(2);
+        }
+        catchUp.emplace(backend, first);
+        catchUp->Watched = ReadWholeFile("/catch-up.watched", firstText, why);
+        catchUp->OnCaughtUp = [] { PageCaughtUp(static_cast<double>(recorder->Frames())); };
+    }
+    recorder.emplace(
+        catchUp ? static_cast<Backend&>(*catchUp) : backend,
+        [](std::string_view lines) { WriteFile("/recorded.tape", std::string(lines), true); });
     recorder->Comment(RecordingHeading(" on a web page"));
     recorder->Comment("Play it back in the game's folder: lairs-replay TAPE --dump FILE, or "
                       "lairs --watch TAPE");
@@ -124,5 +155,6 @@ int main() {
         Dump("/end.json", RunEnd::Exit, code, recorder->Frames(), recorder->ClockMs());
     };
     SetBackend(&*recorder);
+    if (catchUp) catchUp->Start();
     RunProgram();
 }

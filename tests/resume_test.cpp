@@ -208,3 +208,73 @@ TEST(Resume, AGameGoesOnLiveFromAnyCutOfItsTapeAsItWentStraight) {
     }
 }
 } // namespace
+
+namespace {
+// The live backend of a watched tape: it shows the tape's frames (counts them) and hands the game
+// over at the frame asked, then plays its own tape, the player's keys from that frame on.
+class Shower : public Backend {
+  public:
+    Shower(Backend& in, CatchUpBackend*& c, int64_t at) : inner(in), catchUp(c), handAt(at) {}
+    bool On = false;
+    int64_t Shown = 0;
+    bool Open() override { return inner.Open(); }
+    void KeyboardEmpty(bool waiting) override {
+        if (On) inner.KeyboardEmpty(waiting);
+    }
+    void Delay(int ms) override {
+        if (On) inner.Delay(ms);
+    }
+    void PaceFrame() override {
+        if (On) return inner.PaceFrame();
+        if (++Shown == handAt) catchUp->HandOver();
+    }
+    [[noreturn]] void End(int code) override {
+        inner.End(code);
+        std::abort();
+    }
+
+  private:
+    Backend& inner;
+    CatchUpBackend*& catchUp;
+    int64_t handAt;
+};
+} // namespace
+
+TEST(Resume, AWatchedTapeIsShownAndTakenOverAtAnyFrame) {
+    GameDir dir;
+    dir.Write("Chars/levels.txt", Levels());
+    Straight straight = Replay(dir, Player);
+    ASSERT_GT(straight.States.size(), 3000u);
+    // At the level's first frame, in the countdown's rush, in the zombies' hunt.
+    for (int64_t at : {1, 741, 2500}) {
+        InDir in(dir);
+        Tape whole = Parsed(Player), player = Parsed("type 4\nframes 200\n");
+        HeadlessBackend own(player, 1000000, [](StepKind, const std::string&) { return true; });
+        CatchUpBackend* self = nullptr;
+        Shower shower(own, self, at);
+        CatchUpBackend catchUp(shower, whole);
+        self = &catchUp;
+        catchUp.Watched = true;
+        int64_t caughtAt = -1;
+        std::string again;
+        RecordingBackend recorder(catchUp, [&](std::string_view l) { again += l; });
+        catchUp.OnCaughtUp = [&] {
+            caughtAt = recorder.Frames();
+            shower.On = true;
+            own.Start();
+        };
+        FrameStates states(recorder);
+        PlayOn(states, [&] { catchUp.Start(); });
+        recorder.StopHere();
+        // Every frame of the tape shown, and the player's from the frame taken over.
+        EXPECT_EQ(shower.Shown, at);
+        EXPECT_EQ(caughtAt, at);
+        ASSERT_EQ(states.States.size(), static_cast<size_t>(at + 200));
+        for (int64_t i = 0; i < at; ++i)
+            ASSERT_EQ(states.States[i], straight.States[i]) << "taken at " << at << ", frame " << i;
+        EXPECT_NE(states.States.back(), straight.States[at + 199]) << "taken at " << at;
+        // The recording is the whole game, the tape's part and the player's.
+        Straight replayed = Replay(dir, again);
+        EXPECT_EQ(replayed.States, states.States) << "taken at " << at << "\n" << again;
+    }
+}

@@ -5,7 +5,10 @@
 // level's intro, the end screen), "typed" (a key went into the game), "warning" (the game's
 // words on its standard error), "watchend" (a watched tape's run is over), "end" (the program
 // has ended; the words why), "link" (a link to this game was made), "shown" (the first picture is
-// on the screen). It draws through the
+// on the screen), "caughtup" (a tape played first ran out or was taken over: the player has the
+// game from that frame, in detail). A tape played first (PlayFirst) and then live is the one way
+// the page goes on from a tape: the editor's play-test plays a solver's way so, watched, and the
+// page's resume of a kept game is to play its tape so too, unwatched. It draws through the
 // screen it is given (open, put) and touches no element of the page: the modules round it
 // listen and ask. window.lairs is its face for the browser tests alone (PublishTestFace).
 
@@ -83,6 +86,8 @@ export class Game extends EventTarget {
     this.levels = null; // the levels played in place of the shipped ones, bytes
     this.levelsFrom = "";
     this.watchEnded = false;
+    this.first = null; // the tape played first, { tape, watched }, until the player has the game
+    this.atFrame = null; // { frames, then }: called once the game has played that many frames
     this.beforeStart = []; // the browser tests' changes to the file system before the start
     this.module = null;
     this.wake = null; // ends the game's current sleep early
@@ -168,6 +173,10 @@ export class Game extends EventTarget {
       },
       lairsPage: this.#PageHooks(),
       lairsRecord: {
+        caughtUp(frames) {
+          game.first = null;
+          game.#Tell("caughtup", { frames });
+        },
         watchEnded(end, code, frames) {
           game.watchEnded = true;
           game.#Tell("watchend", { end, code, frames });
@@ -181,6 +190,8 @@ export class Game extends EventTarget {
       onAbort: (what) => this.Crashed(what),
       onRuntimeInitialized: () => {
         if (this.watching) module.FS.writeFile("/watch.tape", this.tapeToWatch);
+        if (this.first) module.FS.writeFile("/catch-up.tape", this.first.tape);
+        if (this.first?.watched) module.FS.writeFile("/catch-up.watched", "");
         if (this.levels) module.FS.writeFile("/Chars/levels.txt", this.levels);
         for (const change of this.beforeStart) change(module.FS);
         module._lairs_arrows_walk(game.arrowsWalk ? 1 : 0);
@@ -190,6 +201,22 @@ export class Game extends EventTarget {
     this.module = module;
     // A failed start is said by onAbort.
     Promise.resolve(factory(module)).catch(() => {});
+  }
+
+  // Before the start: the game plays tape (bytes) first and then goes on live, recorded whole. At
+  // full speed and unseen, or watched: shown at the clock's speed until the tape runs out or the
+  // game is taken over (TakeOver, or a key of the game typed).
+  PlayFirst(tape, { watched = false } = {}) {
+    this.first = { tape, watched };
+  }
+  // The tape played first runs out at the frame the game is at; true when one was playing.
+  TakeOver() {
+    return this.state === "running" && !!this.first && this.module._lairs_take_over() === 1;
+  }
+  // then() once the game has played frames frames (checked as the game sleeps, before it goes
+  // on); one at a time.
+  AtFrame(frames, then) {
+    this.atFrame = { frames, then };
   }
 
   // The levels played in place of the shipped ones; written where the game reads its own.
@@ -250,6 +277,11 @@ export class Game extends EventTarget {
         // Told once the game's stack has unwound into its sleep: a listener may type a key.
         queueMicrotask(() => {
           if (this.state !== "running") return;
+          if (this.atFrame && this.frames() >= this.atFrame.frames) {
+            const then = this.atFrame.then;
+            this.atFrame = null;
+            then();
+          }
           const waits = this.keyWaits();
           if (waits === this.waits) return;
           this.waits = waits;
@@ -344,6 +376,8 @@ export class Game extends EventTarget {
   }
   // Hands a key to the game, as KeyKind says what it is.
   Type(key, code, modifiers) {
+    // A key of the player's takes a watched tape over: from this frame on the keys are theirs.
+    if (this.first?.watched && this.KeyKind(key, code, modifiers) === 2) this.TakeOver();
     const result = this.#Key(key, code, modifiers, true);
     if (result === 2) {
       const first = !this.typedAny;

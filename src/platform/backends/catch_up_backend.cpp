@@ -31,7 +31,10 @@ bool CatchUpBackend::Done() {
 // game's next (a wait for a key asks again at once, and the live backend waits then).
 void CatchUpBackend::KeyboardEmpty(bool waiting) {
     if (Done()) return live.KeyboardEmpty(waiting);
-    if (!waiting) return;
+    // Watched, the live backend holds the game as a watcher pauses; handed over meanwhile, the
+    // tape types nothing more.
+    if (Watched) live.KeyboardEmpty(false);
+    if (Done() || !waiting) return;
     tapeKeys.KeyboardEmpty(true);
     // A frames step still waiting when the game waits for a key: the tape went otherwise.
     if (const TapeStep* step = tapeKeys.CurrentStep();
@@ -42,12 +45,16 @@ void CatchUpBackend::KeyboardEmpty(bool waiting) {
 
 void CatchUpBackend::Delay(int ms) {
     if (Done()) return live.Delay(ms);
+    if (Watched) live.Delay(ms);
+    if (Done()) return;
     tapeKeys.Delay(ms);
     Done();
 }
 
 void CatchUpBackend::PaceFrame() {
     if (Done()) return live.PaceFrame();
+    if (Watched) live.PaceFrame();
+    if (Done()) return;
     tapeKeys.PaceFrame();
     Done();
 }

@@ -4,6 +4,10 @@
 // that the game goes on exactly as the tape's replay went and then as the player plays. Keys
 // the live backend heard meanwhile wait in it and enter at its first moments. Resuming a kept
 // game plays its tape so; anything that starts a game part-way through a tape can.
+// Watched, the tape is shown as it plays instead: the live backend shows and paces each of its
+// moments (at the live clock's speed), as a watched tape is, and HandOver ends the tape at the
+// moment the game is at, so that the player's own keys go on from that very frame. The page's
+// play-test plays a solver's way so, and the page's resume of a kept game is the same backend.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -26,6 +30,12 @@ class CatchUpBackend : public Backend {
     // The tape ran out in a wait for a key that its frames step was still waiting for: it went
     // otherwise than when it was recorded.
     bool WentOtherwise() const { return wentOtherwise; }
+    // The tape shown and paced by the live backend as it plays, which then must type no keys of
+    // its own until the tape has run out.
+    bool Watched = false;
+    // The tape runs out now: the live backend has the game from its next call. Called between
+    // the game's calls (the page, while the game sleeps in the live backend).
+    void HandOver() { tapeKeys.HandOverNow(); }
 
     bool Open() override { return live.Open(); }
     void KeyboardEmpty(bool waiting) override;

@@ -48,6 +48,8 @@ class HeadlessBackend : public Backend {
     // and the backend consults the tape no more.
     bool HandsOver = false;
     bool TapeDone() const { return handedOver; }
+    // A tape that hands the game on is done from this moment, whatever steps it has left.
+    void HandOverNow() { handedOver = HandsOver; }
 
     bool Open() override { return ScreenAvailable; }
     void KeyboardEmpty(bool waiting) override;
