@@ -495,6 +495,12 @@ async function WayKeys() {
     }
 }
 $("way-keys").addEventListener("click", WayKeys);
+// The way played in the game, from the title, at the speed the play-test's bar says.
+$("way-play").addEventListener("click", () => {
+    const r = Solution(work.Level);
+    if (!r || r.result !== "solved") return Say("No way is found for this level yet: Solve level finds one.", true);
+    playtest.Start(r);
+});
 
 // Share: the levels as the game reads them, in a link of the game page (opened, it plays them)
 // and of this editor (opened, it opens them for editing).
