@@ -664,6 +664,27 @@ TEST(Solver, FindsTheSameWaysOnGeneratedLevels) {
     for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
 }
 
+// The states each search holds on levels made from seeds stay what they were: a search that
+// told two block sets apart wrongly, or kept one set twice, would count others, even where it
+// still finds the same way. LAIRS_UPDATE_SOLUTIONS=1 writes what it counts now instead.
+TEST(Solver, CountsTheSameStatesOnGeneratedLevels) {
+    const int blocks[] = {0, 3, 10, 25, 60, 123};
+    std::string found;
+    for (uint64_t seed = 1; seed <= 48; ++seed) {
+        generated::Level level =
+            generated::Make({seed, static_cast<int>(150 + 37 * (seed % 17)), blocks[seed % 6],
+                             static_cast<int>(seed % 3 * 12)});
+        lc::Solution s = lc::Solve(level.Map, level.Start, {200000, 1e9});
+        found += "seed " + std::to_string(seed) + ": " + std::to_string(s.States) + " states\n";
+    }
+    std::string path = SourceDir() + "/tests/solutions/states.txt";
+    if (std::getenv("LAIRS_UPDATE_SOLUTIONS")) {
+        std::ofstream(path, std::ios::binary) << found;
+        GTEST_SKIP() << "written " << path;
+    }
+    EXPECT_EQ(found, ReadAll(path));
+}
+
 // Handing back the states reached for the benchmark's floor, the search plays the keys it
 // skips otherwise: the same way, the same states and the same bound reached all the same.
 TEST(Solver, KeepingTheStatesReachedChangesNothingFound) {
