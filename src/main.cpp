@@ -74,8 +74,9 @@ bool ParseSpeed(const std::string& text, double& speed) {
     return !text.empty() && *end == '\0' && speed >= MinSpeed && speed <= MaxSpeed;
 }
 
-// 1: go on; 0: the help was asked for; 2: a bad command line, what was wrong in what.
-int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
+// The options into o; an exit code when the game ends here (the help shown, or a bad command
+// line told).
+std::optional<int> ParseOptions(int argc, char** argv, Options& o) {
     using Twice = CommandLine::Twice;
     CommandLine line;
     line.HelpWords = {"--help"};
@@ -108,25 +109,15 @@ int ParseOptions(int argc, char** argv, Options& o, std::string& what) {
     line.Operands([](const std::string& word) {
         return "a stray argument, " + word + " (a file is given after its option)";
     });
-    switch (line.Read(argc, argv, what)) {
-    case CommandLine::Outcome::Help:
-        return 0;
-    case CommandLine::Outcome::Bad:
-        return 2;
-    case CommandLine::Outcome::Go:
-        break;
-    }
-    auto bad = [&](const std::string& why) {
-        what = why;
-        return 2;
-    };
-    if (!o.Record.empty() && !o.Watch.empty()) return bad("--record and --watch go one at a time");
-    if (o.Speed && o.Watch.empty()) return bad("--speed is for --watch");
-    if (o.Resume && !o.Watch.empty()) return bad("--resume and --watch go one at a time");
+    if (std::optional<int> code = line.Answer(argc, argv, "lairs", UsageText)) return code;
+    if (!o.Record.empty() && !o.Watch.empty())
+        return Usage("--record and --watch go one at a time");
+    if (o.Speed && o.Watch.empty()) return Usage("--speed is for --watch");
+    if (o.Resume && !o.Watch.empty()) return Usage("--resume and --watch go one at a time");
     if (o.Resume && !o.Levels.empty())
-        return bad("--resume goes on over the levels the game was played with: it takes no "
-                   "--levels");
-    return 1;
+        return Usage("--resume goes on over the levels the game was played with: it takes no "
+                     "--levels");
+    return std::nullopt;
 }
 
 // The window's clock speed for the tests alone (a 200-second intro in 10 seconds):
@@ -269,16 +260,7 @@ struct Dumper {
 
 int main(int argc, char** argv) {
     Options options;
-    std::string what;
-    switch (ParseOptions(argc, argv, options, what)) {
-    case 0:
-        std::fputs(UsageText, stdout);
-        return 0;
-    case 2:
-        return Usage(what);
-    default:
-        break;
-    }
+    if (std::optional<int> code = ParseOptions(argc, argv, options)) return *code;
 
     // One file for two would lose one of them: the tape under the dump, or a watched tape
     // emptied before it is read.
