@@ -1,9 +1,10 @@
-// Game controllers on the page, through the Gamepad API: looked at only once the browser has
-// said that one is connected, and only while the page is shown, every 30 ms; what they hold
-// goes to the game, which types it by the window's own table for the screen (pad_keys.h): at
-// the title A or Start begins and B or Back leaves, the d-pad nothing; in a level's intro the
-// d-pad its move once, any other button the intro's key; in play the d-pad and the left stick
-// walk, repeating while held, and the other buttons nothing; at the end screen any button.
+// Game controllers on the page, through the Gamepad API: loaded once the browser has said that
+// one is connected (page.js), then looked at only while the page is shown, every 30 ms; what
+// they hold goes to the game, which types it by the window's own table for the screen
+// (pad_keys.h): at the title A or Start begins and B or Back leaves, the d-pad nothing; in a
+// level's intro the d-pad its move once, any other button the intro's key; in play the d-pad
+// and the left stick walk, repeating while held, and the other buttons nothing; at the end
+// screen any button.
 
 // The standard mapping's buttons, as the game numbers them (pad_keys.h's PadButton: A, B, X,
 // Y, Back, Guide, Start, the sticks, the shoulders, the d-pad's up, down, left, right, and any
@@ -12,6 +13,7 @@ const Other = 15;
 const Buttons = [0, 1, 2, 3, 9, 10, Other, Other, 4, 6, 7, 8, 11, 12, 13, 14, 5];
 const LookMs = 30;
 
+// Looks at the controllers from now on (a controller is connected), for the game.
 export function Gamepads(game) {
   let timer = null, connected = false;
   function Look() {
@@ -46,4 +48,5 @@ export function Gamepads(game) {
   document.addEventListener("visibilitychange", () => {
     if (connected && document.visibilityState === "visible") Start();
   });
+  Start();
 }

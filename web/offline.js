@@ -10,15 +10,15 @@ const Cache = "lairs-page";
 // registered once the title is there).
 const StartFiles = [
   "./", "index.html", "page.css", "record.css", "page.js", "game.js", "keys.js", "keymap.js",
-  "touch.js", "gamepad.js", "record.js", "travel.js", "link_kind.js", "view.js", "layout.js",
+  "touch.js", "record.js", "travel.js", "link_kind.js", "view.js", "layout.js",
   "lairs.js", "lairs.wasm", "icon-192.png",
 ];
 // What the game's page may load later: what it says beside the picture once the title is
-// shown, the watcher, Play levels…, Link and links, the install's files. Kept with the start's
-// files when the worker is installed.
+// shown, the game controllers' module once one is connected, the watcher, Play levels…, Link
+// and links, the install's files. Kept with the start's files when the worker is installed.
 const LaterFiles = [
-  "aids.js", "aids.css", "watcher.js", "tape_bar.js", "travel_page.js", "links.js",
-  "manifest.webmanifest", "icon-512.png",
+  "aids.js", "aids.css", "gamepad.js", "watcher.js", "tape_bar.js", "travel_page.js",
+  "links.js", "manifest.webmanifest", "icon-512.png",
 ];
 // What the level editor may load, its play-test's part of the game's page among them: kept
 // when the editor is visited (it asks for them).

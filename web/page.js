@@ -2,7 +2,6 @@
 // the program ends; the service worker that keeps the page for offline play. With ?playtest
 // the page is the level editor's play-test (editor/playtest.js): the editor's level, no tapes.
 import { Game, PublishTestFace } from "./game.js";
-import { Gamepads } from "./gamepad.js";
 import { Keyboard } from "./keys.js";
 import { Tapes } from "./record.js";
 import { TouchKeys } from "./touch.js";
@@ -44,7 +43,10 @@ window.addEventListener("error", (event) => {
 window.addEventListener("unhandledrejection", (event) => game.Crashed(event.reason));
 
 Keyboard(game, canvas);
-Gamepads(game);
+// Game controllers: their module once the browser says that one is connected.
+window.addEventListener("gamepadconnected", () => {
+  import("./gamepad.js").then((module) => module.Gamepads(game), () => {});
+}, { once: true });
 TouchKeys(game, canvas);
 const { bar, watching } = Tapes(game, canvas);
 let levels = null;
