@@ -13,6 +13,25 @@ const Other = 15;
 const Buttons = [0, 1, 2, 3, 9, 10, Other, Other, 4, 6, 7, 8, 11, 12, 13, 14, 5];
 const LookMs = 30;
 
+// What every controller holds at once, as the game takes it: the buttons any holds, a bit each
+// (1 << PadButton), and the stick pushed furthest (-32767 .. 32767).
+export function PadsHeld(pads) {
+  let buttons = 0, x = 0, y = 0;
+  for (const pad of pads) {
+    if (!pad || !pad.connected) continue;
+    pad.buttons.forEach((button, i) => {
+      if (button.pressed) buttons |= 1 << (i < Buttons.length ? Buttons[i] : Other);
+    });
+    const [px = 0, py = 0] = pad.axes;
+    if (Math.max(Math.abs(px), Math.abs(py)) > Math.max(Math.abs(x), Math.abs(y))) {
+      x = px;
+      y = py;
+    }
+  }
+  const axis = (v) => Math.round(Math.max(-1, Math.min(1, v || 0)) * 32767);
+  return { buttons, x: axis(x), y: axis(y) };
+}
+
 // Looks at the controllers from now on (a controller is connected), for the game.
 export function Gamepads(game) {
   let timer = null, connected = false;
@@ -24,20 +43,8 @@ export function Gamepads(game) {
       connected = false;
       return;
     }
-    // Every controller at once: the buttons any holds, the stick pushed furthest.
-    let buttons = 0, x = 0, y = 0;
-    for (const pad of pads) {
-      pad.buttons.forEach((button, i) => {
-        if (button.pressed) buttons |= 1 << (i < Buttons.length ? Buttons[i] : Other);
-      });
-      const [px = 0, py = 0] = pad.axes;
-      if (Math.max(Math.abs(px), Math.abs(py)) > Math.max(Math.abs(x), Math.abs(y))) {
-        x = px;
-        y = py;
-      }
-    }
-    const axis = (v) => Math.round(Math.max(-1, Math.min(1, v)) * 32767);
-    game.Pad(buttons, axis(x), axis(y));
+    const { buttons, x, y } = PadsHeld(pads);
+    game.Pad(buttons, x, y);
     timer = setTimeout(Look, LookMs);
   }
   function Start() {
