@@ -14,13 +14,17 @@ const Buttons = [0, 1, 2, 3, 9, 10, Other, Other, 4, 6, 7, 8, 11, 12, 13, 14, 5]
 const LookMs = 30;
 
 // What every controller holds at once, as the game takes it: the buttons any holds, a bit each
-// (1 << PadButton), and the stick pushed furthest (-32767 .. 32767).
+// (1 << PadButton), and the stick pushed furthest (-32767 .. 32767). Only the standard mapping
+// says which button is which: a controller without it has buttons of no known name (each is
+// "any other", so that none of them can be the title's B that leaves the game), and its first
+// two axes are taken for its stick.
 export function PadsHeld(pads) {
   let buttons = 0, x = 0, y = 0;
   for (const pad of pads) {
     if (!pad || !pad.connected) continue;
+    const standard = pad.mapping === "standard";
     pad.buttons.forEach((button, i) => {
-      if (button.pressed) buttons |= 1 << (i < Buttons.length ? Buttons[i] : Other);
+      if (button.pressed) buttons |= 1 << (standard && i < Buttons.length ? Buttons[i] : Other);
     });
     const [px = 0, py = 0] = pad.axes;
     if (Math.max(Math.abs(px), Math.abs(py)) > Math.max(Math.abs(x), Math.abs(y))) {

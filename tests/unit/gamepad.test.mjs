@@ -1,6 +1,7 @@
 // What the page hands the game from the Gamepad API's controllers: the standard mapping's
 // buttons as the game numbers them (pad_keys.h's PadButton), every controller's at once, and
-// the stick pushed furthest.
+// the stick pushed furthest; a controller without the standard mapping has no button the
+// game knows by name.
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
@@ -28,6 +29,13 @@ test("the standard mapping's buttons, each as the game names it", () => {
   });
   assert.equal(PadsHeld([Pad([0, 9, 13])]).buttons, Bits(A, Start, Down));
   assert.equal(PadsHeld([Pad([])]).buttons, 0);
+});
+
+test("a controller without the standard mapping: any button is any other", () => {
+  // Its button 1 may be anything: were it B, the title would leave the game.
+  for (const mapping of ["", "xr-standard"])
+    assert.equal(PadsHeld([Pad([0, 1, 8, 9], [0, 0], mapping)]).buttons, Bits(Other), mapping);
+  assert.deepEqual(PadsHeld([Pad([], [0.5, -1], "")]), { buttons: 0, x: 16384, y: -32767 });
 });
 
 test("every controller at once: the buttons any holds, the stick pushed furthest", () => {
