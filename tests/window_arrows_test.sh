@@ -22,53 +22,26 @@ start_xvfb 1280x1024x24
 # One level of open ground, the start at column 8, row 5.
 rec="$tmp/rec"
 cp -r "$game" "$rec" || fail "cannot copy $game"
-awk 'BEGIN {
-    printf "Open Ground\r\n"
-    for (row = 1; row <= 40; ++row) {
-        line = ""
-        for (col = 1; col <= 60; ++col)
-            line = line ((row == 1 || row == 40 || col == 1 || col == 60) ? "1" : (col == 8 && row == 5) ? "2" : "0")
-        printf "%s\r\n", line
-    }
-    printf "End.\r\n"
-}' >"$rec/Chars/levels.txt" || fail "cannot write the level"
-printf 'wait\n' >"$tmp/title.tape"
-(cd "$rec" && "$replay" "$tmp/title.tape" --screen "$tmp/title.png") ||
-    fail "lairs-replay could not draw the title screen"
-
-# Waits up to timeout seconds until the tape holds a line matching the pattern.
-expect_line() {
-    local what=$1 pattern=$2 timeout=$3 deadline
-    deadline=$(($(now_ms) + timeout * 1000))
-    until grep -Eq "$pattern" "$tmp/arrows.tape" 2>/dev/null; do
-        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
-        [ "$(now_ms)" -ge "$deadline" ] && fail "$what: no line like '$pattern' on the tape within $timeout s: $(cat "$tmp/arrows.tape")"
-        sleep 0.1
-    done
-}
+open_level "$rec/Chars/levels.txt" "Open Ground"
+title_screen "$rec" "$tmp/title.png"
 
 # The window's clock at 50 times the real one (a setting for tests alone): a 4-second intro.
 LAIRS_TEST_CLOCK_SPEED=50 start_game "$rec" --arrows --record "$tmp/arrows.tape" --dump "$tmp/window.json"
 find_window 10
 expect_screen "the title screen" "$tmp/title.png" 20
 xdotool key --window "$window" Down || fail "xdotool could not press a key"
-expect_line "Down at the title" '^type \\x00P$' 10
+expect_line "Down at the title" '^type \\x00P$' "$tmp/arrows.tape" 10
 pass "Down at the title is the arrow the game always read: it starts the game"
 xdotool key --window "$window" Right
-expect_line "Right in the intro" '^type 6$' 10
+expect_line "Right in the intro" '^type 6$' "$tmp/arrows.tape" 10
 # Play has begun when the window shows more than the intro's two colours.
-deadline=$(($(now_ms) + 30000))
-until [ "$(shoot -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the intro"
-    [ "$(now_ms)" -ge "$deadline" ] && fail "play did not begin within 30 s"
-    sleep 0.2
-done
+expect_play "play" 30
 xdotool key --window "$window" Down
-expect_line "Down in play" '^type 2$' 10
+expect_line "Down in play" '^type 2$' "$tmp/arrows.tape" 10
 xdotool key --window "$window" KP_Left
-expect_line "the keypad's 4 without NumLock in play" '^type 4$' 10
+expect_line "the keypad's 4 without NumLock in play" '^type 4$' "$tmp/arrows.tape" 10
 xdotool type --window "$window" champ
-expect_line "the word that ends the game" '^type .*p$' 10
+expect_line "the word that ends the game" '^type .*p$' "$tmp/arrows.tape" 10
 sleep 0.5
 xdotool key --window "$window" Up 2>/dev/null
 game_ended "Up at the end screen" 10

@@ -22,19 +22,8 @@ start_xvfb 1280x1024x24
 # One level of open ground with two lairs far off, whose zombies wake the window now and then.
 rec="$tmp/rec"
 cp -r "$game" "$rec" || fail "cannot copy $game"
-awk 'BEGIN {
-    printf "Open Ground\r\n"
-    for (row = 1; row <= 40; ++row) {
-        line = ""
-        for (col = 1; col <= 60; ++col)
-            line = line ((row == 1 || row == 40 || col == 1 || col == 60) ? "1" : (col == 8 && row == 5) ? "2" : (row == 38 && (col == 3 || col == 57)) ? "3" : "0")
-        printf "%s\r\n", line
-    }
-    printf "End.\r\n"
-}' >"$rec/Chars/levels.txt" || fail "cannot write the level"
-printf 'wait\n' >"$tmp/title.tape"
-(cd "$rec" && "$replay" "$tmp/title.tape" --screen "$tmp/title.png") ||
-    fail "lairs-replay could not draw the title screen"
+open_level "$rec/Chars/levels.txt" "Open Ground" 3,38,3 57,38,3
+title_screen "$rec" "$tmp/title.png"
 
 # The window's clock runs ten times as fast (a setting for tests alone): the intro lasts twenty
 # seconds.
@@ -45,12 +34,7 @@ xdotool type --window "$window" 1 || fail "xdotool could not type"
 # A key in the intro: it opens the level once the intro is over.
 sleep 1
 xdotool type --window "$window" 5
-deadline=$(($(now_ms) + 40000))
-until [ "$(shoot -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the intro"
-    [ "$(now_ms)" -ge "$deadline" ] && fail "play did not begin within 40 s"
-    sleep 0.2
-done
+expect_play "play" 40
 # Sixty moving keys at random moments, now and then two at once or a burst of three.
 RANDOM=${LAIRS_KEYS_SEED:-31}
 keys=(2 4 6 8 6 4)

@@ -16,6 +16,17 @@
 #                                   left and top in it
 #   expect_screen WHAT PNG SECONDS  waits until the window shows PNG, scaled and letterboxed
 #   game_ended WHAT SECONDS         waits for the game to end; sets code
+#   expect_line WHAT PATTERN FILE SECONDS
+#                                   waits until FILE (a tape the game writes; a pattern of
+#                                   names is expanded) holds a line matching PATTERN, while
+#                                   the game runs
+#   expect_play WHAT SECONDS        waits until the window shows play (more than the intro's
+#                                   two colours)
+#   open_level FILE NAME [COL,ROW,CELL...]
+#                                   writes a levels file of one level of open ground walled
+#                                   round, the start at column 8, row 5, and CELL at each
+#                                   COL,ROW given
+#   title_screen DIR PNG            lairs-replay ($replay) draws the title of the game in DIR
 
 fail() {
     echo "FAIL: $*"
@@ -128,4 +139,54 @@ game_ended() {
     wait "$game_pid"
     code=$?
     game_pid=
+}
+
+expect_line() {
+    local what=$1 pattern=$2 file=$3 timeout=$4 deadline
+    deadline=$(($(now_ms) + timeout * 1000))
+    # shellcheck disable=SC2086 # the file may be a pattern of names, such as a kept game's
+    until grep -Eq "$pattern" $file 2>/dev/null; do
+        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
+        [ "$(now_ms)" -ge "$deadline" ] &&
+            fail "$what: no line like '$pattern' in $file within $timeout s: $(tail -n 20 $file 2>/dev/null)"
+        sleep 0.1
+    done
+}
+
+expect_play() {
+    local what=$1 timeout=$2 deadline
+    deadline=$(($(now_ms) + timeout * 1000))
+    until [ "$(shoot -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
+        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended in the intro ($(cat "$tmp/lairs.err"))"
+        [ "$(now_ms)" -ge "$deadline" ] && fail "$what: play did not begin within $timeout s"
+        sleep 0.2
+    done
+}
+
+open_level() {
+    local file=$1 name=$2
+    shift 2
+    awk -v name="$name" -v cells="$*" 'BEGIN {
+        n = split(cells, list, " ")
+        for (i = 1; i <= n; ++i) {
+            split(list[i], at, ",")
+            put[at[1] "," at[2]] = at[3]
+        }
+        printf "%s\r\n", name
+        for (row = 1; row <= 40; ++row) {
+            line = ""
+            for (col = 1; col <= 60; ++col) {
+                cell = (row == 1 || row == 40 || col == 1 || col == 60) ? "1" : (col == 8 && row == 5) ? "2" : "0"
+                if ((col "," row) in put) cell = put[col "," row]
+                line = line cell
+            }
+            printf "%s\r\n", line
+        }
+        printf "End.\r\n"
+    }' >"$file" || fail "cannot write the level $name"
+}
+
+title_screen() {
+    printf 'wait\n' >"$tmp/title.tape"
+    (cd "$1" && "$replay" "$tmp/title.tape" --screen "$2") || fail "lairs-replay could not draw the title screen"
 }

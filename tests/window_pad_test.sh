@@ -24,31 +24,12 @@ need_tools Xvfb xdotool xwd xwininfo convert cmp awk
 make_tmp
 start_xvfb 1280x1024x24
 
-# One level of open ground, the start at column 20, row 20.
+# One level of open ground, the start at column 8, row 5.
 rec="$tmp/rec"
 cp -r "$game" "$rec" || fail "cannot copy $game"
-awk 'BEGIN {
-    printf "Open Ground\r\n"
-    for (row = 1; row <= 40; ++row) {
-        line = ""
-        for (col = 1; col <= 60; ++col)
-            line = line ((row == 1 || row == 40 || col == 1 || col == 60) ? "1" : (col == 8 && row == 5) ? "2" : "0")
-        printf "%s\r\n", line
-    }
-    printf "End.\r\n"
-}' >"$rec/Chars/levels.txt" || fail "cannot write the level"
+open_level "$rec/Chars/levels.txt" "Open Ground"
 
 pad() { printf '%s\n' "$@" >>"$tmp/pad"; }
-# Waits up to timeout seconds until the tape holds a line matching the pattern.
-expect_line() {
-    local what=$1 pattern=$2 timeout=$3 deadline
-    deadline=$(($(now_ms) + timeout * 1000))
-    until grep -Eq "$pattern" "$tmp/pad.tape" 2>/dev/null; do
-        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
-        [ "$(now_ms)" -ge "$deadline" ] && fail "$what: no line like '$pattern' on the tape within $timeout s: $(cat "$tmp/pad.tape")"
-        sleep 0.1
-    done
-}
 types() { grep -c '^type' "$tmp/pad.tape"; }
 
 : >"$tmp/pad"
@@ -64,17 +45,12 @@ pad "press dpdown" "release dpdown" "press x" "release x"
 sleep 0.5
 [ "$(types)" -eq 0 ] || fail "the d-pad or X typed something at the title: $(cat "$tmp/pad.tape")"
 pad "press a" "release a"
-expect_line "A at the title" '^type 1$' 10
+expect_line "A at the title" '^type 1$' "$tmp/pad.tape" 10
 pass "a controller attached at the title: the d-pad's down and X type nothing, A starts the game"
 sleep 0.5
 pad "press dpright" "release dpright"
-expect_line "the d-pad in the intro" '^type 6$' 10
-deadline=$(($(now_ms) + 30000))
-until [ "$(shoot -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
-    kill -0 "$game_pid" 2>/dev/null || fail "the game ended in the intro"
-    [ "$(now_ms)" -ge "$deadline" ] && fail "play did not begin within 30 s"
-    sleep 0.2
-done
+expect_line "the d-pad in the intro" '^type 6$' "$tmp/pad.tape" 10
+expect_play "play" 30
 before=$(types)
 pad "stick 6000 -6000" "press a" "release a" "press b" "release b" "press start" "release start" "press back" "release back"
 sleep 0.5
@@ -83,7 +59,7 @@ sleep 0.5
 pad "stick 12000 30000"
 sleep 0.3
 pad "stick 0 0"
-expect_line "the stick held down" '^type 2$' 10
+expect_line "the stick held down" '^type 2$' "$tmp/pad.tape" 10
 sleep 0.5
 # The frames between the stick's keys: the first repeat 500 ms (50 or 51 frames) after it was
 # pushed, then every 33 ms (3 or 4 frames).
@@ -102,10 +78,10 @@ sleep 0.3
 pad attach
 sleep 1
 pad "press dpleft" "release dpleft"
-expect_line "the d-pad after the controller came back" '^type 4$' 10
+expect_line "the d-pad after the controller came back" '^type 4$' "$tmp/pad.tape" 10
 pass "the controller taken away and attached again walks on"
 xdotool type --window "$window" champ
-expect_line "the word that ends the game" '^type .*p$' 10
+expect_line "the word that ends the game" '^type .*p$' "$tmp/pad.tape" 10
 sleep 1
 # Standing at the end screen with a controller attached: the game's share of a core.
 read -r u1 s1 < <(awk '{ print $14, $15 }' "/proc/$game_pid/stat")

@@ -28,20 +28,7 @@ make_tmp
 start_xvfb 1280x1024x24
 
 cp -r "$game" "$tmp/game" || fail "cannot copy $game"
-printf 'wait\n' >"$tmp/title.tape"
-(cd "$tmp/game" && "$replay" "$tmp/title.tape" --screen "$tmp/title.png") ||
-    fail "lairs-replay could not draw the title screen"
-
-# Waits up to timeout seconds until file holds a line matching the pattern.
-expect_line() {
-    local what=$1 pattern=$2 file=$3 timeout=$4 deadline
-    deadline=$(($(now_ms) + timeout * 1000))
-    until grep -Eq "$pattern" "$file" 2>/dev/null; do
-        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
-        [ "$(now_ms)" -ge "$deadline" ] && fail "$what: no line like '$pattern' in $file within $timeout s"
-        sleep 0.1
-    done
-}
+title_screen "$tmp/game" "$tmp/title.png"
 
 # Waits for the game's end and its exit code.
 expect_exit() {
@@ -97,12 +84,7 @@ xdotool type --window "$window" 66
 introTyped=$(now_ms)
 expect_line "recording: keys typed in the intro" '^type .*6' "$tmp/rec.tape" 10
 # Play has begun when the window shows more than the intro's two colours.
-deadline=$(($(now_ms) + 40000))
-until [ "$(shoot -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
-    kill -0 "$game_pid" 2>/dev/null || fail "recording: the game ended in the intro"
-    [ "$(now_ms)" -ge "$deadline" ] && fail "recording: play did not begin within 40 s"
-    sleep 0.2
-done
+expect_play "recording" 40
 # The countdown rushed to its end: a level without lairs has nothing left to change, and the
 # window sleeps until a key comes. Each key typed then enters at the frame end whose time it
 # came in, so the frames recorded between two keys are the real time between them (ten frames

@@ -28,41 +28,12 @@ kept="$XDG_STATE_HOME/lairs"
 
 cp -r "$game" "$tmp/game" || fail "cannot copy $game"
 # The player's own level: open ground, the start at column 8, row 5, a block three cells right.
-awk 'BEGIN {
-    printf "My Own Level\r\n"
-    for (row = 1; row <= 40; ++row) {
-        line = ""
-        for (col = 1; col <= 60; ++col)
-            line = line ((row == 1 || row == 40 || col == 1 || col == 60) ? "1" : (col == 8 && row == 5) ? "2" : (col == 11 && row == 5) ? "5" : "0")
-        printf "%s\r\n", line
-    }
-    printf "End.\r\n"
-}' >"$tmp/mine.txt" || fail "cannot write the level"
+open_level "$tmp/mine.txt" "My Own Level" 11,5,5
 cp "$tmp/mine.txt" "$tmp/mine-copy.txt"
 
-# Waits up to timeout seconds until file holds a line matching the pattern.
-expect_line() {
-    local what=$1 pattern=$2 file=$3 timeout=$4 deadline
-    deadline=$(($(now_ms) + timeout * 1000))
-    until grep -Eq "$pattern" $file 2>/dev/null; do
-        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended ($(cat "$tmp/lairs.out" "$tmp/lairs.err"))"
-        [ "$(now_ms)" -ge "$deadline" ] && fail "$what: no line like '$pattern' in $file within $timeout s"
-        sleep 0.1
-    done
-}
 # The moments of a tape's keys: for each type step, the frames and delay milliseconds before it,
 # and its keys.
 moments() { awk '/^frames / { f += $2 } /^ms / { m += $2 } /^type / { print f, m, $0 }' "$1"; }
-# Waits until play shows more than the intro's two colours.
-expect_play() {
-    local deadline=$(($(now_ms) + 30000))
-    until [ "$(shoot -format %k info: 2>/dev/null || echo 0)" -gt 2 ]; do
-        kill -0 "$game_pid" 2>/dev/null || fail "$1: the game ended ($(cat "$tmp/lairs.err"))"
-        [ "$(now_ms)" -ge "$deadline" ] && fail "$1: play did not show within 30 s"
-        sleep 0.2
-    done
-}
-
 # The window's clock at 50 times the real one (a setting for tests alone): a 4-second intro.
 export LAIRS_TEST_CLOCK_SPEED=50
 start_game "$tmp/game" --levels "$tmp/mine.txt"
@@ -71,7 +42,7 @@ xdotool type --window "$window" 1 || fail "xdotool could not type"
 expect_line "the menu's key kept" '^type 1$' "$kept/game-*.tape" 10
 sleep 1
 xdotool type --window "$window" 6
-expect_play "the first game"
+expect_play "the first game" 30
 # Walking up to the block pushes it at once, and again: the player at column 12, then a row down.
 xdotool type --window "$window" 66
 sleep 0.5
@@ -104,7 +75,7 @@ pass "the start says that a game can be resumed"
 start_game "$tmp/game" --resume --record "$tmp/whole.tape" --dump "$tmp/window.json"
 find_window 10 "resuming"
 expect_line "resuming" '^lairs: resuming the game left off after' "$tmp/lairs.err" 10
-expect_play "resuming"
+expect_play "resuming" 30
 xdotool type --window "$window" 4
 expect_line "a key after resuming" '^type 4$' "$tmp/whole.tape" 10
 xdotool type --window "$window" champ
