@@ -3,6 +3,8 @@
 #
 #   fail MESSAGE / pass MESSAGE     say so (fail ends the test with exit code 1)
 #   need_tools TOOL...              fails unless every tool is installed
+#   start_window_test NAME ARG...   for a test run as NAME LAIRS LAIRS_REPLAY GAME_DIR: sets
+#                                   lairs, replay and game, makes tmp and starts the X server
 #   make_tmp                        a temporary folder, tmp, removed at the end with the game
 #                                   (game_pid) and the X server (xvfb_pid) still running
 #   start_xvfb WxHxD                a private Xvfb screen on a free display; exports DISPLAY
@@ -41,6 +43,18 @@ need_tools() {
     for tool in "$@"; do
         command -v "$tool" >/dev/null || fail "$tool is not installed"
     done
+}
+
+start_window_test() {
+    local name=$1
+    shift
+    [ $# -eq 3 ] || fail "usage: $name LAIRS LAIRS_REPLAY GAME_DIR"
+    lairs=$(realpath "$1") || fail "no game at $1"
+    replay=$(realpath "$2") || fail "no lairs-replay at $2"
+    game=$(realpath "$3") || fail "no game folder at $3"
+    need_tools Xvfb xdotool xwd xwininfo convert cmp awk
+    make_tmp
+    start_xvfb 1280x1024x24
 }
 
 xvfb_pid=

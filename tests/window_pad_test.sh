@@ -16,13 +16,7 @@ set -u
 # shellcheck source=tests/window_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh" || exit 1
 
-[ $# -eq 3 ] || fail "usage: window_pad_test.sh LAIRS LAIRS_REPLAY GAME_DIR"
-lairs=$(realpath "$1") || fail "no game at $1"
-replay=$(realpath "$2") || fail "no lairs-replay at $2"
-game=$(realpath "$3") || fail "no game folder at $3"
-need_tools Xvfb xdotool xwd xwininfo convert cmp awk
-make_tmp
-start_xvfb 1280x1024x24
+start_window_test window_pad_test.sh "$@"
 
 # One level of open ground, the start at column 8, row 5.
 rec="$tmp/rec"

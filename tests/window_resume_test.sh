@@ -14,13 +14,7 @@ set -u
 # shellcheck source=tests/window_lib.sh
 . "$(dirname "${BASH_SOURCE[0]}")/window_lib.sh" || exit 1
 
-[ $# -eq 3 ] || fail "usage: window_resume_test.sh LAIRS LAIRS_REPLAY GAME_DIR"
-lairs=$(realpath "$1") || fail "no game at $1"
-replay=$(realpath "$2") || fail "no lairs-replay at $2"
-game=$(realpath "$3") || fail "no game folder at $3"
-need_tools Xvfb xdotool xwd xwininfo convert cmp awk
-make_tmp
-start_xvfb 1280x1024x24
+start_window_test window_resume_test.sh "$@"
 # One folder of kept games for every start.
 state_home="$tmp/state"
 export XDG_STATE_HOME="$state_home"
