@@ -326,6 +326,12 @@ export class Game extends EventTarget {
       this.#Tell("typed", { first });
     }
   }
+  // How long until the direction a controller holds repeats (ms): -1 with none held, or no
+  // game of the player's own running.
+  PadDueMs() {
+    if (this.state !== "running" || this.watching) return -1;
+    return this.module._lairs_pad_due_ms();
+  }
   // The page's "Arrow keys walk", for this game and every one after it.
   SetArrowsWalk(on) {
     this.arrowsWalk = on;

@@ -3,8 +3,8 @@
 // they hold goes to the game, which types it by the window's own table for the screen
 // (pad_keys.h): at the title A or Start begins and B or Back leaves, the d-pad nothing; in a
 // level's intro the d-pad its move once, any other button the intro's key; in play the d-pad
-// and the left stick walk, repeating while held, and the other buttons nothing; at the end
-// screen any button.
+// and the left stick walk, repeating while held (looked at again when a repeat is due), and
+// the other buttons nothing; at the end screen any button.
 
 // The standard mapping's buttons, as the game numbers them (pad_keys.h's PadButton: A, B, X,
 // Y, Back, Guide, Start, the sticks, the shoulders, the d-pad's up, down, left, right, and any
@@ -49,7 +49,10 @@ export function Gamepads(game) {
     }
     const { buttons, x, y } = PadsHeld(pads);
     game.Pad(buttons, x, y);
-    timer = setTimeout(Look, LookMs);
+    // Every 30 ms, and when the direction held repeats (every 33 ms), so that each repeat
+    // comes on time, as the keys on the screen repeat.
+    const due = game.PadDueMs();
+    timer = setTimeout(Look, due >= 0 ? Math.min(LookMs, due) : LookMs);
   }
   function Start() {
     connected = true;

@@ -1,8 +1,8 @@
 // A game controller on the page, through a scripted navigator.getGamepads: the page looks at
 // no controller before the browser says one is connected; then, by the window's table, at the
 // title the d-pad's down types nothing and A starts the game; in the intro the d-pad types its
-// move; in play the left stick walks and repeats while held, and A and Start type nothing; at
-// the end screen any button ends the game. A tape downloaded replays the same keys.
+// move; in play the left stick walks and repeats on time while held, and A and Start type
+// nothing; at the end screen any button ends the game. A tape downloaded replays the same keys.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -70,6 +70,21 @@ test("a controller plays the page by each screen's table", async () => {
   await hold([]);
   await waitFor(page, () => (window.lairs.tape().match(/^type 2$/gm) || []).length >= 10,
                 "the stick's repeats");
+  // The repeats come on time, as the keys on the screen repeat: the first 500 ms after the
+  // first key (50 frames), then each 33 ms later (3 or 4 frames; a look every 30 ms alone
+  // leaves 6 now and then). A frame or so more is allowed a loaded machine.
+  const walked = (await tape()).split("\n");
+  const gaps = [];
+  for (let i = walked.indexOf("type 2") + 1, n = 0; i < walked.length; ++i) {
+    const frames = /^frames (\d+)$/.exec(walked[i]);
+    if (frames) n += Number(frames[1]);
+    else if (walked[i] === "type 2") {
+      gaps.push(n);
+      n = 0;
+    }
+  }
+  assert.ok(gaps[0] >= 50 && gaps[0] <= 52, `the first repeat after ${gaps[0]} frames`);
+  assert.ok(gaps.slice(1).every((n) => n >= 2 && n <= 5), "the repeats' frames: " + gaps);
   // The end screen after the word, and Y (3) ends the game.
   await page.keyboard.type("champ");
   await waitFor(page, () => window.lairs.keyWaits() === 2, "the end screen");

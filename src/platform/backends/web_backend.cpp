@@ -300,11 +300,14 @@ EMSCRIPTEN_KEEPALIVE int lairs_key(unsigned modifiers, int type) {
     return 2;
 }
 
+namespace {
+PadLooks pad; // the page's game controllers
+} // namespace
+
 // A game controller as the page saw it now (the Gamepad API): its buttons held, a bit each in
 // the order of pad_keys.h, and its left stick's axes (-32768 .. 32767). Types what the screen's
 // table gives (pad_keys.h), as lairs_key types a key; the keys typed.
 EMSCRIPTEN_KEEPALIVE int lairs_pad(unsigned buttons, int x, int y) {
-    static PadLooks pad;
     if (!current) return 0;
     std::vector<std::string> keys =
         pad.Look(current->Screen(), buttons, x, y, current->Pacing.Now() / 1'000'000);
@@ -315,6 +318,14 @@ EMSCRIPTEN_KEEPALIVE int lairs_pad(unsigned buttons, int x, int y) {
             current->Type(chars);
     }
     return static_cast<int>(keys.size());
+}
+
+// How long until the direction the controller holds repeats, on the game's clock (ms, at least
+// 1), so that the page looks then: -1 with none held.
+EMSCRIPTEN_KEEPALIVE double lairs_pad_due_ms() {
+    int64_t due = pad.NextDueMs();
+    if (!current || due < 0) return -1;
+    return static_cast<double>(std::max<int64_t>(due - current->Pacing.Now() / 1'000'000, 1));
 }
 
 // The page's "Arrow keys walk": on (1) or off (0), from the next key on.

@@ -70,6 +70,8 @@ class PadRepeat {
 class PadLooks {
   public:
     std::vector<std::string> Look(KeyScreen screen, uint32_t buttons, int x, int y, int64_t nowMs);
+    // When the direction held would type again (its repeat), or -1 with none held.
+    int64_t NextDueMs() const { return repeat.NextDueMs(); }
 
   private:
     uint32_t held = 0;
