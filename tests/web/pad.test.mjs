@@ -99,3 +99,45 @@ test("a controller plays the page by each screen's table", async () => {
   assert.equal(typed.at(-1), "type \\x20");
   await page.context().close();
 });
+
+test("a controller's press enters at the frame end the game stands at when it is seen", async () => {
+  // The clock stopped between frames: each press is seen at the next look and must be on the
+  // tape at once, behind exactly the frames played so far, whether the page was sleeping
+  // through quiet frames or not; then the clock runs on a while, into the next sleep.
+  const page = await openGame(session.browser, session.url,
+                              { query: "?speed=0", beforeStart: ScriptedPad });
+  const speed = (n) => page.evaluate((n) => window.lairs.setSpeed(n), n);
+  const hold = (buttons, x = 0, y = 0) =>
+    page.evaluate(([b, x, y]) => window.hold(b, x, y), [buttons, x, y]);
+  await page.evaluate(() => window.dispatchEvent(new Event("gamepadconnected")));
+  await page.keyboard.press("1");
+  await speed(1000);
+  await waitFor(page, () => window.lairs.keyWaits() === 2, "the level's first key wait");
+  await speed(0);
+  await page.keyboard.press("8");
+  for (const [what, buttons, x, y, key] of [
+    ["the d-pad's up", [12], 0, 0, "8"],
+    ["the stick right", [], 0.8, 0.1, "6"],
+    ["the d-pad's left", [14], 0, 0, "4"],
+    ["the stick down, a little left", [], -0.4, 0.7, "2"],
+  ]) {
+    await speed(0.3);
+    await page.waitForTimeout(150);
+    await speed(0);
+    await page.waitForTimeout(50);
+    const before = await page.evaluate(() => window.lairs.frames());
+    await hold(buttons, x, y);
+    await waitFor(page, () => window.lairs.keysWaiting() === 1, what);
+    await hold([]);
+    const steps = (await page.evaluate(() => window.lairs.tape())).split("\n");
+    const typed = steps.findLastIndex((step) => step.startsWith("type "));
+    const frames = steps.slice(0, typed).reduce(
+        (n, step) => n + Number(/^frames (\d+)$/.exec(step)?.[1] || 0), 0);
+    assert.equal(steps[typed], `type ${key}`, what);
+    assert.equal(frames, before, `${what}: the frames before it on the tape`);
+    assert.equal(await page.evaluate(() => window.lairs.frames()), before, what);
+    await speed(1);
+    await waitFor(page, () => window.lairs.keysWaiting() === 0, `${what} read`);
+  }
+  await page.context().close();
+});
