@@ -318,7 +318,7 @@ export class Game extends EventTarget {
   // A game controller's buttons (a bit each) and left stick as the page sees them now: the
   // game types what they give on its screen.
   Pad(buttons, x, y) {
-    if (this.state !== "running" || this.watching) return;
+    if (!this.TakesPads()) return;
     if (this.module._lairs_pad(buttons, x, y) > 0) {
       const first = !this.typedAny;
       this.typedAny = true;
@@ -326,10 +326,14 @@ export class Game extends EventTarget {
       this.#Tell("typed", { first });
     }
   }
+  // Whether a controller plays the game now: a game of the player's own is running.
+  TakesPads() {
+    return this.state === "running" && !this.watching;
+  }
   // How long until the direction a controller holds repeats (ms): -1 with none held, or no
   // game of the player's own running.
   PadDueMs() {
-    if (this.state !== "running" || this.watching) return -1;
+    if (!this.TakesPads()) return -1;
     return this.module._lairs_pad_due_ms();
   }
   // The page's "Arrow keys walk", for this game and every one after it.

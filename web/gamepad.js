@@ -1,10 +1,10 @@
 // Game controllers on the page, through the Gamepad API: loaded once the browser has said that
-// one is connected (page.js), then looked at only while the page is shown, every 30 ms; what
-// they hold goes to the game, which types it by the window's own table for the screen
-// (pad_keys.h): at the title A or Start begins and B or Back leaves, the d-pad nothing; in a
-// level's intro the d-pad its move once, any other button the intro's key; in play the d-pad
-// and the left stick walk, repeating while held (looked at again when a repeat is due), and
-// the other buttons nothing; at the end screen any button.
+// one is connected (page.js), then looked at only while the page is shown and a game of the
+// player's own runs, every 30 ms; what they hold goes to the game, which types it by the
+// window's own table for the screen (pad_keys.h): at the title A or Start begins and B or
+// Back leaves, the d-pad nothing; in a level's intro the d-pad its move once, any other button
+// the intro's key; in play the d-pad and the left stick walk, repeating while held (looked at
+// again when a repeat is due), and the other buttons nothing; at the end screen any button.
 
 // The standard mapping's buttons, as the game numbers them (pad_keys.h's PadButton: A, B, X,
 // Y, Back, Guide, Start, the sticks, the shoulders, the d-pad's up, down, left, right, and any
@@ -41,7 +41,9 @@ export function Gamepads(game) {
   let timer = null, connected = false;
   function Look() {
     timer = null;
-    if (document.visibilityState !== "visible") return;
+    // Not while the page is hidden, nor while no game of the player's own runs (it has not
+    // started yet, it has ended, or a tape is watched): its next key wait looks again.
+    if (document.visibilityState !== "visible" || !game.TakesPads()) return;
     const pads = [...(navigator.getGamepads?.() || [])].filter((pad) => pad && pad.connected);
     if (!pads.length) {
       connected = false;
@@ -61,6 +63,9 @@ export function Gamepads(game) {
   window.addEventListener("gamepadconnected", Start);
   document.addEventListener("visibilitychange", () => {
     if (connected && document.visibilityState === "visible") Start();
+  });
+  game.addEventListener("wait", () => {
+    if (connected) Start();
   });
   Start();
 }

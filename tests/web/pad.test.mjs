@@ -2,7 +2,8 @@
 // no controller before the browser says one is connected; then, by the window's table, at the
 // title the d-pad's down types nothing and A starts the game; in the intro the d-pad types its
 // move; in play the left stick walks and repeats on time while held, and A and Start type
-// nothing; at the end screen any button ends the game. A tape downloaded replays the same keys.
+// nothing; at the end screen any button ends the game, and the page looks at the controller
+// no more.
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
@@ -97,6 +98,10 @@ test("a controller plays the page by each screen's table", async () => {
   assert.ok(!typed.slice(2).some((l) => /^type [1 ]$/.test(l) && l !== typed.at(-1)),
             "A or Start typed in play: " + typed.join(" "));
   assert.equal(typed.at(-1), "type \\x20");
+  // The game over, the page looks at the controller no more (Start again is a new page).
+  const looks = await page.evaluate(() => window.padLooks);
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.padLooks), looks, "looked at after the end");
   await page.context().close();
 });
 
