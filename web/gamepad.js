@@ -1,6 +1,6 @@
 // Game controllers on the page, through the Gamepad API: loaded once the browser has said that
 // one is connected (page.js), then looked at only while the page is shown and a game of the
-// player's own runs, every 30 ms; what they hold goes to the game, which types it by the
+// player's own runs, every 33 ms; what they hold goes to the game, which types it by the
 // window's own table for the screen (pad_keys.h): at the title A or Start begins and B or
 // Back leaves, the d-pad nothing; in a level's intro the d-pad its move once, any other button
 // the intro's key; in play the d-pad and the left stick walk, repeating while held (looked at
@@ -11,7 +11,8 @@
 // other).
 const Other = 15;
 const Buttons = [0, 1, 2, 3, 9, 10, Other, Other, 4, 6, 7, 8, 11, 12, 13, 14, 5];
-const LookMs = 30;
+// As often as a direction held repeats: a look for each repeat, none between.
+const LookMs = 33;
 
 // What every controller holds at once, as the game takes it: the buttons any holds, a bit each
 // (1 << PadButton), and the stick pushed furthest (-32767 .. 32767). Only the standard mapping
@@ -51,8 +52,8 @@ export function Gamepads(game) {
     }
     const { buttons, x, y } = PadsHeld(pads);
     game.Pad(buttons, x, y);
-    // Every 30 ms, and when the direction held repeats (every 33 ms), so that each repeat
-    // comes on time, as the keys on the screen repeat.
+    // Every 33 ms, and at the moment the direction held repeats, so that each repeat comes
+    // on time, as the keys on the screen repeat.
     const due = game.PadDueMs();
     timer = setTimeout(Look, due >= 0 ? Math.min(LookMs, due) : LookMs);
   }
