@@ -128,6 +128,12 @@ class Search {
     Chunked<Made> made;
     Chunked<uint32_t> depths;
     Chunked<uint64_t> configHashes;
+    // Few blocks: each set is kept whole as well, its cells in ascending order, one set after
+    // another, for sets far apart along their pushes (a few bytes a set).
+    static constexpr size_t SmallSet = 24;
+    bool keepSets = false;
+    std::vector<uint16_t> sets;
+    const uint16_t* Set(uint32_t id) const { return &sets[size_t{id} * blockCount]; }
     std::array<uint64_t, CellCount> cellKeys{};
     IdTable configIndex;
     // The cells of the set shownConfig (NoNode: none yet).
@@ -300,6 +306,8 @@ void Search::InternFirstConfig() {
     for (uint16_t b : initialBlocks) hash ^= cellKeys[b];
     configHashes.push_back(hash);
     made.push_back({NoNode, 0, 0});
+    keepSets = blockCount <= SmallSet;
+    if (keepSets) sets = initialBlocks; // in ascending order, as Prepare found them
     depths.push_back(0);
     configIndex.Add(configIndex.Find(hash, [](uint32_t) { return false; }), hash,
                     [&](uint32_t id) { return configHashes[id]; });
@@ -310,6 +318,12 @@ void Search::InternFirstConfig() {
 bool Search::SameAsPushed(uint32_t id, uint32_t config, uint16_t from, uint16_t to) {
     const Made& m = made[id];
     if (m.From == config) return m.Cell == from && m.To == to;
+    if (keepSets) { // every cell of set id in the one pushed, which has as many
+        const uint16_t* b = Set(id);
+        for (size_t i = 0; i < blockCount; ++i)
+            if (!(b[i] == to || (b[i] != from && Occupied(b[i])))) return false;
+        return true;
+    }
     auto mark = [&](uint16_t cell) {
         uint64_t& word = marks[cell >> 6];
         uint64_t bit = uint64_t{1} << (cell & 63);
@@ -346,13 +360,22 @@ uint32_t Search::PushedConfig(uint32_t config, uint16_t from, uint16_t to, bool 
     configHashes.push_back(hash);
     made.push_back({config, from, to});
     depths.push_back(depths[config] + 1);
+    if (keepSets) {
+        size_t at = sets.size();
+        sets.resize(at + blockCount);
+        uint16_t* out = &sets[at];
+        std::copy(Set(config), Set(config) + blockCount, out);
+        *std::find(out, out + blockCount, from) = to;
+        std::sort(out, out + blockCount);
+    }
     configIndex.Add(found, hash, [&](uint32_t i) { return configHashes[i]; });
     return id;
 }
 
 size_t Search::Bytes() const {
     return made.Bytes() + depths.Bytes() + configHashes.Bytes() + configIndex.Bytes() +
-           estimate.capacity() * sizeof(uint32_t) + sizeof(Search);
+           sets.capacity() * sizeof(uint16_t) + estimate.capacity() * sizeof(uint32_t) +
+           sizeof(Search);
 }
 
 // The occupied cells become config's, by the pushes that made each back to the set both came
@@ -363,13 +386,38 @@ void Search::ShowConfig(uint32_t config) {
         for (uint16_t b : initialBlocks) Flip(b);
         shownConfig = 0;
     }
+    // With the sets kept whole, only sets near each other along their pushes are walked to.
     uint32_t a = shownConfig, b = config;
-    while (a != b) {
+    const size_t near = keepSets ? blockCount / 4 + 2 : SIZE_MAX;
+    size_t pushes = 0;
+    for (; a != b && pushes <= near; ++pushes) {
         uint32_t& deeper = depths[a] >= depths[b] ? a : b;
-        Flip(made[deeper].Cell);
-        Flip(made[deeper].To);
         deeper = made[deeper].From;
     }
+    if (a == b) {
+        for (uint32_t c : {shownConfig, config})
+            for (; c != a; c = made[c].From) {
+                Flip(made[c].Cell);
+                Flip(made[c].To);
+            }
+        shownConfig = config;
+        return;
+    }
+    // Else the cells of both sets, in ascending order: only those that differ flipped.
+    const uint16_t *x = Set(shownConfig), *y = Set(config);
+    size_t i = 0, j = 0, n = blockCount;
+    while (i < n && j < n) {
+        if (x[i] == y[j]) {
+            ++i;
+            ++j;
+        } else if (x[i] < y[j]) {
+            Flip(x[i++]);
+        } else {
+            Flip(y[j++]);
+        }
+    }
+    for (; i < n; ++i) Flip(x[i]);
+    for (; j < n; ++j) Flip(y[j]);
     shownConfig = config;
 }
 
