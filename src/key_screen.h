@@ -1,11 +1,8 @@
-// The screen a key comes to, told from the game's state and the moment the backend takes it
-// at (platform/keys/key_screens.h).
+// The screen a key comes to, told from where the shell says the program is (shell/stage.h):
+// the same stage the page's words beside the picture read (platform/keys/key_screens.h).
 #pragma once
 #include "platform/keys/key_screens.h"
 
-// now: the moment the key is taken at; lastTimed: the last delay or frame end before it
-// (Waiting when there has been neither). A delay is always a level's intro and a frame end
-// always play; a wait for a key is the title's menu until the game has begun (the levels file
-// open) or the menu's 2 was read, the intro's last wait after its delays, and the end screen
-// after play.
-KeyScreen ScreenTakingKeys(KeyMoment now, KeyMoment lastTimed);
+// A level's intro, the delays and the wait after them, counts as the level's: a key typed
+// there is its first move.
+KeyScreen ScreenTakingKeys();

@@ -33,18 +33,16 @@ class Screens : public Backend {
     std::string Seen;
     bool Open() override { return inner.Open(); }
     void KeyboardEmpty(bool waiting) override {
-        if (waiting) Note(KeyMoment::Waiting);
+        if (waiting) Note();
         inner.KeyboardEmpty(waiting);
     }
     void Delay(int ms) override {
-        Note(KeyMoment::Delay);
+        Note();
         inner.Delay(ms);
-        last = KeyMoment::Delay;
     }
     void PaceFrame() override {
-        Note(KeyMoment::Frame);
+        Note();
         inner.PaceFrame();
-        last = KeyMoment::Frame;
     }
     [[noreturn]] void End(int code) override {
         inner.End(code);
@@ -52,12 +50,11 @@ class Screens : public Backend {
     }
 
   private:
-    void Note(KeyMoment now) {
-        std::string name = Name(ScreenTakingKeys(now, last));
+    void Note() {
+        std::string name = Name(ScreenTakingKeys());
         if (!Seen.ends_with(name)) Seen += (Seen.empty() ? "" : " ") + name;
     }
     Backend& inner;
-    KeyMoment last = KeyMoment::Waiting;
 };
 
 std::string ScreensOf(const GameDir& dir, const std::string& tapeText) {

@@ -63,12 +63,10 @@ struct WebBackend::Page {
     bool InDelay = false;
     int64_t DelayEnd = 0;
 
-    // What the game is doing while the page hands keys in, and the last delay or frame end.
-    KeyMoment Moment = KeyMoment::Waiting, LastTimed = KeyMoment::Waiting;
-    std::function<KeyScreen(KeyMoment, KeyMoment)>* ScreenOfKeys = nullptr;
+    // The screen the keys the page hands in come to.
+    std::function<KeyScreen()>* ScreenOfKeys = nullptr;
     KeyScreen Screen() const {
-        return ScreenOfKeys && *ScreenOfKeys ? (*ScreenOfKeys)(Moment, LastTimed)
-                                             : KeyScreen::Title;
+        return ScreenOfKeys && *ScreenOfKeys ? (*ScreenOfKeys)() : KeyScreen::Title;
     }
 
     // Asleep through quiet frames: the keys the page hands over meanwhile are held, to enter
@@ -205,7 +203,6 @@ void WebBackend::KeyboardEmpty(bool waiting) {
     Page& p = *page;
     if (!p.KeyWaiting) ++p.KeyWaits;
     p.KeyWaiting = true;
-    p.Moment = KeyMoment::Waiting;
     p.Show();
     // Until a key comes.
     PageSleep(-1);
@@ -219,11 +216,9 @@ void WebBackend::Delay(int ms) {
     Pacer::Wait wait = p.Pacing.DelayWait(ms);
     p.InDelay = true;
     p.DelayEnd = wait.Deadline;
-    p.Moment = KeyMoment::Delay;
     p.Await(wait, false);
     p.InDelay = false;
     p.Pacing.Returned(Pacer::Call::Delay);
-    p.LastTimed = KeyMoment::Delay;
 }
 
 double WebBackend::DelayEndsIn() const {
@@ -244,12 +239,10 @@ void WebBackend::PaceFrame() {
     Page& p = *page;
     ++p.FramesDone;
     p.KeyWaiting = false;
-    p.Moment = KeyMoment::Frame;
     // The page shows the frame as it ends, before any sleep, and holds nothing back for the
     // next frame's look: the frame that promises quiet frames may sleep through them at once.
     p.Await(p.Pacing.FrameWait(KeysWaiting().empty() && p.Held.empty(), true), true);
     p.Pacing.Returned(Pacer::Call::Frame);
-    p.LastTimed = KeyMoment::Frame;
 }
 
 void WebBackend::WaitForever() {

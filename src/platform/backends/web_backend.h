@@ -40,11 +40,10 @@ class WebBackend : public Backend {
     // Shows the last picture, tells the page how the program ended, and stops it.
     [[noreturn]] void End(int code) override;
 
-    // Which screen a key comes to, asked with the moment the page hands it in and the last
-    // delay or frame end before it (key_screens.h): the page's "Arrow keys walk" (the
-    // lairs_arrows_walk call) turns the arrows into 8, 2, 4 and 6 in a level only. Unset: the
-    // title, always.
-    std::function<KeyScreen(KeyMoment now, KeyMoment lastTimed)> ScreenOfKeys;
+    // Which screen a key comes to, asked as the page hands it in (key_screens.h): the page's
+    // "Arrow keys walk" (the lairs_arrows_walk call) turns the arrows into 8, 2, 4 and 6 in a
+    // level only. Unset: the title, always.
+    std::function<KeyScreen()> ScreenOfKeys;
 
     struct Page;
 

@@ -4,7 +4,3 @@
 #pragma once
 
 enum class KeyScreen { Title, Intro, Play, End };
-
-// What the game is doing when a backend takes a key: waiting for one, in a delay, or at a
-// play frame's end.
-enum class KeyMoment { Waiting, Delay, Frame };

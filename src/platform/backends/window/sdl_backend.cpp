@@ -191,7 +191,6 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
         return;
     }
     // Waiting for a key: asleep until an event comes.
-    w.Moment = KeyMoment::Waiting;
     w.Show(false);
     w.WaitForEvent(Pacer::Never);
     w.TakeEvents();
@@ -202,10 +201,8 @@ void SdlBackend::KeyboardEmpty(bool waiting) {
 void SdlBackend::Delay(int ms) {
     if (!window) return;
     Window& w = *window;
-    w.Moment = KeyMoment::Delay;
     w.Await(w.Pacing.DelayWait(ms), false);
     w.Pacing.Returned(Pacer::Call::Delay);
-    w.LastTimed = KeyMoment::Delay;
 }
 
 void SdlBackend::QuietDelays(int delays) {
@@ -224,10 +221,8 @@ void SdlBackend::PaceFrame() {
     // waits and the picture is not to be drawn whole.
     bool mayRest = w.LookShown && KeysWaiting().empty() && !w.Stale;
     w.LookShown = false;
-    w.Moment = KeyMoment::Frame;
     w.Await(w.Pacing.FrameWait(mayRest), true);
     w.Pacing.Returned(Pacer::Call::Frame);
-    w.LastTimed = KeyMoment::Frame;
 }
 
 void SdlBackend::End(int code) {

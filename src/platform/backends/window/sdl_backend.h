@@ -51,9 +51,9 @@ class SdlBackend : public Backend {
     // the keypad without NumLock type 8, 2, 4 and 6 (WalkingArrows in sdl_keys.h); at the title
     // and the end screen they type what they always do. Off unless set.
     void SetArrowsWalk(bool on);
-    // Which screen a key comes to, asked with the moment the window takes it at and the last
-    // delay or frame end before it (key_screens.h). Unset: the title, always.
-    std::function<KeyScreen(KeyMoment now, KeyMoment lastTimed)> ScreenOfKeys;
+    // Which screen a key comes to, asked as the window takes it (key_screens.h). Unset: the
+    // title, always.
+    std::function<KeyScreen()> ScreenOfKeys;
     // The screen a key would come to now (the title before the window has opened).
     KeyScreen ScreenNow() const;
     // Shows the screen and takes events until the window is closed (or, watching, Escape);

@@ -96,12 +96,10 @@ struct SdlBackend::Window {
     bool Watching = false;
     // The arrows walk in a level (--arrows).
     bool ArrowsWalk = false;
-    // What the game is doing while the window takes events, and the last delay or frame end.
-    KeyMoment Moment = KeyMoment::Waiting, LastTimed = KeyMoment::Waiting;
-    std::function<KeyScreen(KeyMoment, KeyMoment)>* ScreenOfKeys = nullptr;
+    // The screen the keys the window takes come to.
+    std::function<KeyScreen()>* ScreenOfKeys = nullptr;
     KeyScreen Screen() const {
-        return ScreenOfKeys && *ScreenOfKeys ? (*ScreenOfKeys)(Moment, LastTimed)
-                                             : KeyScreen::Title;
+        return ScreenOfKeys && *ScreenOfKeys ? (*ScreenOfKeys)() : KeyScreen::Title;
     }
     // Game controllers (sdl_pads.cpp): the ones attached, the d-pad's direction held and the
     // repeat of the direction held (the d-pad's, else the left stick's). While one is
