@@ -68,25 +68,27 @@ test("Play the way plays the solver's way in the game to the level's end, as lai
     await page.context().close();
 });
 
-test("the way taken over at a frame: the player's keys go on from there, live", async () => {
+// Taken over by Stop the way, or by the player's first key itself.
+for (const [how, first] of [["Stop the way", ""], ["a key of the game", "4"]])
+test(`the way taken over at a frame by ${how}: the player's keys go on from there, live`, async () => {
     const page = await Open();
-    await Solved(page, 7); // a way of 134 moves
+    await Solved(page, 9); // a way of 180 moves
     await page.selectOption("#way-speed", "1");
     await page.click("#way-play");
     await waitFor(page, () => window.playtestPhase === "way", "the way playing", 20000);
     const game = page.frame({ url: /index\.html\?playtest/ });
     game.log = [];
     await waitFor(game, () => window.lairs.frames() >= 60, "sixty frames of the way", 20000);
-    // Keys before the take-over are the way's: none of them is typed by the page.
-    await page.click("#way-stop");
+    const screen = page.frameLocator("#playtest-frame").locator("#screen");
+    if (first) await screen.press(first);
+    else await page.click("#way-stop");
     await waitFor(page, () => /yours from frame \d+/.test(document.getElementById("playtest-state").textContent),
                   "the game taken over");
     const at = Number(/yours from frame (\d+)/.exec(await page.textContent("#playtest-state"))[1]);
     assert.ok(at >= 60, `taken over at frame ${at}`);
     assert.ok(await page.isHidden("#way-stop"));
     // The player's keys, live: the way stands still at that frame, then goes where they lead.
-    const screen = page.frameLocator("#playtest-frame").locator("#screen");
-    await screen.press("4");
+    if (!first) await screen.press("4");
     await screen.press("8");
     await waitFor(game, () => window.lairs.keysWaiting() === 0, "the player's keys taken");
     await game.evaluate(() => window.lairs.setSpeed(0));
