@@ -72,10 +72,12 @@ ratios() {
     local a b i r=()
     read -r -a a <<<"$1"
     read -r -a b <<<"$2"
+    local ratio
     for ((i = 0; i < ${#a[@]} && i < ${#b[@]}; i++)); do
-        r+=("$(awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN { if (y > 0) printf "%.2f", x / y }')")
+        ratio=$(awk -v x="${a[i]}" -v y="${b[i]}" 'BEGIN { if (y > 0) printf "%.2f", x / y }')
+        [ -n "$ratio" ] && r+=("$ratio")
     done
-    ((${#r[@]})) && [ -n "${r[*]// /}" ] && stats "${r[@]}" | awk '{ printf "%s/%s/%sx", $1, $2, $3 }' || echo -
+    if ((${#r[@]})); then stats "${r[@]}" | awk '{ printf "%s/%s/%sx", $1, $2, $3 }'; else echo -; fi
 }
 
 # row LABEL UNIT "lairs values" "peer values" ["other values"]: the ratios lairs / peer, and
