@@ -742,14 +742,25 @@ TEST(Solver, TheMemoryBoundStopsAHardSearchAndIsNamed) {
 struct ToolRun {
     int Status;
     std::string Out, Err;
+    // The checker's own peak memory, in megabytes, not that of any run before it. A process
+    // forked from this one counts this one's pages among its own until it runs another
+    // program, so the checker is started and measured by a small Python of its own.
+    long PeakMb;
 };
 
 ToolRun RunCheck(const GameDir& dir, const std::string& args) {
-    std::string command =
-        "cd '" + dir.Path() + "' && '" LAIRS_CHECK "' " + args + " >check-out.txt 2>check-err.txt";
+    const char* measure = "import resource, subprocess, sys\n"
+                          "code = subprocess.call(sys.argv[1], shell=True)\n"
+                          "peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss\n"
+                          "open('check-peak.txt', 'w').write(str(peak))\n"
+                          "sys.exit(code)\n";
+    dir.Write("check-peak.py", measure);
+    std::string command = "cd '" + dir.Path() + "' && python3 check-peak.py \"'" LAIRS_CHECK "' " +
+                          args + " >check-out.txt 2>check-err.txt\"";
     int status = std::system(command.c_str());
+    std::string peak = ReadAll(dir.Path() + "/check-peak.txt");
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(dir.Path() + "/check-out.txt"),
-            ReadAll(dir.Path() + "/check-err.txt")};
+            ReadAll(dir.Path() + "/check-err.txt"), peak.empty() ? -1 : std::stol(peak) / 1024};
 }
 
 TEST(CheckTool, ExitCodesAndRefusals) {
@@ -890,9 +901,7 @@ TEST(CheckTool, MemoryAndTheReportFollowTheFileNotItsFindings) {
 #ifndef __SANITIZE_ADDRESS__
     // AddressSanitizer keeps freed memory aside and shadows all of it, so the checker's own
     // peak is measured in the plain build only.
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    EXPECT_LT(usage.ru_maxrss / 1024, 96) << "megabytes at the peak";
+    EXPECT_LT(run.PeakMb, 96) << "megabytes at the peak";
 #endif
 
     // Levels of lone carriage returns, 41 bytes each, are the most levels a megabyte holds:
@@ -907,8 +916,7 @@ TEST(CheckTool, MemoryAndTheReportFollowTheFileNotItsFindings) {
               std::string::npos);
     EXPECT_LT(bare.Out.size(), 16u << 10);
 #ifndef __SANITIZE_ADDRESS__
-    getrusage(RUSAGE_CHILDREN, &usage);
-    EXPECT_LT(usage.ru_maxrss / 1024, 32) << "megabytes at the peak";
+    EXPECT_LT(bare.PeakMb, 32) << "megabytes at the peak";
 #endif
 }
 
@@ -934,9 +942,7 @@ TEST(CheckTool, TheMemoryBoundIsSaidAndHeld) {
     EXPECT_NE(run.Out.find("gave up at 48 MB, the --max-memory bound"), std::string::npos)
         << run.Out;
 #ifndef __SANITIZE_ADDRESS__
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    EXPECT_LT(usage.ru_maxrss / 1024, 48 + 24) << "megabytes at the peak";
+    EXPECT_LT(run.PeakMb, 48 + 24) << "megabytes at the peak";
 #endif
     for (const char* bad : {"0", "many"}) {
         ToolRun refused = RunCheck(dir, std::string("hard.txt --max-memory ") + bad);
