@@ -64,7 +64,8 @@ export function ErrorHint(text) {
 
 // The keys of session storage that carry bytes across a new start, and the address's words
 // that ask for them.
-const Kept = { levels: "lairs-levels", levelsName: "lairs-levels-name", watch: "lairs-watch" };
+const Kept = { levels: "lairs-levels", levelsName: "lairs-levels-name", watch: "lairs-watch",
+               first: "lairs-resume" };
 
 export class Game extends EventTarget {
   // screen: { open() -> bool, put(image, x, y, width, height) }, the picture's drawer.
@@ -93,6 +94,7 @@ export class Game extends EventTarget {
     this.wake = null; // ends the game's current sleep early
     this.waits = 0;
     this.typedAny = false;
+    this.resumed = false; // the game goes on from a kept one
     this.channel = new MessageChannel();
 
     const stored = this.params.has("watch") ? this.storage.getItem(Kept.watch) : null;
@@ -100,6 +102,14 @@ export class Game extends EventTarget {
     this.tapeToWatch = this.watching ? BytesOfText(stored) : null;
     // An address that asks for a tape the tab no longer holds plays a game of one's own.
     if (this.params.has("watch") && !this.watching) this.#Forget(["watch"]);
+    // A kept game resumed: its tape is played first, unseen, then the game goes on live.
+    if (this.params.has("resume")) {
+      const first = this.storage.getItem(Kept.first);
+      this.storage.removeItem(Kept.first);
+      if (first !== null) this.PlayFirst(BytesOfText(first));
+      this.resumed = first !== null;
+      this.#Forget(["resume"]);
+    }
     if (this.params.has("levels")) {
       const levels = this.storage.getItem(Kept.levels);
       if (levels !== null) {
@@ -447,8 +457,8 @@ export class Game extends EventTarget {
     this.where.replace(this.Address());
   }
   // Starts anew with levels (bytes, their name; none: the shipped ones) and a tape to watch
-  // (or none), the link forgotten. Throws when the tab cannot keep them.
-  Restart({ levels = null, name = "", tape = null } = {}) {
+  // or one to play first (or none), the link forgotten. Throws when the tab cannot keep them.
+  Restart({ levels = null, name = "", tape = null, first = null } = {}) {
     try {
       this.storage.removeItem(Kept.levels);
       this.storage.removeItem(Kept.watch);
@@ -457,6 +467,7 @@ export class Game extends EventTarget {
         this.storage.setItem(Kept.levelsName, name);
       }
       if (tape) this.storage.setItem(Kept.watch, TextOfBytes(tape));
+      if (first) this.storage.setItem(Kept.first, TextOfBytes(first));
     } catch (error) {
       this.storage.removeItem(Kept.levels);
       throw error;
@@ -464,6 +475,7 @@ export class Game extends EventTarget {
     for (const key of ["levels", "watch", "link"]) this.params.delete(key);
     if (levels) this.params.set("levels", "1");
     if (tape) this.params.set("watch", "1");
+    if (first) this.params.set("resume", "1");
     this.where.replace(this.Address(""));
   }
 }

@@ -17,7 +17,7 @@ const StartFiles = [
 // shown, the game controllers' module once one is connected, the watcher, Play levels…, Link
 // and links, the install's files. Kept with the start's files when the worker is installed.
 const LaterFiles = [
-  "aids.js", "aids.css", "gamepad.js", "watcher.js", "tape_bar.js", "travel_page.js",
+  "aids.js", "aids.css", "resume.js", "gamepad.js", "watcher.js", "tape_bar.js", "travel_page.js",
   "links.js", "manifest.webmanifest", "icon-512.png",
 ];
 // What the level editor may load, its play-test's part of the game's page among them: kept

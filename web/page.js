@@ -19,6 +19,9 @@ game.addEventListener("shown", () => {
   import("./aids.js").then((module) => {
     if (game.state !== "ended") aids = module.ShowAids(() => game.Stage(), canvas, () => game.levelsFrom);
   }, () => {});
+  // The running game kept as it is played, and a kept one offered.
+  import("./resume.js").then((module) => module.KeepGame(game, bar))
+      .catch((error) => console.warn("the game is not kept:", error.message));
 });
 
 game.addEventListener("end", ({ detail }) => {
