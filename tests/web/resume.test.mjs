@@ -14,10 +14,14 @@ import { openGame, start, top, waitFor } from "./support.mjs";
 
 const replay = process.env.LAIRS_REPLAY || join(top, "build/lairs-replay");
 
-function ReplayDump(tape) {
+const twoLevels = readFileSync(join(top, "tests/tapes/two-levels/Chars/levels.txt"));
+
+// lairs-replay's end dump of a tape, over levels (the shipped ones unless given).
+function ReplayDump(tape, levels = null) {
   const scratch = mkdtempSync(join(tmpdir(), "lairs-resume-"));
   try {
     cpSync(join(top, "game"), scratch, { recursive: true });
+    if (levels) writeFileSync(join(scratch, "Chars/levels.txt"), levels);
     writeFileSync(join(scratch, "test.tape"), tape);
     execFileSync(replay, ["test.tape", "--dump", "end.json"],
                  { cwd: scratch, stdio: ["ignore", "ignore", "pipe"] });
@@ -168,5 +172,44 @@ test("a game another tab plays is not offered; a kept game that cannot be read o
     assert.ok(aside.aside, "the refused game is kept aside");
     await page.close();
   }
+  await context.close();
+});
+
+test("a game on a file's levels resumes on those levels, in its second level, where the new " +
+     "tab would play the shipped ones", async () => {
+  const first = await openGame(session.browser, session.url, { query: "?speed=1000" });
+  const context = first.context();
+  await first.setInputFiles("#levels-file", { name: "two.txt", mimeType: "text/plain",
+                                              buffer: twoLevels });
+  await waitFor(first, () => /[?&]levels=1/.test(location.search) && window.lairs?.keyWaits() >= 1,
+                "the page started anew with the file");
+  await first.keyboard.press("1");
+  await waitFor(first, () => window.lairs.stage()?.Stage === "intro-waits", "the first level");
+  // The first room's way out, a key at a time.
+  for (const key of "6666") {
+    await first.keyboard.press(key);
+    await first.waitForTimeout(60);
+  }
+  await waitFor(first, () => window.lairs.stage()?.LevelName === "Second room", "the second level");
+  for (let i = 0; i < 60; ++i) {
+    if ((await Kept(first)).some((r) => r.level === 2)) break;
+    await first.waitForTimeout(50);
+  }
+  await first.close();
+
+  const second = await Reopen(context);
+  await waitFor(second, () => document.getElementById("resume-game"), "the offer");
+  assert.match(await second.textContent("#resume-game"), /^Resume the game \(level 2, time left \d+:\d\d\)$/);
+  await second.click("#resume-game");
+  await waitFor(second, () => window.lairs?.firstPicture !== null &&
+                              window.lairs.stage()?.LevelName === "Second room", "the resumed game");
+  assert.equal(await second.evaluate(() => window.lairs.levelsFrom), "two.txt");
+  await second.focus("#screen");
+  await second.keyboard.type("champ");
+  await waitFor(second, () => window.lairs.stage()?.Stage === "end-screen", "the end screen");
+  await second.keyboard.press("x");
+  await waitFor(second, () => window.lairs.state === "ended", "the end of the program");
+  const whole = await second.evaluate(() => window.lairs.tape());
+  assert.equal(ReplayDump(whole, twoLevels), await second.evaluate(() => window.lairs.file("/end.json")));
   await context.close();
 });
