@@ -132,13 +132,15 @@ async function Offer(game, base, id, bar) {
       .sort((a, b) => b.when - a.when);
   if (!records.length) return;
   const record = records[0];
+  // The shipped levels are not at hand where other levels play: a tab on them offers the game.
+  if (!record.levels && game.levelsFrom) return;
   const box = Object.assign(document.createElement("div"), { id: "resume" });
   bar.prepend(box);
   const Aside = (why) => InStore(base, "readwrite", (store) => store.put({ ...record, aside: why }));
   const refusal = Refusal(record, game.module.FS.readFile("/Chars/levels.txt"));
   if (refusal) {
     await Aside(refusal);
-    box.textContent = `${refusal}: it is kept aside, not played on other levels.`;
+    box.textContent = `${refusal}: it is kept aside, never played on other levels.`;
     return;
   }
   const resume = Object.assign(document.createElement("button"),

@@ -172,6 +172,21 @@ test("a game another tab plays is not offered; a kept game that cannot be read o
     assert.ok(aside.aside, "the refused game is kept aside");
     await page.close();
   }
+  // The tab closed, its game is offered, but not where other levels play: there the shipped
+  // ones cannot be told from others.
+  const id = (await Kept(playing)).find((r) => !r.aside).id;
+  await playing.close();
+  const onFile = await Reopen(context);
+  await onFile.setInputFiles("#levels-file", { name: "two.txt", mimeType: "text/plain",
+                                               buffer: twoLevels });
+  await waitFor(onFile, () => /[?&]levels=1/.test(location.search) && window.lairs?.keyWaits() >= 1,
+                "the page started anew with the file");
+  await onFile.waitForTimeout(500);
+  assert.equal(await onFile.$("#resume"), null, "a game of the shipped levels offered on others");
+  assert.ok(!(await Kept(onFile)).find((r) => r.id === id).aside);
+  await onFile.close();
+  const shipped = await Reopen(context);
+  await waitFor(shipped, () => document.getElementById("resume-game"), "the offer");
   await context.close();
 });
 
