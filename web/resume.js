@@ -149,6 +149,14 @@ async function Offer(game, base, id, bar) {
                               { type: "button", id: "new-game", textContent: "New game" });
   box.append(resume, fresh);
   resume.addEventListener("click", async () => {
+    // Another tab may have resumed it since it was offered here.
+    const now = await InStore(base, "readonly", (store) => store.get(record.id));
+    const held = navigator.locks && (await navigator.locks.query()).held
+        .some((lock) => lock.name === LockPrefix + record.id);
+    if (!now || now.aside || held) {
+      box.textContent = "This game was resumed in another tab.";
+      return;
+    }
     await Aside("resumed");
     game.Restart({ levels: record.levels, name: record.levelsFrom, first: record.tape });
   });

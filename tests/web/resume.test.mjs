@@ -185,8 +185,19 @@ test("a game another tab plays is not offered; a kept game that cannot be read o
   assert.equal(await onFile.$("#resume"), null, "a game of the shipped levels offered on others");
   assert.ok(!(await Kept(onFile)).find((r) => r.id === id).aside);
   await onFile.close();
+  // Offered in two tabs, it is resumed in the first to take it only.
   const shipped = await Reopen(context);
-  await waitFor(shipped, () => document.getElementById("resume-game"), "the offer");
+  const twin = await Reopen(context);
+  for (const page of [shipped, twin])
+    await waitFor(page, () => document.getElementById("resume-game"), "the offer");
+  await shipped.click("#resume-game");
+  await waitFor(shipped, () => window.lairs?.firstPicture !== null &&
+                               window.lairs.stage()?.Stage !== "title", "the resumed game");
+  await twin.click("#resume-game");
+  await waitFor(twin, () => /resumed in another tab/.test(document.getElementById("resume").textContent),
+                "the word that the game is taken");
+  assert.doesNotMatch(twin.url(), /resume/);
+  assert.equal(await twin.evaluate(() => window.lairs.stage().Stage), "title");
   await context.close();
 });
 
