@@ -8,7 +8,7 @@
 // on the screen), "caughtup" (a tape played first ran out or was taken over: the player has the
 // game from that frame, in detail). A tape played first (PlayFirst) and then live is the one way
 // the page goes on from a tape: the editor's play-test plays a solver's way so, watched, and the
-// page's resume of a kept game is to play its tape so too, unwatched. It draws through the
+// page's resume of a kept game (resume.js) plays its tape so, unwatched. It draws through the
 // screen it is given (open, put) and touches no element of the page: the modules round it
 // listen and ask. window.lairs is its face for the browser tests alone (PublishTestFace).
 
