@@ -117,7 +117,7 @@ test("a tab closed in a level resumes in a new one to lairs-replay's end of the 
   assert.ok(offer.right <= picture.left || offer.left >= picture.right ||
             offer.bottom <= picture.top || offer.top >= picture.bottom, "the offer is over the picture");
   await second.click("#resume-game");
-  await waitFor(second, () => window.lairs?.firstPicture !== null &&
+  await waitFor(second, () => window.lairs && window.lairs.firstPicture !== null &&
                               window.lairs.frames() > 0, "the resumed game");
   assert.doesNotMatch(second.url(), /resume/);
   await second.focus("#screen");
@@ -191,7 +191,7 @@ test("a game another tab plays is not offered; a kept game that cannot be read o
   for (const page of [shipped, twin])
     await waitFor(page, () => document.getElementById("resume-game"), "the offer");
   await shipped.click("#resume-game");
-  await waitFor(shipped, () => window.lairs?.firstPicture !== null &&
+  await waitFor(shipped, () => window.lairs && window.lairs.firstPicture !== null &&
                                window.lairs.stage()?.Stage !== "title", "the resumed game");
   await twin.click("#resume-game");
   await waitFor(twin, () => /resumed in another tab/.test(document.getElementById("resume").textContent),
@@ -227,7 +227,7 @@ test("a game on a file's levels resumes on those levels, in its second level, wh
   await waitFor(second, () => document.getElementById("resume-game"), "the offer");
   assert.match(await second.textContent("#resume-game"), /^Resume the game \(level 2, time left \d+:\d\d\)$/);
   await second.click("#resume-game");
-  await waitFor(second, () => window.lairs?.firstPicture !== null &&
+  await waitFor(second, () => window.lairs && window.lairs.firstPicture !== null &&
                               window.lairs.stage()?.LevelName === "Second room", "the resumed game");
   assert.equal(await second.evaluate(() => window.lairs.levelsFrom), "two.txt");
   await second.focus("#screen");
