@@ -97,6 +97,8 @@ export async function KeepGame(game, bar) {
     // A game is kept from its first key on (a resumed one at once).
     if (ended || game.state !== "running" || saving || !(game.typedAny || game.resumed)) return;
     const stage = game.Stage();
+    // GAME OVER on the screen: the game has ended, though the program waits for its last key.
+    if (stage.Stage === "end-screen") return Forget();
     // The level by its name, the first at or after the one played last.
     const at = names.indexOf(stage.LevelName, level - 1);
     if (at >= 0) level = at + 1;
@@ -116,11 +118,12 @@ export async function KeepGame(game, bar) {
   };
   addEventListener("pagehide", Save);
   document.addEventListener("visibilitychange", Hidden);
-  game.addEventListener("end", () => {
+  function Forget() {
     ended = true;
     clearInterval(timer);
     InStore(base, "readwrite", (store) => store.delete(id)).catch(() => {});
-  });
+  }
+  game.addEventListener("end", Forget);
   Save();
   Offer(game, base, id, bar);
 }

@@ -124,6 +124,11 @@ test("a tab closed in a level resumes in a new one to lairs-replay's end of the 
   await second.keyboard.type("champ");
   await waitFor(second, () => window.lairs.stage()?.Stage === "end-screen",
                 "the end screen after champ");
+  // GAME OVER is the game's end: it is forgotten before the program's last key.
+  for (let i = 0; (await Kept(second)).some((r) => !r.aside); ++i) {
+    assert.ok(i < 50, "a game at its end screen is kept");
+    await second.waitForTimeout(50);
+  }
   await second.keyboard.press("x");
   await waitFor(second, () => window.lairs.state === "ended", "the end of the program");
   const [download] = await Promise.all([second.waitForEvent("download"), second.click("#record")]);
