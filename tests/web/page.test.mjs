@@ -211,6 +211,44 @@ test("play runs at 101 frames a second, and the canvas is touched only where it 
   await page.context().close();
 });
 
+test("a key typed as play stands still is on the canvas before its key event ends", async () => {
+  // Standing still, the page sleeps through the frames that change nothing; the frames a key
+  // wakes it past, and the frame that reads the key, run and are shown within the key's own
+  // event, so the browser's next picture holds the step.
+  const page = await openGame(session.browser, session.url, { query: "?speed=1000" });
+  await page.keyboard.press("1");
+  await waitFor(page, () => window.lairs.keyWaits() === 2, "the level's first key wait");
+  await page.evaluate(() => window.lairs.setSpeed(1));
+  await page.keyboard.press("5"); // ends the wait for the first key; moves nothing
+  await waitFor(page, () => window.lairs.frames() > 0, "play");
+  // Listened for around the game's own listener: the pictures put while each key event ran.
+  await page.evaluate(() => {
+    window.steps = [];
+    let during = null;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      if (during) during.puts += 1;
+      return put.apply(this, args);
+    };
+    addEventListener("keydown", () => {
+      during = { puts: 0, frames: window.lairs.frames() };
+    }, true);
+    addEventListener("keydown", () => {
+      window.steps.push([during.puts, window.lairs.frames() - during.frames]);
+      during = null;
+    });
+  });
+  for (const key of "646464") {
+    await page.waitForTimeout(150 + Math.random() * 100);
+    await page.keyboard.press(key);
+  }
+  // Each step was put on the canvas, by the frame that read its key or after it.
+  const steps = await page.evaluate(() => window.steps);
+  assert.equal(steps.length, 6);
+  assert.ok(steps.every(([puts, frames]) => puts > 0 && frames >= 1), JSON.stringify(steps));
+  await page.context().close();
+});
+
 test("F11 and Alt+Enter switch the full screen, and the game sees neither", async () => {
   const page = await openGame(session.browser, session.url, { query: "?speed=0" });
   const fullscreen = () => page.evaluate(() => document.fullscreenElement !== null);

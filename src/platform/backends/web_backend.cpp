@@ -91,8 +91,14 @@ struct WebBackend::Page {
         return n;
     }
 
+    // A sleep through quiet frames woke past its frame's end: the browser has had its turn
+    // for the frame ends it passed and the first one after them, which need not give it
+    // another. So the frame that reads a key woken so is run and put on the canvas within the
+    // key's own event, before the browser next draws.
+    bool TurnGiven = false;
+
     void Show();
-    void WaitUntil(int64_t deadline, bool frameEnd);
+    void WaitUntil(int64_t deadline, bool frameEnd, bool turnGiven);
     bool SleepAhead(const Pacer::Wait& wait);
     void Await(const Pacer::Wait& wait, bool frameEnd);
 };
@@ -119,10 +125,11 @@ void WebBackend::Page::Show() {
 }
 
 // Until the clock reaches deadline: shows the screen and sleeps until then (a key or a new
-// speed wakes it early), giving the browser its turn at least once. A frame end's wait ends at
-// once for a key typed during it, when the pacer lets it. frameEnd: the wait ends a play frame.
-void WebBackend::Page::WaitUntil(int64_t deadline, bool frameEnd) {
-    for (bool slept = false;; slept = true) {
+// speed wakes it early), giving the browser its turn at least once unless turnGiven says it
+// has had one since the last frame end shown. A frame end's wait ends at once for a key typed
+// during it, when the pacer lets it. frameEnd: the wait ends a play frame.
+void WebBackend::Page::WaitUntil(int64_t deadline, bool frameEnd, bool turnGiven) {
+    for (bool slept = turnGiven;; slept = true) {
         Show();
         if (frameEnd && KeyEndsWait()) {
             if (!slept) PageSleep(0);
@@ -166,7 +173,16 @@ void WebBackend::Page::Await(const Pacer::Wait& wait, bool frameEnd) {
     if (wait.SleptThrough) return;
     KeysBeforeWait = KeysCame;
     TypeHeld();
-    if (!(wait.SleepUntil > wait.Deadline && SleepAhead(wait))) WaitUntil(wait.Deadline, frameEnd);
+    bool turnGiven = TurnGiven;
+    TurnGiven = false;
+    if (wait.SleepUntil > wait.Deadline) {
+        if (SleepAhead(wait)) {
+            TurnGiven = true;
+            return;
+        }
+        turnGiven = true;
+    }
+    WaitUntil(wait.Deadline, frameEnd, turnGiven);
 }
 
 WebBackend::WebBackend() = default;
