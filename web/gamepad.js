@@ -20,53 +20,54 @@ const LookMs = 33;
 // "any other", so that none of them can be the title's B that leaves the game), and its first
 // two axes are taken for its stick.
 export function PadsHeld(pads) {
-  let buttons = 0, x = 0, y = 0;
-  for (const pad of pads) {
-    if (!pad || !pad.connected) continue;
-    const standard = pad.mapping === "standard";
-    pad.buttons.forEach((button, i) => {
-      if (button.pressed) buttons |= 1 << (standard && i < Buttons.length ? Buttons[i] : Other);
-    });
-    const [px = 0, py = 0] = pad.axes;
-    if (Math.max(Math.abs(px), Math.abs(py)) > Math.max(Math.abs(x), Math.abs(y))) {
-      x = px;
-      y = py;
+    let buttons = 0, x = 0, y = 0;
+    for (const pad of pads) {
+        if (!pad || !pad.connected) continue;
+        const standard = pad.mapping === "standard";
+        pad.buttons.forEach((button, i) => {
+            if (button.pressed)
+                buttons |= 1 << (standard && i < Buttons.length ? Buttons[i] : Other);
+        });
+        const [px = 0, py = 0] = pad.axes;
+        if (Math.max(Math.abs(px), Math.abs(py)) > Math.max(Math.abs(x), Math.abs(y))) {
+            x = px;
+            y = py;
+        }
     }
-  }
-  const axis = (v) => Math.round(Math.max(-1, Math.min(1, v || 0)) * 32767);
-  return { buttons, x: axis(x), y: axis(y) };
+    const axis = (v) => Math.round(Math.max(-1, Math.min(1, v || 0)) * 32767);
+    return { buttons, x: axis(x), y: axis(y) };
 }
 
 // Looks at the controllers from now on (a controller is connected), for the game.
 export function Gamepads(game) {
-  let timer = null, connected = false;
-  function Look() {
-    timer = null;
-    // Not while the page is hidden, nor while no game of the player's own runs (it has not
-    // started yet, it has ended, or a tape is watched): its next key wait looks again.
-    if (document.visibilityState !== "visible" || !game.TakesPads()) return;
-    const pads = [...(navigator.getGamepads?.() || [])].filter((pad) => pad && pad.connected);
-    if (!pads.length) {
-      connected = false;
-      return;
+    let timer = null, connected = false;
+    function Look() {
+        timer = null;
+        // Not while the page is hidden, nor while no game of the player's own runs (it has not
+        // started yet, it has ended, or a tape is watched): its next key wait looks again.
+        if (document.visibilityState !== "visible" || !game.TakesPads()) return;
+        const pads = [...(navigator.getGamepads?.() || [])].filter((pad) => pad && pad.connected);
+        if (!pads.length) {
+            connected = false;
+            return;
+        }
+        const { buttons, x, y } = PadsHeld(pads);
+        game.Pad(buttons, x, y);
+        // Every 33 ms, and at the moment the direction held repeats, so that each repeat comes
+        // on time, as the keys on the screen repeat.
+        const due = game.PadDueMs();
+        timer = setTimeout(Look, due >= 0 ? Math.min(LookMs, due) : LookMs);
     }
-    const { buttons, x, y } = PadsHeld(pads);
-    game.Pad(buttons, x, y);
-    // Every 33 ms, and at the moment the direction held repeats, so that each repeat comes
-    // on time, as the keys on the screen repeat.
-    const due = game.PadDueMs();
-    timer = setTimeout(Look, due >= 0 ? Math.min(LookMs, due) : LookMs);
-  }
-  function Start() {
-    connected = true;
-    if (timer === null) timer = setTimeout(Look, 0);
-  }
-  window.addEventListener("gamepadconnected", Start);
-  document.addEventListener("visibilitychange", () => {
-    if (connected && document.visibilityState === "visible") Start();
-  });
-  game.addEventListener("wait", () => {
-    if (connected) Start();
-  });
-  Start();
+    function Start() {
+        connected = true;
+        if (timer === null) timer = setTimeout(Look, 0);
+    }
+    window.addEventListener("gamepadconnected", Start);
+    document.addEventListener("visibilitychange", () => {
+        if (connected && document.visibilityState === "visible") Start();
+    });
+    game.addEventListener("wait", () => {
+        if (connected) Start();
+    });
+    Start();
 }

@@ -2,7 +2,7 @@
 // kind and version ("levels." or "game.") or a piece of one cut short. Read at the page's start,
 // before the rest of links.js is needed.
 export function IsLink(hash) {
-  const text = hash.startsWith("#") ? hash.slice(1) : hash;
-  if (!text) return false;
-  return /^(levels|game)\./.test(text) || "levels.".startsWith(text) || "game.".startsWith(text);
+    const text = hash.startsWith("#") ? hash.slice(1) : hash;
+    if (!text) return false;
+    return /^(levels|game)\./.test(text) || "levels.".startsWith(text) || "game.".startsWith(text);
 }

@@ -2,8 +2,9 @@
 // object stores, transactions that see their own writes and commit them only when they
 // complete (once no request is pending at the end of a task), each begun once those begun
 // before it over any of its stores have ended (where either writes), as the browser orders
-// them; values structured-cloned in and out. Hold() keeps every transaction from completing until the promise it returns is let
-// go, as a slow disk would: a keep is then in flight for as long as a test likes.
+// them; values structured-cloned in and out. Hold() keeps every transaction from completing until
+// the promise it returns is let go, as a slow disk would: a keep is then in flight for as long as a
+// test likes.
 
 const Later = (fn) => setTimeout(fn, 0);
 
@@ -65,36 +66,45 @@ class Transaction {
         this.error = null;
         this.oncomplete = this.onerror = this.onabort = null;
         const factory = db.factory;
-        const before = factory.live.filter((t) => (t.mode === "readwrite" || mode === "readwrite") && t.names.some((n) => names.includes(n)));
-        this.ended_ = new Promise((r) => { this.finish = r; });
+        const before = factory.live.filter(
+            (t) => (t.mode === "readwrite" || mode === "readwrite") &&
+                t.names.some((n) => names.includes(n)));
+        this.ended_ = new Promise((r) => {
+            this.finish = r;
+        });
         factory.live.push(this);
-        this.ended_.then(() => { factory.live = factory.live.filter((t) => t !== this); });
+        this.ended_.then(() => {
+            factory.live = factory.live.filter((t) => t !== this);
+        });
         this.ready = Promise.all(before.map((t) => t.ended_)).then(() => {
             this.staged = new Map(names.map((n) => [n, new Map(db.stores.get(n))]));
             Later(() => this.#MaybeEnd());
         });
     }
     objectStore(name) {
-        if (!this.names.includes(name)) throw new DOMException("No such store in the transaction", "NotFoundError");
+        if (!this.names.includes(name))
+            throw new DOMException("No such store in the transaction", "NotFoundError");
         return new Store(this, name);
     }
     Data(name) {
         return this.staged.get(name);
     }
     Writing() {
-        if (this.mode !== "readwrite") throw new DOMException("A read-only transaction", "ReadOnlyError");
+        if (this.mode !== "readwrite")
+            throw new DOMException("A read-only transaction", "ReadOnlyError");
     }
     Ask(fn) {
-        if (this.ended) throw new DOMException("The transaction has ended", "TransactionInactiveError");
+        if (this.ended)
+            throw new DOMException("The transaction has ended", "TransactionInactiveError");
         const r = new Request();
         ++this.pending;
         this.ready.then(() => Later(() => {
-            if (this.ended) return;
-            r.result = fn();
-            r.onsuccess?.({ target: r });
-            --this.pending;
-            Later(() => this.#MaybeEnd());
-        }));
+                            if (this.ended) return;
+                            r.result = fn();
+                            r.onsuccess?.({ target: r });
+                            --this.pending;
+                            Later(() => this.#MaybeEnd());
+                        }));
         return r;
     }
     abort() {
@@ -108,7 +118,8 @@ class Transaction {
         if (this.ended || this.pending) return;
         this.ended = true;
         await this.db.factory.gate;
-        if (this.mode === "readwrite") for (const [n, data] of this.staged) this.db.stores.set(n, data);
+        if (this.mode === "readwrite")
+            for (const [n, data] of this.staged) this.db.stores.set(n, data);
         this.finish();
         this.oncomplete?.();
     }
@@ -126,7 +137,8 @@ class Connection {
         this.stores.set(name, new Map());
     }
     transaction(names, mode = "readonly") {
-        for (const n of names) if (!this.stores.has(n)) throw new DOMException("No such store: " + n, "NotFoundError");
+        for (const n of names)
+            if (!this.stores.has(n)) throw new DOMException("No such store: " + n, "NotFoundError");
         return new Transaction(this, names, mode);
     }
     close() {}
@@ -134,9 +146,9 @@ class Connection {
 
 export class FakeIndexedDB {
     constructor() {
-        this.dbs = new Map(); // name: { version, stores: Map(name: Map) }
+        this.dbs = new Map();  // name: { version, stores: Map(name: Map) }
         this.gate = null;
-        this.live = []; // the transactions begun and not ended
+        this.live = [];  // the transactions begun and not ended
     }
     open(name, version = 1) {
         const r = new Request();
@@ -160,7 +172,9 @@ export class FakeIndexedDB {
     }
     Hold() {
         let release;
-        this.gate = new Promise((r) => { release = r; });
+        this.gate = new Promise((r) => {
+            release = r;
+        });
         return () => {
             this.gate = null;
             release();

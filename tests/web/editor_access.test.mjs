@@ -3,10 +3,10 @@
 // pictures, the play-test) at a desktop's size and on a phone, with no serious or critical
 // finding.
 import assert from "node:assert/strict";
-import { createRequire } from "node:module";
-import { after, before, test } from "node:test";
+import {createRequire} from "node:module";
+import {after, before, test} from "node:test";
 
-import { start, waitFor } from "./support.mjs";
+import {start, waitFor} from "./support.mjs";
 
 const axe = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
 let session;
@@ -30,11 +30,18 @@ async function Open(context) {
 }
 // What axe finds in the page as it stands: "impact rule: element, ..." for each finding.
 async function Findings(page) {
-    const found = await page.evaluate(async () => (await window.axe.run(document)).violations.map(
-        (v) => ({ impact: v.impact, words: v.impact + " " + v.id + ": " + v.nodes.map((n) => n.target.join(" ")).join(", ") })));
+    const found = await page.evaluate(
+        async () => (await window.axe.run(document))
+                        .violations.map((v) => ({
+                                            impact: v.impact,
+                                            words: v.impact + " " + v.id + ": " +
+                                                v.nodes.map((n) => n.target.join(" ")).join(", ")
+                                        })));
     return {
-        grave: found.filter((f) => f.impact === "serious" || f.impact === "critical").map((f) => f.words),
-        other: found.filter((f) => f.impact !== "serious" && f.impact !== "critical").map((f) => f.words),
+        grave: found.filter((f) => f.impact === "serious" || f.impact === "critical")
+                   .map((f) => f.words),
+        other: found.filter((f) => f.impact !== "serious" && f.impact !== "critical")
+                   .map((f) => f.words),
     };
 }
 async function Clean(page, view) {
@@ -74,7 +81,8 @@ test("every view of the editor at 1366 x 768: no serious or critical finding", a
 
 test("the editor on a phone and a tablet: no serious or critical finding", async () => {
     for (const viewport of [{ width: 390, height: 844 }, { width: 1024, height: 768 }]) {
-        const context = await session.browser.newContext({ viewport, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+        const context = await session.browser.newContext(
+            { viewport, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
         const page = await Open(context);
         await Clean(page, `the levels at ${viewport.width} x ${viewport.height}`);
         await context.close();

@@ -5,18 +5,21 @@
 // actions; it is run too with the play-test typed by hand, for the count beside it. On a tablet
 // by touch alone, the same, with a region of the level copied into a second level and pasted.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
+import {execFileSync} from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { after, before, test } from "node:test";
+import {after, before, test} from "node:test";
 
-import { start, top, waitFor } from "./support.mjs";
+import {start, top, waitFor} from "./support.mjs";
 
 const check = process.env.LAIRS_CHECK || path.join(top, "build", "lairs-check");
 const fixture = fs.readFileSync(path.join(top, "tests", "web", "two_doors.txt"), "latin1");
 const Columns = 60, Cell = 20, Gutter = 2, MapWidth = 1206;
-const Viewport = { width: 1366, height: 768 };
+const Viewport = {
+    width: 1366,
+    height: 768
+};
 let session, browser, url, scratch;
 
 before(async () => {
@@ -50,8 +53,10 @@ class Hands {
     // Keys one by one, as a player types them at a steady pace.
     async Keys(target, keys) {
         this.count += keys.length;
-        if (target.pressSequentially) await target.pressSequentially(keys, { delay: 60 });
-        else await target.type(keys, { delay: 60 });
+        if (target.pressSequentially)
+            await target.pressSequentially(keys, { delay: 60 });
+        else
+            await target.type(keys, { delay: 60 });
     }
     async ClickCell(page, col, row) {
         ++this.count;
@@ -78,10 +83,14 @@ class Hands {
     async TouchDrag(page, from, to) {
         ++this.count;
         const cdp = page.cdp || (page.cdp = await page.context().newCDPSession(page));
-        const touch = (type, points) => cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
+        const touch = (type, points) =>
+            cdp.send("Input.dispatchTouchEvent", { type, touchPoints: points });
         const a = await CellPoint(page, ...from), b = await CellPoint(page, ...to);
         await touch("touchStart", [{ id: 1, ...a }]);
-        for (let k = 1; k <= 4; ++k) await touch("touchMove", [{ id: 1, x: a.x + (b.x - a.x) * k / 4, y: a.y + (b.y - a.y) * k / 4 }]);
+        for (let k = 1; k <= 4; ++k)
+            await touch(
+                "touchMove",
+                [{ id: 1, x: a.x + (b.x - a.x) * k / 4, y: a.y + (b.y - a.y) * k / 4 }]);
         await touch("touchEnd", []);
         // A finger's next touch comes a moment later: one at once would be a double tap.
         await page.waitForTimeout(400);
@@ -140,13 +149,16 @@ async function Trial(byHand) {
         await hands.Key(page.keyboard, kind);
         for (const [col, row] of cells) await hands.ClickCell(page, col, row);
     }
-    const level = await page.evaluate(() => window.editorState().levels[window.editorState().current]);
+    const level =
+        await page.evaluate(() => window.editorState().levels[window.editorState().current]);
     const rows = FixtureLines.slice(1, 41).join("");
     assert.equal(level.cells, rows, "the level painted is the fixture");
 
     // Proved, and its keys read.
     await hands.Click(page, "#solve");
-    await waitFor(page, () => /^solved in \d+ moves/.test(document.getElementById("solution").textContent), "the proof", 60000);
+    await waitFor(
+        page, () => /^solved in \d+ moves/.test(document.getElementById("solution").textContent),
+        "the proof", 60000);
     assert.match(await page.textContent("#solution"), /^solved in 46 moves/);
     await hands.Click(page, "#way-keys");
     const keys = await page.inputValue("#dialog-input");
@@ -165,12 +177,16 @@ async function Trial(byHand) {
     await hands.Click(page, "#playtest-stop");
 
     // Saved: lairs-check finds the same way in the file.
-    const [download] = await Promise.all([page.waitForEvent("download"), hands.Click(page, "#save")]);
+    const [download] =
+        await Promise.all([page.waitForEvent("download"), hands.Click(page, "#save")]);
     const saved = path.join(scratch, `saved-${byHand}.txt`);
     await download.saveAs(saved);
     const index = (await page.evaluate(() => window.editorState().current)) + 1;
     const report = execFileSync(check, [saved, "--level", String(index)], { encoding: "latin1" });
-    assert.match(report, new RegExp(`solved in 46 moves \\(\\d+ frames\\)\\n\\s+keys: ${keys.replace(/\+/g, "\\+")}\\n`));
+    assert.match(
+        report,
+        new RegExp(
+            `solved in 46 moves \\(\\d+ frames\\)\\n\\s+keys: ${keys.replace(/\+/g, "\\+")}\\n`));
 
     // Shared, this level alone, the game's link copied.
     await hands.Click(page, "#share");
@@ -184,17 +200,20 @@ async function Trial(byHand) {
     // pass at once (a test's speed: no action of the player's).
     const other = await (await browser.newContext({ viewport: Viewport })).newPage();
     other.log = [];
-    ++hands.count; // the link pasted
+    ++hands.count;  // the link pasted
     const address = new URL(link);
     address.searchParams.set("speed", "1000");
-    ++hands.count; // and Enter
+    ++hands.count;  // and Enter
     await other.goto(address.href);
-    await waitFor(other, () => window.lairs?.state === "running" && window.lairs.keyWaits() >= 1, "the title", 30000);
+    await waitFor(
+        other, () => window.lairs?.state === "running" && window.lairs.keyWaits() >= 1, "the title",
+        30000);
     await hands.Key(other.keyboard, "1");
     await waitFor(other, () => window.lairs.keyWaits() >= 2, "the level's intro", 30000);
     await other.evaluate(() => window.lairs.setSpeed(1));
     await hands.Keys(other.keyboard, keys.replace(/\+/g, ""));
-    await waitFor(other, () => window.lairs.stage()?.GameComplete === 1, "the game complete", 30000);
+    await waitFor(
+        other, () => window.lairs.stage()?.GameComplete === 1, "the game complete", 30000);
     assert.equal((await other.evaluate(() => window.lairs.stage())).Stage, "end-screen");
     await other.context().close();
     return hands.count;
@@ -203,84 +222,108 @@ async function Trial(byHand) {
 test("the author's trial at 1366 x 768 takes at most 90 actions", async () => {
     const before = await Trial(true);
     const now = await Trial(false);
-    console.log(`the trial: ${now} actions with Play the way, ${before} with the play-test typed by hand`);
+    console.log(
+        `the trial: ${now} actions with Play the way, ${before} with the play-test typed by hand`);
     assert.ok(now <= 90, `${now} actions`);
 });
 
-test("the trial on a tablet by touch alone, with a region copied into a second level and pasted", async () => {
-    const hands = new Hands();
-    const Tablet = { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
-    const context = await browser.newContext({ ...Tablet, acceptDownloads: true });
-    await context.grantPermissions(["clipboard-read", "clipboard-write"]);
-    const page = await context.newPage();
-    page.log = [];
-    page.errors = [];
-    page.on("pageerror", (e) => page.errors.push(e.message));
-    await page.goto(url);
-    await waitFor(page, () => window.editorReady, "the editor", 30000);
+test(
+    "the trial on a tablet by touch alone, with a region copied into a second level and pasted",
+    async () => {
+        const hands = new Hands();
+        const Tablet = {
+            viewport: { width: 1024, height: 768 },
+            deviceScaleFactor: 2,
+            isMobile: true,
+            hasTouch: true
+        };
+        const context = await browser.newContext({...Tablet, acceptDownloads: true });
+        await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+        const page = await context.newPage();
+        page.log = [];
+        page.errors = [];
+        page.on("pageerror", (e) => page.errors.push(e.message));
+        await page.goto(url);
+        await waitFor(page, () => window.editorReady, "the editor", 30000);
 
-    await hands.Tap(page, "#add-pages");
-    await hands.Tap(page, "#rename");
-    await hands.Word(page.keyboard, FixtureLines[0]); // the system keyboard's word
-    await hands.Tap(page, "#dialog-buttons button:text('Rename')");
-    await hands.Tap(page, "#kind-1");
-    await hands.TouchDrag(page, [16, 2], [16, 9]);
-    await hands.TouchDrag(page, [32, 2], [32, 9]);
-    for (const [kind, cells] of [["5", CellsOf("5")], ["3", CellsOf("3")], ["4", CellsOf("4")]]) {
-        await hands.Tap(page, "#kind-" + kind);
-        for (const [col, row] of cells) await hands.TapCell(page, col, row);
-    }
-    const current = await page.evaluate(() => window.editorState().current);
-    const level = await page.evaluate(() => window.editorState().levels[window.editorState().current]);
-    assert.equal(level.cells, FixtureLines.slice(1, 41).join(""), "the level painted by touch is the fixture");
+        await hands.Tap(page, "#add-pages");
+        await hands.Tap(page, "#rename");
+        await hands.Word(page.keyboard, FixtureLines[0]);  // the system keyboard's word
+        await hands.Tap(page, "#dialog-buttons button:text('Rename')");
+        await hands.Tap(page, "#kind-1");
+        await hands.TouchDrag(page, [16, 2], [16, 9]);
+        await hands.TouchDrag(page, [32, 2], [32, 9]);
+        for (const [kind, cells] of [
+                 ["5", CellsOf("5")], ["3", CellsOf("3")], ["4", CellsOf("4")]]) {
+            await hands.Tap(page, "#kind-" + kind);
+            for (const [col, row] of cells) await hands.TapCell(page, col, row);
+        }
+        const current = await page.evaluate(() => window.editorState().current);
+        const level =
+            await page.evaluate(() => window.editorState().levels[window.editorState().current]);
+        assert.equal(
+            level.cells, FixtureLines.slice(1, 41).join(""),
+            "the level painted by touch is the fixture");
 
-    await hands.Tap(page, "#solve");
-    await waitFor(page, () => /^solved in \d+ moves/.test(document.getElementById("solution").textContent), "the proof", 60000);
-    assert.match(await page.textContent("#solution"), /^solved in 46 moves/);
-    await hands.Tap(page, "#way-keys");
-    const keys = (await page.inputValue("#dialog-input")).replace(/\+/g, "");
-    await hands.Tap(page, "#dialog-buttons button:text('Close')");
-    await hands.Tap(page, "#way-play");
-    await waitFor(page, () => window.playtestPhase === "over", "the play-test's end", 30000);
-    await hands.Tap(page, "#playtest-stop");
-    const [download] = await Promise.all([page.waitForEvent("download"), hands.Tap(page, "#save")]);
-    const saved = path.join(scratch, "saved-tablet.txt");
-    await download.saveAs(saved);
-    assert.match(execFileSync(check, [saved, "--level", String(current + 1)], { encoding: "latin1" }), /solved in 46 moves/);
-    await hands.Tap(page, "#share");
-    await hands.Tap(page, "#dialog-buttons button:text('Only this level')");
-    await hands.Tap(page, "#dialog-buttons button:text('Copy')");
-    const link = await page.evaluate(() => navigator.clipboard.readText());
+        await hands.Tap(page, "#solve");
+        await waitFor(
+            page,
+            () => /^solved in \d+ moves/.test(document.getElementById("solution").textContent),
+            "the proof", 60000);
+        assert.match(await page.textContent("#solution"), /^solved in 46 moves/);
+        await hands.Tap(page, "#way-keys");
+        const keys = (await page.inputValue("#dialog-input")).replace(/\+/g, "");
+        await hands.Tap(page, "#dialog-buttons button:text('Close')");
+        await hands.Tap(page, "#way-play");
+        await waitFor(page, () => window.playtestPhase === "over", "the play-test's end", 30000);
+        await hands.Tap(page, "#playtest-stop");
+        const [download] =
+            await Promise.all([page.waitForEvent("download"), hands.Tap(page, "#save")]);
+        const saved = path.join(scratch, "saved-tablet.txt");
+        await download.saveAs(saved);
+        assert.match(
+            execFileSync(check, [saved, "--level", String(current + 1)], { encoding: "latin1" }),
+            /solved in 46 moves/);
+        await hands.Tap(page, "#share");
+        await hands.Tap(page, "#dialog-buttons button:text('Only this level')");
+        await hands.Tap(page, "#dialog-buttons button:text('Copy')");
+        const link = await page.evaluate(() => navigator.clipboard.readText());
 
-    // The first door with its block, copied into a second new level and pasted there.
-    await hands.Tap(page, "#tool-select");
-    await hands.TouchDrag(page, [15, 2], [17, 4]);
-    await hands.Tap(page, "#region-copy");
-    await hands.Tap(page, "#add-pages");
-    await hands.TapCell(page, 8, 5);
-    await hands.Tap(page, "#region-paste");
-    const state = await page.evaluate(() => window.editorState());
-    assert.equal(state.current, current + 1);
-    const at = (cells, c, r) => cells[(r - 1) * Columns + c - 1];
-    for (let r = 0; r < 3; ++r)
-        for (let c = 0; c < 3; ++c)
-            assert.equal(at(state.levels[current + 1].cells, 8 + c, 5 + r), at(level.cells, 15 + c, 2 + r), `pasted at ${8 + c}, ${5 + r}`);
-    assert.deepEqual(page.errors, []);
-    await context.close();
+        // The first door with its block, copied into a second new level and pasted there.
+        await hands.Tap(page, "#tool-select");
+        await hands.TouchDrag(page, [15, 2], [17, 4]);
+        await hands.Tap(page, "#region-copy");
+        await hands.Tap(page, "#add-pages");
+        await hands.TapCell(page, 8, 5);
+        await hands.Tap(page, "#region-paste");
+        const state = await page.evaluate(() => window.editorState());
+        assert.equal(state.current, current + 1);
+        const at = (cells, c, r) => cells[(r - 1) * Columns + c - 1];
+        for (let r = 0; r < 3; ++r)
+            for (let c = 0; c < 3; ++c)
+                assert.equal(
+                    at(state.levels[current + 1].cells, 8 + c, 5 + r),
+                    at(level.cells, 15 + c, 2 + r), `pasted at ${8 + c}, ${5 + r}`);
+        assert.deepEqual(page.errors, []);
+        await context.close();
 
-    // The link on a tablet of its own, played with the keys on the screen.
-    const other = await (await browser.newContext(Tablet)).newPage();
-    other.log = [];
-    hands.count += 2; // the link pasted, and Go
-    const address = new URL(link);
-    address.searchParams.set("speed", "1000");
-    await other.goto(address.href);
-    await waitFor(other, () => window.lairs?.state === "running" && window.lairs.keyWaits() >= 1, "the title", 30000);
-    await hands.Tap(other, "#keys button[data-key='1']");
-    await waitFor(other, () => window.lairs.keyWaits() >= 2, "the level's intro", 30000);
-    await other.evaluate(() => window.lairs.setSpeed(1));
-    await hands.TapKeys(other, keys);
-    await waitFor(other, () => window.lairs.stage()?.GameComplete === 1, "the game complete", 30000);
-    await other.context().close();
-    console.log(`the trial on a tablet: ${hands.count} touches and words, the region copied and pasted among them`);
-});
+        // The link on a tablet of its own, played with the keys on the screen.
+        const other = await (await browser.newContext(Tablet)).newPage();
+        other.log = [];
+        hands.count += 2;  // the link pasted, and Go
+        const address = new URL(link);
+        address.searchParams.set("speed", "1000");
+        await other.goto(address.href);
+        await waitFor(
+            other, () => window.lairs?.state === "running" && window.lairs.keyWaits() >= 1,
+            "the title", 30000);
+        await hands.Tap(other, "#keys button[data-key='1']");
+        await waitFor(other, () => window.lairs.keyWaits() >= 2, "the level's intro", 30000);
+        await other.evaluate(() => window.lairs.setSpeed(1));
+        await hands.TapKeys(other, keys);
+        await waitFor(
+            other, () => window.lairs.stage()?.GameComplete === 1, "the game complete", 30000);
+        await other.context().close();
+        console.log(`the trial on a tablet: ${
+            hands.count} touches and words, the region copied and pasted among them`);
+    });

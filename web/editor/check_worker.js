@@ -1,13 +1,14 @@
 // The checks away from the page: the checker keeps the levels as the page has them, and after a
 // change reads again only the levels changed and those after them whose start it changed (each
 // from the map the level before leaves). Messages are answered in the order they come.
-import { LoadCore } from "./core.js";
+import {LoadCore} from "./core.js";
 
 const ready = LoadCore();
-let levels = [];  // { id, name, cells } as the page has them
-let opened = null; // the levels of a file just opened, until the page takes them
+let levels = [];    // { id, name, cells } as the page has them
+let opened = null;  // the levels of a file just opened, until the page takes them
 
-const Entry = (level, report, context, asOpened = false) => ({ id: level.id, report, context, asOpened });
+const Entry = (level, report, context, asOpened = false) =>
+    ({ id: level.id, report, context, asOpened });
 
 // Levels from index at on, while each leaves the next another start: their checks.
 function Recheck(core, at, count) {
@@ -48,15 +49,27 @@ async function Handle(m) {
         levels = m.levels;
         const r = core.checkAll(levels);
         if (r.why) return postMessage({ type: "checked", seq: m.seq, why: r.why, entries: [] });
-        postMessage({ type: "checked", seq: m.seq, full: true, file: r.report.file, ms: performance.now() - t0,
-                      entries: r.report.levels.map((rep, k) => Entry(levels[k], rep, r.contexts[k])) });
+        postMessage({
+            type: "checked",
+            seq: m.seq,
+            full: true,
+            file: r.report.file,
+            ms: performance.now() - t0,
+            entries: r.report.levels.map((rep, k) => Entry(levels[k], rep, r.contexts[k]))
+        });
         return;
     }
     if (m.type === "open") {
         const r = core.openChecked(m.bytes);
         opened = r.opened.ok ? r.opened.levels : null;
-        postMessage({ type: "opened", seq: m.seq, opened: r.opened, report: r.report, contexts: r.contexts,
-                      ms: performance.now() - t0 });
+        postMessage({
+            type: "opened",
+            seq: m.seq,
+            opened: r.opened,
+            report: r.report,
+            contexts: r.contexts,
+            ms: performance.now() - t0
+        });
         return;
     }
     if (m.type === "adopt") {
@@ -68,13 +81,16 @@ async function Handle(m) {
     if (m.type === "edit") {
         levels.splice(m.at, m.removed, ...m.added);
         core.splice(m.at, m.removed, m.added.length);
-        if (m.at >= levels.length) return postMessage({ type: "checked", seq: m.seq, entries: [], ms: 0 });
+        if (m.at >= levels.length)
+            return postMessage({ type: "checked", seq: m.seq, entries: [], ms: 0 });
         const { out, file, why } = Recheck(core, m.at, m.added.length);
-        postMessage({ type: "checked", seq: m.seq, entries: out, file, why, ms: performance.now() - t0 });
+        postMessage(
+            { type: "checked", seq: m.seq, entries: out, file, why, ms: performance.now() - t0 });
         return;
     }
     if (m.type === "context") {
         const c = core.context(m.index);
-        postMessage({ type: "context", seq: m.seq, ...c, id: levels[m.index] && levels[m.index].id });
+        postMessage(
+            { type: "context", seq: m.seq, ...c, id: levels[m.index] && levels[m.index].id });
     }
 }

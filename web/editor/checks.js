@@ -1,7 +1,7 @@
 // The checks of the work, kept up to date by a worker after every change, and the quiet solver
 // that then tells of each changed level whether it can be won. Announces "checked" (detail:
 // { ids, ms }) when checks arrive and "solved" (detail: { id }) when a quiet solve does.
-import { PackLevels } from "./levels.js";
+import {PackLevels} from "./levels.js";
 
 const QuietStates = 300000, QuietSeconds = 3;
 
@@ -9,20 +9,20 @@ export class Checks extends EventTarget {
     constructor(work) {
         super();
         this.work = work;
-        this.reports = new Map(); // level id: { report, context, asOpened }
-        this.file = [];           // the file's own findings
+        this.reports = new Map();  // level id: { report, context, asOpened }
+        this.file = [];            // the file's own findings
         this.fileAsOpened = false;
         this.seq = 0;
-        this.waiting = new Map(); // seq: resolve
-        this.pending = 0;         // changes sent and not yet answered
+        this.waiting = new Map();  // seq: resolve
+        this.pending = 0;          // changes sent and not yet answered
         this.lastMs = 0;
-        this.checkMs = []; // each change's checks, in the worker
+        this.checkMs = [];  // each change's checks, in the worker
         this.adopting = false;
         this.pictureFiles = null;
         this.#Start();
         work.addEventListener("change", (e) => this.#Changed(e.detail));
         // Quiet solves: one at a time, newest first.
-        this.results = new Map(); // ResultKey: level report of a solve
+        this.results = new Map();  // ResultKey: level report of a solve
         this.queue = [];
         this.solving = null;
         this.quiet = null;
@@ -72,7 +72,10 @@ export class Checks extends EventTarget {
     async Open(bytes) {
         const m = await this.#Post({ type: "open", bytes });
         if (m.type !== "stopped") return m;
-        return { opened: { ok: false, why: "The checker stopped while it read the file (" + m.why + ")." } };
+        return {
+            opened:
+                { ok: false, why: "The checker stopped while it read the file (" + m.why + ")." }
+        };
     }
     // The levels just opened (by Open) become the work's: their checks are those of the file.
     Adopt(report, contexts) {
@@ -81,11 +84,14 @@ export class Checks extends EventTarget {
             this.work.Opened(levels, fileName);
             this.adopting = false;
             this.worker.postMessage({ type: "adopt", ids: levels.map((l) => l.id) });
-            levels.forEach((l, k) => this.reports.set(l.id, { report: report.levels[k], context: contexts[k], asOpened: true }));
+            levels.forEach(
+                (l, k) => this.reports.set(
+                    l.id, { report: report.levels[k], context: contexts[k], asOpened: true }));
             this.file = report.file;
             this.fileAsOpened = true;
             this.#Prune();
-            this.dispatchEvent(new CustomEvent("checked", { detail: { ids: levels.map((l) => l.id), ms: 0, full: true } }));
+            this.dispatchEvent(new CustomEvent(
+                "checked", { detail: { ids: levels.map((l) => l.id), ms: 0, full: true } }));
             this.QueueQuiet(levels.length <= 60 ? levels.map((_, k) => k) : [0]);
         };
     }
@@ -103,7 +109,8 @@ export class Checks extends EventTarget {
         if (m.type === "checked") {
             this.pending--;
             if (m.why) console.error("the checks: " + m.why);
-            for (const e of m.entries) this.reports.set(e.id, { report: e.report, context: e.context, asOpened: false });
+            for (const e of m.entries)
+                this.reports.set(e.id, { report: e.report, context: e.context, asOpened: false });
             if (m.file) {
                 this.file = m.file;
                 this.fileAsOpened = false;
@@ -112,7 +119,8 @@ export class Checks extends EventTarget {
             if (!m.full && m.ms !== undefined) this.checkMs.push(m.ms);
             this.#Prune();
             const ids = m.entries.map((e) => e.id);
-            this.dispatchEvent(new CustomEvent("checked", { detail: { ids, ms: m.ms, full: !!m.full } }));
+            this.dispatchEvent(
+                new CustomEvent("checked", { detail: { ids, ms: m.ms, full: !!m.full } }));
             // Whether each level checked anew can be won, quietly.
             const index = new Map(this.work.levels.map((l, k) => [l.id, k]));
             const todo = m.full ? (ids.length <= 60 ? ids : [this.work.Level.id]) : ids;
@@ -126,7 +134,8 @@ export class Checks extends EventTarget {
     #Prune() {
         if (this.reports.size < 2 * this.work.levels.length + 200) return;
         const live = new Set(this.work.levels.map((l) => l.id));
-        for (const id of this.reports.keys()) if (!live.has(id)) this.reports.delete(id);
+        for (const id of this.reports.keys())
+            if (!live.has(id)) this.reports.delete(id);
     }
 
     // A solve of the level by the page's own Solve, or a quiet one, while it holds.
@@ -162,10 +171,11 @@ export class Checks extends EventTarget {
             if (!level || level.id !== id || c.id !== id) continue;
             if (this.results.has(ResultKey(level, c.context))) continue;
             this.solving = id;
-            const report = await this.SolveAfter(c, index, level, { maxStates: QuietStates, seconds: QuietSeconds }, true);
+            const report = await this.SolveAfter(
+                c, index, level, { maxStates: QuietStates, seconds: QuietSeconds }, true);
             this.solving = null;
             if (report && report.levels && report.levels[0]) {
-                this.results.set(ResultKey(level, c.context), { ...report.levels[0], quiet: true });
+                this.results.set(ResultKey(level, c.context), {...report.levels[0], quiet: true });
                 this.dispatchEvent(new CustomEvent("solved", { detail: { id } }));
             }
         }
@@ -178,8 +188,15 @@ export class Checks extends EventTarget {
             this.quiet.onerror = (e) => console.error("the quiet solver: " + (e.message || e));
         }
         const worker = quiet ? this.quiet : null;
-        const message = { id: ++this.seq, packed: c.levels + PackLevels([level]), skip: c.skip, first: index,
-                          solve: c.skip + 1, maxStates, seconds };
+        const message = {
+            id: ++this.seq,
+            packed: c.levels + PackLevels([level]),
+            skip: c.skip,
+            first: index,
+            solve: c.skip + 1,
+            maxStates,
+            seconds
+        };
         if (!worker) return message;
         return new Promise((resolve) => {
             worker.onmessage = (e) => resolve(e.data.report);

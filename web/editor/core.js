@@ -1,7 +1,7 @@
 // The editor's C++ (the checker's reader, findings and solver, built for the page) as plain
 // functions over byte strings, on the page and in its workers alike.
 import LairsEditor from "./editor_core.js";
-import { ByteString, BytesOf, PackLevels } from "./levels.js";
+import {BytesOf, ByteString, PackLevels} from "./levels.js";
 
 const utf8 = new TextDecoder();
 

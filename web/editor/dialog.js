@@ -28,12 +28,15 @@ export function Ask(text, buttons, input) {
             b.addEventListener("click", () => done(label));
             row.append(b);
         }
-        field.onkeydown = (e) => { if (e.key === "Enter") done(buttons[0]); };
+        field.onkeydown = (e) => {
+            if (e.key === "Enter") done(buttons[0]);
+        };
         $("dialog").hidden = false;
         if (!field.hidden) {
             field.focus();
             field.select();
-        } else row.firstChild.focus();
+        } else
+            row.firstChild.focus();
     });
 }
 

@@ -34,7 +34,8 @@ export async function PickFile() {
 // (the author said no, or the file cannot be written), with the reason.
 export async function WriteBack(handle, bytes) {
     try {
-        if (handle.queryPermission && (await handle.queryPermission({ mode: "readwrite" })) !== "granted" &&
+        if (handle.queryPermission &&
+            (await handle.queryPermission({ mode: "readwrite" })) !== "granted" &&
             (await handle.requestPermission({ mode: "readwrite" })) !== "granted")
             return { ok: false, why: "the browser was not allowed to write it" };
         const out = await handle.createWritable();

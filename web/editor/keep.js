@@ -7,10 +7,10 @@
 // Every record is read back as if it may be spoilt: what cannot be read is moved aside, as it
 // was, into a store of its own (never written over, downloadable), and everything else comes
 // back. Announces "state" events (detail: { state: "kept" | "failed" | "outdated", ... }).
-import { NamedIds, ReadCopy, ReadLevel, ReadNote, ReadWork, SpoiltBytes } from "./records.js";
+import {NamedIds, ReadCopy, ReadLevel, ReadNote, ReadWork, SpoiltBytes} from "./records.js";
 
 const Db = "lairs-editor", Version = 2;
-const Marker = "lairs-editor-unkept"; // in localStorage: the changes the browser would not keep
+const Marker = "lairs-editor-unkept";  // in localStorage: the changes the browser would not keep
 
 function Request(r) {
     return new Promise((resolve, reject) => {
@@ -22,33 +22,39 @@ function Done(tx) {
     return new Promise((resolve, reject) => {
         tx.oncomplete = () => resolve();
         tx.onerror = () => reject(tx.error);
-        tx.onabort = () => reject(tx.error || new DOMException("The keep was given up", "AbortError"));
+        tx.onabort = () =>
+            reject(tx.error || new DOMException("The keep was given up", "AbortError"));
     });
 }
 
 export class Keeper extends EventTarget {
-    constructor(work, { indexedDB = globalThis.indexedDB, storage = globalThis.localStorage,
-                        channel = "BroadcastChannel" in globalThis ? new BroadcastChannel("lairs-editor") : null } = {}) {
+    constructor(work, {
+        indexedDB = globalThis.indexedDB,
+        storage = globalThis.localStorage,
+        channel = "BroadcastChannel" in globalThis ? new BroadcastChannel("lairs-editor") : null
+    } = {}) {
         super();
         this.work = work;
         this.idb = indexedDB;
         this.storage = storage;
-        this.copies = [];     // the copies of other tabs' work, newest first
-        this.spoilt = [];     // the records moved aside, unread: { key, what, time }
+        this.copies = [];  // the copies of other tabs' work, newest first
+        this.spoilt = [];  // the records moved aside, unread: { key, what, time }
         this.channel = channel;
         this.db = null;
-        this.revision = 0;    // the kept revision this tab's work continues
-        this.stored = new Set(); // level ids already in the store
+        this.revision = 0;        // the kept revision this tab's work continues
+        this.stored = new Set();  // level ids already in the store
         this.asCopy = false;  // newer work of another tab is kept: this tab keeps a copy of its own
-        this.copyKept = false; // and has put its copy in the store (a tab with no change keeps none)
-        this.failed = null;   // { error, since, count, first, last } while changes are not kept
+        this.copyKept =
+            false;           // and has put its copy in the store (a tab with no change keeps none)
+        this.failed = null;  // { error, since, count, first, last } while changes are not kept
         this.running = null;
         this.again = false;
         this.lastWhat = "";
         if (this.channel)
             this.channel.onmessage = (e) => {
                 const m = e.data;
-                if (m && m.type === "kept" && m.tab !== work.tab && !m.copy && m.revision > this.revision && !this.asCopy)
+                if (m && m.type === "kept" && m.tab !== work.tab && !m.copy &&
+                    m.revision > this.revision && !this.asCopy)
                     this.#Outdated(m);
             };
     }
@@ -80,9 +86,9 @@ export class Keeper extends EventTarget {
     // The kept work, read back into the work: { back: words for the author } or null when
     // nothing was kept. What the author is told: { time, undo, revision } when levels came back;
     // notBack, the kept levels that did not ({ number, name, why: "spoilt" | "missing" });
-    // workSpoilt, historyLost, picturesLost, noteSpoilt, workMissing (levels were found without the work that
-    // names them: they are kept as a copy); aside, the records moved aside now; lost, the note
-    // of changes the browser did not keep.
+    // workSpoilt, historyLost, picturesLost, noteSpoilt, workMissing (levels were found without the
+    // work that names them: they are kept as a copy); aside, the records moved aside now; lost, the
+    // note of changes the browser did not keep.
     async Load() {
         const tx = this.db.transaction(["work", "levels", "copies", "spoilt"], "readonly");
         const rawWork = await Request(tx.objectStore("work").get("work"));
@@ -90,7 +96,7 @@ export class Keeper extends EventTarget {
         const copyValues = await Request(tx.objectStore("copies").getAll());
         const asideBefore = new Set(await Request(tx.objectStore("spoilt").getAllKeys()));
         const levels = tx.objectStore("levels");
-        const aside = []; // { key, what, value, from: [store, key] } to move to the spoilt store
+        const aside = [];  // { key, what, value, from: [store, key] } to move to the spoilt store
         const now = Date.now();
         const said = { notBack: [], aside: [] };
         const byId = new Map();
@@ -100,11 +106,23 @@ export class Keeper extends EventTarget {
                 if (byId.has(id)) return;
                 const raw = await Request(levels.get(id));
                 const l = raw === undefined ? null : ReadLevel(raw);
-                if (l) byId.set(id, { id, ...l });
+                if (l)
+                    byId.set(id, { id, ...l });
                 else if (raw !== undefined) {
-                    why.set(id, { why: "spoilt", name: raw && typeof raw.name === "string" ? raw.name : "" });
-                    aside.push({ key: "level " + id, what: "level " + id, value: raw, from: ["levels", id] });
-                } else why.set(id, { why: asideBefore.has("level " + id) ? "spoilt" : "missing", name: "" });
+                    why.set(id, {
+                        why: "spoilt",
+                        name: raw && typeof raw.name === "string" ? raw.name : ""
+                    });
+                    aside.push({
+                        key: "level " + id,
+                        what: "level " + id,
+                        value: raw,
+                        from: ["levels", id]
+                    });
+                } else
+                    why.set(
+                        id,
+                        { why: asideBefore.has("level " + id) ? "spoilt" : "missing", name: "" });
             }));
             return why;
         };
@@ -114,18 +132,33 @@ export class Keeper extends EventTarget {
             const read = ReadWork(rawWork);
             if (!read) {
                 said.workSpoilt = true;
-                aside.push({ key: "work " + now, what: "the kept work", value: rawWork, from: ["work", "work"] });
+                aside.push({
+                    key: "work " + now,
+                    what: "the kept work",
+                    value: rawWork,
+                    from: ["work", "work"]
+                });
                 this.revision = 0;
             } else {
                 record = read.record;
                 this.revision = record.revision;
                 if (read.pictures === "spoilt") {
                     said.picturesLost = true;
-                    aside.push({ key: "pictures " + record.revision, what: "the pictures of the kept work", value: rawWork, from: null });
+                    aside.push({
+                        key: "pictures " + record.revision,
+                        what: "the pictures of the kept work",
+                        value: rawWork,
+                        from: null
+                    });
                 }
                 if (read.history === "spoilt") {
                     said.historyLost = true;
-                    aside.push({ key: "history " + record.revision, what: "the undo history of the kept work", value: rawWork, from: null });
+                    aside.push({
+                        key: "history " + record.revision,
+                        what: "the undo history of the kept work",
+                        value: rawWork,
+                        from: null
+                    });
                 }
                 const why = await ReadLevels(NamedIds(record));
                 record.levels.forEach((id, k) => {
@@ -138,12 +171,17 @@ export class Keeper extends EventTarget {
                     if (record.undo.length || record.redo.length) said.historyLost = true;
                     record.levels = record.levels.filter((id) => byId.has(id));
                     record.undo = record.redo = [];
-                    record.current = Math.min(record.current, Math.max(0, record.levels.length - 1));
+                    record.current =
+                        Math.min(record.current, Math.max(0, record.levels.length - 1));
                 }
                 if (record.levels.length && this.work.Restore(record, byId)) {
                     restored = true;
                     for (const id of byId.keys()) this.stored.add(id);
-                    Object.assign(said, { time: record.time, undo: this.work.undoStack.length, revision: this.revision });
+                    Object.assign(said, {
+                        time: record.time,
+                        undo: this.work.undoStack.length,
+                        revision: this.revision
+                    });
                 }
             }
         }
@@ -151,17 +189,31 @@ export class Keeper extends EventTarget {
         const copies = [];
         copyKeys.forEach((key, k) => {
             const c = ReadCopy(copyValues[k], key);
-            if (c) copies.push(c);
-            else aside.push({ key: "copy " + key, what: "a copy of another tab's work", value: copyValues[k], from: ["copies", key] });
+            if (c)
+                copies.push(c);
+            else
+                aside.push({
+                    key: "copy " + key,
+                    what: "a copy of another tab's work",
+                    value: copyValues[k],
+                    from: ["copies", key]
+                });
         });
         // Levels no record names, with no kept work to name them: the work's record is missing.
         let found = null;
         if (rawWork === undefined) {
             const named = new Set(copies.flatMap((c) => c.levels));
-            const ids = (await Request(levels.getAllKeys())).filter((id) => typeof id === "string" && !named.has(id));
+            const ids = (await Request(levels.getAllKeys()))
+                            .filter((id) => typeof id === "string" && !named.has(id));
             if (ids.length) {
                 ids.sort((a, b) => a.localeCompare(b, "en", { numeric: true }));
-                found = { levels: ids, time: now, fileName: "levels.txt", copy: true, key: "found-" + now };
+                found = {
+                    levels: ids,
+                    time: now,
+                    fileName: "levels.txt",
+                    copy: true,
+                    key: "found-" + now
+                };
                 said.workMissing = ids.length;
             }
         }
@@ -172,7 +224,12 @@ export class Keeper extends EventTarget {
             note = ReadNote(rawNote);
             if (!note) {
                 said.noteSpoilt = true;
-                aside.push({ key: "note " + now, what: "the note of changes the browser did not keep", value: rawNote, from: null });
+                aside.push({
+                    key: "note " + now,
+                    what: "the note of changes the browser did not keep",
+                    value: rawNote,
+                    from: null
+                });
             }
         }
         await Done(tx).catch(() => {});
@@ -194,10 +251,12 @@ export class Keeper extends EventTarget {
         this.copies = copies.sort((a, b) => b.time - a.time);
         this.spoilt = await this.#Spoilt();
 
-        if (note && restored && note.revision >= said.revision) said.lost = note;
-        else if (note && !restored) said.lost = note;
-        const told = restored || said.notBack.length || said.workSpoilt || said.historyLost || said.picturesLost || said.lost ||
-                     said.noteSpoilt || said.workMissing;
+        if (note && restored && note.revision >= said.revision)
+            said.lost = note;
+        else if (note && !restored)
+            said.lost = note;
+        const told = restored || said.notBack.length || said.workSpoilt || said.historyLost ||
+            said.picturesLost || said.lost || said.noteSpoilt || said.workMissing;
         return told ? said : null;
     }
 
@@ -205,10 +264,16 @@ export class Keeper extends EventTarget {
         const tx = this.db.transaction(["spoilt"], "readonly");
         const keys = await Request(tx.objectStore("spoilt").getAllKeys());
         const values = await Request(tx.objectStore("spoilt").getAll());
-        return keys.map((key, k) => {
-            const v = values[k];
-            return { key, what: v && typeof v.what === "string" ? v.what : String(key), time: v && typeof v.time === "number" ? v.time : 0 };
-        }).sort((a, b) => b.time - a.time);
+        return keys
+            .map((key, k) => {
+                const v = values[k];
+                return {
+                    key,
+                    what: v && typeof v.what === "string" ? v.what : String(key),
+                    time: v && typeof v.time === "number" ? v.time : 0
+                };
+            })
+            .sort((a, b) => b.time - a.time);
     }
     // A record moved aside, as bytes to download just as it was kept.
     async SpoiltBytes(key) {
@@ -255,7 +320,10 @@ export class Keeper extends EventTarget {
         const levels = this.work.Levels();
         let tx;
         try {
-            if (!this.db) throw this.openError || new DOMException("The browser keeps nothing for this page", "InvalidStateError");
+            if (!this.db)
+                throw this.openError ||
+                    new DOMException(
+                        "The browser keeps nothing for this page", "InvalidStateError");
             tx = this.db.transaction(["work", "levels", "copies"], "readwrite");
         } catch (error) {
             return this.#Failed(error);
@@ -265,10 +333,12 @@ export class Keeper extends EventTarget {
         let outdated = null;
         try {
             const kept = await Request(tx.objectStore("work").get("work"));
-            if (!this.asCopy && kept !== undefined && RevisionOf(kept) !== this.revision) outdated = kept;
+            if (!this.asCopy && kept !== undefined && RevisionOf(kept) !== this.revision)
+                outdated = kept;
             const store = tx.objectStore("levels");
             for (const [id, l] of levels)
-                if (!this.stored.has(id)) store.put({ name: l.name, cells: l.cells, borrowed: l.borrowed }, id);
+                if (!this.stored.has(id))
+                    store.put({ name: l.name, cells: l.cells, borrowed: l.borrowed }, id);
             record.time = Date.now();
             if (this.asCopy || outdated) {
                 record.copy = true;
@@ -295,17 +365,27 @@ export class Keeper extends EventTarget {
         const was = this.failed;
         this.failed = null;
         this.#ClearNote();
-        this.channel?.postMessage({ type: "kept", tab: this.work.tab, revision: record.revision, copy: !!record.copy });
-        this.dispatchEvent(new CustomEvent("state", { detail: { state: this.asCopy ? "copy" : "kept", was } }));
+        this.channel?.postMessage(
+            { type: "kept", tab: this.work.tab, revision: record.revision, copy: !!record.copy });
+        this.dispatchEvent(
+            new CustomEvent("state", { detail: { state: this.asCopy ? "copy" : "kept", was } }));
     }
 
     #Failed(error) {
         const name = (error && error.name) || "Error";
         if (!this.failed)
-            this.failed = { error: name, since: Date.now(), count: 1, first: this.lastWhat, last: this.lastWhat, revision: this.revision };
+            this.failed = {
+                error: name,
+                since: Date.now(),
+                count: 1,
+                first: this.lastWhat,
+                last: this.lastWhat,
+                revision: this.revision
+            };
         this.failed.error = name;
         this.#WriteNote(this.failed);
-        this.dispatchEvent(new CustomEvent("state", { detail: { state: "failed", failed: this.failed } }));
+        this.dispatchEvent(
+            new CustomEvent("state", { detail: { state: "failed", failed: this.failed } }));
     }
 
     #Outdated(m) {
@@ -314,7 +394,8 @@ export class Keeper extends EventTarget {
         // What this tab put in the store may since have been tidied away with the other tab's
         // older records: its copy brings every level of its own.
         this.stored.clear();
-        this.dispatchEvent(new CustomEvent("state", { detail: { state: "outdated", time: m.time } }));
+        this.dispatchEvent(
+            new CustomEvent("state", { detail: { state: "outdated", time: m.time } }));
         // This tab's changes, if it has any the store does not hold, go beside the newer work at
         // once; a tab with none of its own keeps no copy.
         if (this.dirty) this.Keep();
@@ -343,7 +424,8 @@ export class Keeper extends EventTarget {
             tx.objectStore("copies").put(kept, kept.key);
         } else if (kept !== undefined) {
             const now = Date.now();
-            tx.objectStore("spoilt").put({ what: "the kept work", time: now, value: kept }, "work " + now);
+            tx.objectStore("spoilt").put(
+                { what: "the kept work", time: now, value: kept }, "work " + now);
         }
         this.revision = RevisionOf(kept);
         tx.objectStore("copies").delete(this.work.tab);
@@ -364,10 +446,13 @@ export class Keeper extends EventTarget {
         const out = [], notBack = [];
         for (const [k, id] of copy.levels.entries()) {
             const l = ReadLevel(await Request(levels.get(id)));
-            if (l) out.push(l);
-            else notBack.push(k + 1);
+            if (l)
+                out.push(l);
+            else
+                notBack.push(k + 1);
         }
-        return out.length ? { levels: out, time: copy.time, fileName: copy.fileName, notBack } : null;
+        return out.length ? { levels: out, time: copy.time, fileName: copy.fileName, notBack } :
+                            null;
     }
     async DropCopy(key) {
         const tx = this.db.transaction(["copies"], "readwrite");
@@ -391,8 +476,10 @@ export class Keeper extends EventTarget {
             await done.catch(() => {});
             return;
         }
-        if (work) for (const id of NamedIds(work.record)) named.add(id);
-        for (const c of read) for (const id of NamedIds({ undo: [], redo: [], ...c })) named.add(id);
+        if (work)
+            for (const id of NamedIds(work.record)) named.add(id);
+        for (const c of read)
+            for (const id of NamedIds({ undo: [], redo: [], ...c })) named.add(id);
         for (const id of this.work.Levels().keys()) named.add(id);
         const store = tx.objectStore("levels");
         for (const id of await Request(store.getAllKeys()))
@@ -429,5 +516,8 @@ export class Keeper extends EventTarget {
 
 // The revision a kept record says it is (0 when it says none it could).
 function RevisionOf(record) {
-    return record !== null && typeof record === "object" && Number.isInteger(record.revision) && record.revision >= 0 ? record.revision : 0;
+    return record !== null && typeof record === "object" && Number.isInteger(record.revision) &&
+            record.revision >= 0 ?
+        record.revision :
+        0;
 }

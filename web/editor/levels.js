@@ -6,7 +6,7 @@
 export const Columns = 60, Rows = 40, PageColumns = 16, PageRows = 10;
 export const MaxZombies = 16;
 export const StartChar = "2";
-export const MaxFileBytes = 16 << 20; // as the C++ reader refuses
+export const MaxFileBytes = 16 << 20;  // as the C++ reader refuses
 
 // Byte strings: each character one byte, 0..255.
 export function BytesOf(text) {
@@ -93,9 +93,10 @@ export function SavedSize(levels) {
 export function TooLargeWhy(bytes) {
     if (bytes <= MaxFileBytes) return "";
     const mb = (n) => (n / (1 << 20)).toFixed(n % (1 << 20) ? 2 : 0) + " MB";
-    return "The file is " + bytes.toLocaleString("en") + " bytes (" + mb(bytes) + "), more than the " +
-           MaxFileBytes.toLocaleString("en") + " bytes (" + mb(MaxFileBytes) + ") a level file may have " +
-           "(a thousand levels are about 2.5 MB), so it was not opened.";
+    return "The file is " + bytes.toLocaleString("en") + " bytes (" + mb(bytes) +
+        "), more than the " + MaxFileBytes.toLocaleString("en") + " bytes (" + mb(MaxFileBytes) +
+        ") a level file may have " +
+        "(a thousand levels are about 2.5 MB), so it was not opened.";
 }
 
 // Regions of a level's cells, for the tools that work on more than one cell. A rectangle is
@@ -104,13 +105,19 @@ export function TooLargeWhy(bytes) {
 // written over, and moves only with a region that holds it.
 
 export function Rect(a, b) {
-    return { c0: Math.min(a.col, b.col), r0: Math.min(a.row, b.row), c1: Math.max(a.col, b.col), r1: Math.max(a.row, b.row) };
+    return {
+        c0: Math.min(a.col, b.col),
+        r0: Math.min(a.row, b.row),
+        c1: Math.max(a.col, b.col),
+        r1: Math.max(a.row, b.row)
+    };
 }
 export const InRect = (r, col, row) => col >= r.c0 && col <= r.c1 && row >= r.r0 && row <= r.r1;
 
 export function RegionOf(cells, r) {
     let out = "";
-    for (let row = r.r0; row <= r.r1; ++row) out += cells.slice(CellIndex(r.c0, row), CellIndex(r.c1, row) + 1);
+    for (let row = r.r0; row <= r.r1; ++row)
+        out += cells.slice(CellIndex(r.c0, row), CellIndex(r.c1, row) + 1);
     return { w: r.c1 - r.c0 + 1, h: r.r1 - r.r0 + 1, cells: out };
 }
 
@@ -194,7 +201,10 @@ export function Moved(cells, r, dc, dr) {
             out[i] = "0";
         }
     if (start && !(start.col >= 1 && start.row >= 1 && InFirstPage(start.col, start.row)))
-        return { why: "the start would leave the first page (columns 1..16, rows 1..10), where the game opens every level" };
+        return {
+            why:
+                "the start would leave the first page (columns 1..16, rows 1..10), where the game opens every level"
+        };
     for (let y = 0; y < region.h; ++y)
         for (let x = 0; x < region.w; ++x) {
             const c = r.c0 + x + dc, rr = r.r0 + y + dr;

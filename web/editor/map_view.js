@@ -2,8 +2,25 @@
 // start, the lairs in the game's order, the unwritten and carried-over cells, the solver's path;
 // painting and rectangles with the mouse or a finger, two fingers dragging the map in its frame,
 // and the line that names the cell under it.
-import { At, CellIndex, Columns, Filled, FloodFilled, InFirstPage, InRect, MaxZombies, Moved, Outlined, PageColumns,
-         PageRows, Pasted, Rect, RegionOf, Rows, StartChar } from "./levels.js";
+import {
+    At,
+    CellIndex,
+    Columns,
+    Filled,
+    FloodFilled,
+    InFirstPage,
+    InRect,
+    MaxZombies,
+    Moved,
+    Outlined,
+    PageColumns,
+    PageRows,
+    Pasted,
+    Rect,
+    RegionOf,
+    Rows,
+    StartChar
+} from "./levels.js";
 
 export const Cell = 20, Gutter = 2;
 // The map's size at 100%: four pages across (the last one part of a page) and four down.
@@ -15,7 +32,8 @@ const CellY = (row) => (row - 1) * Cell + Math.floor((row - 1) / PageRows) * Gut
 function CellAtPixel(x, y) {
     const pageW = PageColumns * Cell + Gutter, pageH = PageRows * Cell + Gutter;
     const px = Math.floor(x / pageW), py = Math.floor(y / pageH);
-    const col = px * PageColumns + Math.min(PageColumns - 1, Math.floor((x - px * pageW) / Cell)) + 1;
+    const col =
+        px * PageColumns + Math.min(PageColumns - 1, Math.floor((x - px * pageW) / Cell)) + 1;
     const row = py * PageRows + Math.min(PageRows - 1, Math.floor((y - py * pageH) / Cell)) + 1;
     return { col: Math.max(1, Math.min(Columns, col)), row: Math.max(1, Math.min(Rows, row)) };
 }
@@ -34,12 +52,12 @@ export class MapView {
         // The tool: "paint", "rect", "outline", "fill", "pick" or "select".
         this.tool = "paint";
         this.onPick = () => {};
-        this.stroke = null; // { cells: array, changed, last, kind }
-        this.rect = null;   // a drag: { type: "rect" | "outline" | "select" | "move", from, to }
-        this.selection = null; // { c0, r0, c1, r1 }
-        this.clipboard = null; // { w, h, cells }
-        this.preview = null;   // cells shown in place of the level's while a region moves
-        this.path = null;   // { steps, at, startCol, startRow, id } of the solver's way
+        this.stroke = null;  // { cells: array, changed, last, kind }
+        this.rect = null;    // a drag: { type: "rect" | "outline" | "select" | "move", from, to }
+        this.selection = null;  // { c0, r0, c1, r1 }
+        this.clipboard = null;  // { w, h, cells }
+        this.preview = null;    // cells shown in place of the level's while a region moves
+        this.path = null;       // { steps, at, startCol, startRow, id } of the solver's way
         this.pathShown = true;
         this.highlight = null;
         this.hoverAt = null;
@@ -109,7 +127,8 @@ export class MapView {
             ctx.fillText("S", x + Cell / 2, y + Cell / 2 + 1);
         } else if (this.art.writes(c)) {
             const t = this.art.pagePicture[c];
-            if (t) ctx.drawImage(this.art.tiles[t], x, y);
+            if (t)
+                ctx.drawImage(this.art.tiles[t], x, y);
             else {
                 ctx.fillStyle = "#1a1a1a";
                 ctx.fillRect(x, y, 1, 1);
@@ -144,7 +163,7 @@ export class MapView {
                 ctx.fillRect(x - 8, y - 6, 16, 12);
                 ctx.fillStyle = n > MaxZombies ? "#ff5555" : "#ffff55";
                 ctx.fillText(String(n), x, y + 1);
-                if (n > MaxZombies) { // no zombie lives here
+                if (n > MaxZombies) {  // no zombie lives here
                     ctx.strokeStyle = "#ff5555";
                     ctx.beginPath();
                     ctx.moveTo(x - 9, y - 9);
@@ -176,7 +195,7 @@ export class MapView {
 
     // The cells with the path's pushes played up to its step.
     #Shown() {
-        if (this.preview) return { ...this.work.Level, cells: this.preview };
+        if (this.preview) return {...this.work.Level, cells: this.preview };
         const level = this.work.Level, path = this.#PathHere();
         if (!path || path.at === 0) return level;
         const cells = level.cells.split("");
@@ -189,7 +208,7 @@ export class MapView {
             }
         }
         if (start >= 0) cells[start] = "0";
-        return { ...level, cells: cells.join("") };
+        return {...level, cells: cells.join("") };
     }
 
     #Path() {
@@ -209,7 +228,7 @@ export class MapView {
         ctx.stroke();
         ctx.lineWidth = 1;
         for (const s of steps)
-            if (s[2]) { // a page flip
+            if (s[2]) {  // a page flip
                 [x, y] = centre(s[0], s[1]);
                 ctx.fillStyle = "#55ffff";
                 ctx.beginPath();
@@ -242,7 +261,8 @@ export class MapView {
         ctx.strokeStyle = colour;
         ctx.setLineDash([4, 3]);
         ctx.lineWidth = 2;
-        ctx.strokeRect(CellX(c0), CellY(r0), CellX(c1) + Cell - CellX(c0), CellY(r1) + Cell - CellY(r0));
+        ctx.strokeRect(
+            CellX(c0), CellY(r0), CellX(c1) + Cell - CellX(c0), CellY(r1) + Cell - CellY(r0));
         ctx.setLineDash([]);
         ctx.lineWidth = 1;
     }
@@ -266,23 +286,30 @@ export class MapView {
         ctx.fillRect(0, 0, MapWidth, MapHeight);
         this.#Pages();
         for (let row = 1; row <= Rows; ++row)
-            for (let col = 1; col <= Columns; ++col) this.DrawCell(level, col, row, At(level, col, row));
+            for (let col = 1; col <= Columns; ++col)
+                this.DrawCell(level, col, row, At(level, col, row));
         this.#Grid(k);
         this.#Pages();
         this.#LairNumbers(level);
         this.#Path();
         this.#Highlight();
         if (this.selection) {
-            const s = this.selection, m = this.rect && this.rect.type === "move" ? this.#Offset() : { dc: 0, dr: 0 };
-            this.#Rect({ c0: s.c0 + m.dc, c1: s.c1 + m.dc, r0: s.r0 + m.dr, r1: s.r1 + m.dr }, "#ffff55");
+            const s = this.selection,
+                  m = this.rect && this.rect.type === "move" ? this.#Offset() : { dc: 0, dr: 0 };
+            this.#Rect(
+                { c0: s.c0 + m.dc, c1: s.c1 + m.dc, r0: s.r0 + m.dr, r1: s.r1 + m.dr }, "#ffff55");
         }
-        if (this.rect && this.rect.type !== "move") this.#Rect(Rect(this.rect.from, this.rect.to), this.rect.type === "select" ? "#ffff55" : "#55ffff");
+        if (this.rect && this.rect.type !== "move")
+            this.#Rect(
+                Rect(this.rect.from, this.rect.to),
+                this.rect.type === "select" ? "#ffff55" : "#55ffff");
         this.ShowHover();
     }
 
     ShowFinding(f) {
         const rows = f.row ? [f.row, Math.min(Rows, f.rowTo || f.row)] : [1, Rows];
-        const cols = f.col ? [Math.min(Columns, f.col), Math.min(Columns, f.colTo || f.col)] : [1, Columns];
+        const cols =
+            f.col ? [Math.min(Columns, f.col), Math.min(Columns, f.colTo || f.col)] : [1, Columns];
         this.highlight = { rows, cols };
         this.Draw();
         this.map.scrollIntoView({ block: "nearest", inline: "nearest" });
@@ -300,29 +327,36 @@ export class MapView {
             this.hover.textContent = "";
             return;
         }
-        const level = this.stroke ? { ...this.work.Level, cells: this.stroke.cells.join("") }
-            : this.preview ? { ...this.work.Level, cells: this.preview } : this.work.Level;
+        const level = this.stroke ? {...this.work.Level, cells: this.stroke.cells.join("") } :
+            this.preview          ? {...this.work.Level, cells: this.preview } :
+                                    this.work.Level;
         const k = this.art.kinds.find((x) => x.key === At(level, at.col, at.row));
         const borrowed = level.borrowed && level.borrowed[CellIndex(at.col, at.row)] === "1";
         const kept = this.art.kinds.find((x) => x.key === this.Kept(at.col, at.row));
         this.hover.textContent = "column " + at.col + ", row " + at.row + ": " +
-            (k ? k.name : "unwritten (the cell stays as the levels before leave it" + (kept ? ": " + kept.name : "") + ")") +
+            (k ? k.name :
+                 "unwritten (the cell stays as the levels before leave it" +
+                     (kept ? ": " + kept.name : "") + ")") +
             (borrowed ? "; the file's row ends before this cell" : "") +
             (InFirstPage(at.col, at.row) ? "; first page" : "");
     }
 
     #EventCell(e) {
         const box = this.map.getBoundingClientRect();
-        return CellAtPixel((e.clientX - box.left) * MapWidth / box.width,
-                           (e.clientY - box.top) * MapHeight / box.height);
+        return CellAtPixel(
+            (e.clientX - box.left) * MapWidth / box.width,
+            (e.clientY - box.top) * MapHeight / box.height);
     }
 
     #PaintAt(col, row) {
         const i = CellIndex(col, row), s = this.stroke, level = this.work.Level, kind = s.kind;
         if (kind === StartChar) {
             if (!InFirstPage(col, row)) {
-                this.say("The start must lie in the first page (columns 1..16, rows 1..10): the game opens " +
-                         "every level on that page. Column " + col + ", row " + row + " is outside it.", true);
+                this.say(
+                    "The start must lie in the first page (columns 1..16, rows 1..10): the game opens " +
+                        "every level on that page. Column " + col + ", row " + row +
+                        " is outside it.",
+                    true);
                 return;
             }
             for (let k = 0; k < s.cells.length; ++k)
@@ -350,8 +384,14 @@ export class MapView {
             this.#PaintAt(x0, y0);
             if (x0 === x1 && y0 === y1) break;
             const e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     }
 
@@ -362,20 +402,25 @@ export class MapView {
         return (r.c1 - r.c0 + 1) + " × " + (r.r1 - r.r0 + 1) + " cells";
     }
     #Offset() {
-        return { dc: this.rect.to.col - this.rect.from.col, dr: this.rect.to.row - this.rect.from.row };
+        return {
+            dc: this.rect.to.col - this.rect.from.col,
+            dr: this.rect.to.row - this.rect.from.row
+        };
     }
     #Set(cells, what, selection) {
         const level = this.work.Level;
         if (cells === level.cells) return false;
-        return this.work.SetLevel(this.work.current, this.work.WithCells(level, cells), what, selection);
+        return this.work.SetLevel(
+            this.work.current, this.work.WithCells(level, cells), what, selection);
     }
     // A change undone or redone takes the selection back where it was before or after it.
     Follow(change) {
         const s = change.selection;
-        if (!s || this.tool !== "select" || (change.how !== "undo" && change.how !== "redo")) return;
+        if (!s || this.tool !== "select" || (change.how !== "undo" && change.how !== "redo"))
+            return;
         const r = change.how === "undo" ? s.before : s.after;
-        const ok = r && [r.c0, r.r0, r.c1, r.r1].every(Number.isInteger) && r.c0 >= 1 && r.r0 >= 1 && r.c1 <= Columns && r.r1 <= Rows &&
-                   r.c0 <= r.c1 && r.r0 <= r.r1;
+        const ok = r && [r.c0, r.r0, r.c1, r.r1].every(Number.isInteger) && r.c0 >= 1 &&
+            r.r0 >= 1 && r.c1 <= Columns && r.r1 <= Rows && r.c0 <= r.c1 && r.r0 <= r.r1;
         this.selection = ok ? { c0: r.c0, r0: r.r0, c1: r.c1, r1: r.r1 } : null;
         this.rect = null;
         this.preview = null;
@@ -385,31 +430,46 @@ export class MapView {
     Pick(at) {
         const c = At(this.work.Level, at.col, at.row);
         const k = this.art.kinds.find((x) => x.key === c);
-        if (!k) return this.say("Column " + at.col + ", row " + at.row + " is unwritten: there is no kind to pick.", true);
+        if (!k)
+            return this.say(
+                "Column " + at.col + ", row " + at.row + " is unwritten: there is no kind to pick.",
+                true);
         this.onPick(c);
         this.say("Picked " + k.name + " from column " + at.col + ", row " + at.row + ".");
     }
 
     // The cells joined to this one that hold its character become the kind painted.
     Flood(at) {
-        if (this.kind === StartChar) return this.say("A level has one start: place it with a click, not a fill.", true);
+        if (this.kind === StartChar)
+            return this.say("A level has one start: place it with a click, not a fill.", true);
         const level = this.work.Level;
         const cells = FloodFilled(level.cells, at.col, at.row, this.kind);
         let n = 0;
-        for (let k = 0; k < cells.length; ++k) if (cells[k] !== level.cells[k]) ++n;
+        for (let k = 0; k < cells.length; ++k)
+            if (cells[k] !== level.cells[k]) ++n;
         if (!n) return this.say("Nothing to fill there.");
-        this.#Set(cells, "filling " + n + (n === 1 ? " cell" : " cells") + " with " + this.#KindName() + " from column " + at.col + ", row " + at.row);
+        this.#Set(
+            cells,
+            "filling " + n + (n === 1 ? " cell" : " cells") + " with " + this.#KindName() +
+                " from column " + at.col + ", row " + at.row);
     }
 
     Copy() {
-        if (!this.selection) return this.say("Nothing is selected: drag over cells with Select (M) first.", true), false;
+        if (!this.selection)
+            return this.say("Nothing is selected: drag over cells with Select (M) first.", true),
+                   false;
         this.clipboard = RegionOf(this.work.Level.cells, this.selection);
-        this.say("Copied " + this.#Size(this.selection) + ": Paste (Ctrl+V) puts them in this level or another.");
+        this.say(
+            "Copied " + this.#Size(this.selection) +
+            ": Paste (Ctrl+V) puts them in this level or another.");
         return true;
     }
     Erase(what = "emptying") {
-        if (!this.selection) return this.say("Nothing is selected: drag over cells with Select (M) first.", true);
-        this.#Set(Filled(this.work.Level.cells, this.selection, "0"), what + " " + this.#Size(this.selection));
+        if (!this.selection)
+            return this.say("Nothing is selected: drag over cells with Select (M) first.", true);
+        this.#Set(
+            Filled(this.work.Level.cells, this.selection, "0"),
+            what + " " + this.#Size(this.selection));
     }
     Cut() {
         if (this.Copy()) this.Erase("cutting");
@@ -417,15 +477,26 @@ export class MapView {
     // The cells copied, with their top left at the selection's (or the cell under the pointer).
     Paste() {
         const region = this.clipboard;
-        if (!region) return this.say("Nothing is copied yet: select cells and Copy (Ctrl+C) them.", true);
-        const at = this.selection ? { col: this.selection.c0, row: this.selection.r0 } : this.hoverAt || { col: 2, row: 2 };
+        if (!region)
+            return this.say("Nothing is copied yet: select cells and Copy (Ctrl+C) them.", true);
+        const at = this.selection ? { col: this.selection.c0, row: this.selection.r0 } :
+                                    this.hoverAt || { col: 2, row: 2 };
         const { cells, startLeftOut } = Pasted(this.work.Level.cells, region, at.col, at.row);
         const before = this.selection;
-        this.selection = { c0: at.col, r0: at.row, c1: Math.min(Columns, at.col + region.w - 1), r1: Math.min(Rows, at.row + region.h - 1) };
-        const changed = this.#Set(cells, "pasting " + this.#Size({ c0: 1, r0: 1, c1: region.w, r1: region.h }) + " at column " + at.col + ", row " + at.row,
-                                  { before, after: this.selection });
+        this.selection = {
+            c0: at.col,
+            r0: at.row,
+            c1: Math.min(Columns, at.col + region.w - 1),
+            r1: Math.min(Rows, at.row + region.h - 1)
+        };
+        const changed = this.#Set(
+            cells,
+            "pasting " + this.#Size({ c0: 1, r0: 1, c1: region.w, r1: region.h }) + " at column " +
+                at.col + ", row " + at.row,
+            { before, after: this.selection });
         if (!changed) this.Draw();
-        if (startLeftOut) this.say("Pasted, but for the start: a level has one, and this one keeps its own.");
+        if (startLeftOut)
+            this.say("Pasted, but for the start: a level has one, and this one keeps its own.");
     }
     SelectAll() {
         this.selection = { c0: 1, r0: 1, c1: Columns, r1: Rows };
@@ -443,13 +514,18 @@ export class MapView {
             const r = this.rect;
             this.rect = null;
             this.preview = null;
-            if (r.type === "rect") this.FillRect(r.from, r.to);
-            else if (r.type === "outline") this.OutlineRect(r.from, r.to);
+            if (r.type === "rect")
+                this.FillRect(r.from, r.to);
+            else if (r.type === "outline")
+                this.OutlineRect(r.from, r.to);
             else if (r.type === "select") {
                 this.selection = Rect(r.from, r.to);
-                this.say("Selected " + this.#Size(this.selection) + ": Copy (Ctrl+C), Cut (Ctrl+X) or Empty (Delete) them, or drag them to move them.");
+                this.say(
+                    "Selected " + this.#Size(this.selection) +
+                    ": Copy (Ctrl+C), Cut (Ctrl+X) or Empty (Delete) them, or drag them to move them.");
                 this.Draw();
-            } else this.#MoveSelection(r);
+            } else
+                this.#MoveSelection(r);
             return;
         }
         if (!this.stroke) return;
@@ -459,8 +535,9 @@ export class MapView {
             this.Draw();
             return;
         }
-        this.work.SetLevel(this.work.current, this.work.WithCells(level, s.cells.join("")),
-                           s.kind === this.kind ? "painting " + this.#KindName() : "erasing");
+        this.work.SetLevel(
+            this.work.current, this.work.WithCells(level, s.cells.join("")),
+            s.kind === this.kind ? "painting " + this.#KindName() : "erasing");
     }
 
     FillRect(a, b) {
@@ -481,8 +558,9 @@ export class MapView {
             this.Draw();
             return;
         }
-        this.work.SetLevel(this.work.current, this.work.WithCells(level, s.cells.join("")),
-                           "filling " + (c1 - c0 + 1) + " × " + (r1 - r0 + 1) + " cells with " + this.#KindName());
+        this.work.SetLevel(
+            this.work.current, this.work.WithCells(level, s.cells.join("")),
+            "filling " + (c1 - c0 + 1) + " × " + (r1 - r0 + 1) + " cells with " + this.#KindName());
     }
 
     OutlineRect(a, b) {
@@ -491,7 +569,9 @@ export class MapView {
             this.say("A level has one start: place it with a click, not a rectangle.", true);
             return this.Draw();
         }
-        if (!this.#Set(Outlined(this.work.Level.cells, r, this.kind), "outlining " + this.#Size(r) + " with " + this.#KindName()))
+        if (!this.#Set(
+                Outlined(this.work.Level.cells, r, this.kind),
+                "outlining " + this.#Size(r) + " with " + this.#KindName()))
             this.Draw();
     }
 
@@ -504,22 +584,34 @@ export class MapView {
             this.say("Not moved: " + moved.why + ".", true);
             return this.Draw();
         }
-        this.selection = { c0: Math.max(1, s.c0 + dc), r0: Math.max(1, s.r0 + dr), c1: Math.min(Columns, s.c1 + dc), r1: Math.min(Rows, s.r1 + dr) };
-        if (this.selection.c0 > this.selection.c1 || this.selection.r0 > this.selection.r1) this.selection = null;
-        if (!this.#Set(moved.cells, "moving " + this.#Size(s) + " by " + dc + " columns and " + dr + " rows", { before: s, after: this.selection }))
+        this.selection = {
+            c0: Math.max(1, s.c0 + dc),
+            r0: Math.max(1, s.r0 + dr),
+            c1: Math.min(Columns, s.c1 + dc),
+            r1: Math.min(Rows, s.r1 + dr)
+        };
+        if (this.selection.c0 > this.selection.c1 || this.selection.r0 > this.selection.r1)
+            this.selection = null;
+        if (!this.#Set(
+                moved.cells,
+                "moving " + this.#Size(s) + " by " + dc + " columns and " + dr + " rows",
+                { before: s, after: this.selection }))
             this.Draw();
     }
 
     FillUnwritten() {
         const level = this.work.Level;
         const fill = this.kind === StartChar ? "0" : this.kind;
-        const cells = level.cells.split("").map((c) => (this.art.writes(c) || c === StartChar ? c : fill));
+        const cells =
+            level.cells.split("").map((c) => (this.art.writes(c) || c === StartChar ? c : fill));
         const joined = cells.join("");
         if (joined === level.cells && !level.borrowed) {
             this.say("This level writes every cell itself.");
             return;
         }
-        this.work.SetLevel(this.work.current, this.work.Make({ name: level.name, cells: joined }), "filling the unwritten cells");
+        this.work.SetLevel(
+            this.work.current, this.work.Make({ name: level.name, cells: joined }),
+            "filling the unwritten cells");
     }
 
     #StartStroke(at, kind) {
@@ -562,7 +654,11 @@ export class MapView {
                 return this.Draw();
             }
             if (this.tool === "rect" || this.tool === "outline" || e.shiftKey) {
-                this.rect = { type: this.tool === "outline" ? "outline" : "rect", from: at, to: at };
+                this.rect = {
+                    type: this.tool === "outline" ? "outline" : "rect",
+                    from: at,
+                    to: at
+                };
                 return this.Draw();
             }
             this.#StartStroke(at, this.kind);
@@ -606,20 +702,23 @@ export class MapView {
             this.ShowHover();
         });
         // A stroke ends when the button or the finger is lifted (or the browser takes the touch).
-        for (const type of ["pointerup", "pointercancel"]) window.addEventListener(type, (e) => {
-            if (this.fingers.delete(e.pointerId) && this.pan) {
-                // The drag goes on with the fingers left, and ends with the last.
-                this.pan = this.fingers.size ? this.#Pan() : null;
-                return;
-            }
-            const tap = this.tap;
-            this.tap = null;
-            if (tap && type === "pointerup") {
-                if (this.tool === "pick") this.Pick(tap);
-                else if (this.tool === "fill") this.Flood(tap);
-            }
-            this.#EndStroke();
-        });
+        for (const type of ["pointerup", "pointercancel"])
+            window.addEventListener(type, (e) => {
+                if (this.fingers.delete(e.pointerId) && this.pan) {
+                    // The drag goes on with the fingers left, and ends with the last.
+                    this.pan = this.fingers.size ? this.#Pan() : null;
+                    return;
+                }
+                const tap = this.tap;
+                this.tap = null;
+                if (tap && type === "pointerup") {
+                    if (this.tool === "pick")
+                        this.Pick(tap);
+                    else if (this.tool === "fill")
+                        this.Flood(tap);
+                }
+                this.#EndStroke();
+            });
     }
 
     #Middle() {
@@ -633,7 +732,7 @@ export class MapView {
     // Where a drag of the map begins: the fingers' middle and the frame's scroll.
     #Pan() {
         const wrap = this.map.parentElement;
-        return { ...this.#Middle(), left: wrap.scrollLeft, top: wrap.scrollTop };
+        return {...this.#Middle(), left: wrap.scrollLeft, top: wrap.scrollTop };
     }
     // A second finger: the touch drags the map. What the first one began (a stroke, a
     // rectangle, a selection or its move, a tap) is dropped before it becomes a change.

@@ -1,17 +1,21 @@
 // The panels beside the map: the levels list with each level's counts and whether it can be
 // won, the findings of the current level and of the file, and the solver with its stepper.
-import { ShowName } from "./levels.js";
+import {ShowName} from "./levels.js";
 
 const Plural = (n, one, many) => n + " " + (n === 1 ? one : many);
 
 export function ResultWords(r) {
     switch (r.result) {
-    case "solved":
-        return "solved in " + Plural(r.moves, "move", "moves") + " (" + Plural(r.frames.length, "frame", "frames") + ")" +
-               (r.fewest ? "" : ", maybe not the fewest (the search stopped at its bound)");
-    case "unsolved": return "unsolved: " + r.why;
-    case "unsolvable": return "unsolvable: " + r.why;
-    default: return "not solved yet";
+        case "solved":
+            return "solved in " + Plural(r.moves, "move", "moves") + " (" +
+                Plural(r.frames.length, "frame", "frames") + ")" +
+                (r.fewest ? "" : ", maybe not the fewest (the search stopped at its bound)");
+        case "unsolved":
+            return "unsolved: " + r.why;
+        case "unsolvable":
+            return "unsolvable: " + r.why;
+        default:
+            return "not solved yet";
     }
 }
 
@@ -19,8 +23,10 @@ const Counts = (findings) => {
     let errors = 0, warnings = 0;
     // A finding that sums up others of its kind counts them all.
     for (const f of findings) {
-        if (f.error) errors += f.count || 1;
-        else warnings += f.count || 1;
+        if (f.error)
+            errors += f.count || 1;
+        else
+            warnings += f.count || 1;
     }
     return { errors, warnings };
 };
@@ -37,13 +43,13 @@ export class LevelsView {
         this.total = total;
         this.work = work;
         this.checks = checks;
-        this.solutions = solutions; // level: its result, or null
+        this.solutions = solutions;  // level: its result, or null
         // (an item of the list, as a list holds nothing else, hidden from a screen reader)
         this.spacer = document.createElement("li");
         this.spacer.className = "spacer";
         this.spacer.setAttribute("aria-hidden", "true");
         list.append(this.spacer);
-        this.shown = new Map(); // index: li
+        this.shown = new Map();  // index: li
         this.totals = null;
         // The levels chosen (by place), for Share: Ctrl+click chooses one more (or no longer),
         // Shift+click those from the current one to it; with Choose on, a tap does as Ctrl+click.
@@ -55,13 +61,17 @@ export class LevelsView {
             if (!li) return;
             const i = Number(li.dataset.index);
             if (e.shiftKey) {
-                for (let k = Math.min(i, work.current); k <= Math.max(i, work.current); ++k) this.chosen.add(k);
+                for (let k = Math.min(i, work.current); k <= Math.max(i, work.current); ++k)
+                    this.chosen.add(k);
                 this.#Chosen();
             } else if (e.ctrlKey || e.metaKey || this.choosing) {
-                if (this.chosen.has(i)) this.chosen.delete(i);
-                else this.chosen.add(i);
+                if (this.chosen.has(i))
+                    this.chosen.delete(i);
+                else
+                    this.chosen.add(i);
                 this.#Chosen();
-            } else work.Select(i);
+            } else
+                work.Select(i);
         });
         list.addEventListener("scroll", () => this.#Fill());
         new ResizeObserver(() => this.#Fill()).observe(list);
@@ -114,7 +124,8 @@ export class LevelsView {
             w.className = warnings ? "warnings" : "";
             w.textContent = ", " + Plural(warnings, "warning", "warnings");
             counts.append(e, w);
-        } else counts.append("checking…");
+        } else
+            counts.append("checking…");
         const r = this.solutions(level);
         const s = document.createElement("span");
         if (r && r.result === "solved") {
@@ -137,9 +148,12 @@ export class LevelsView {
         const n = this.work.levels.length;
         this.spacer.style.height = n * RowHeight + "px";
         const first = Math.max(0, Math.floor(this.list.scrollTop / RowHeight) - 4);
-        const last = Math.min(n - 1, Math.ceil((this.list.scrollTop + (this.list.clientHeight || 760)) / RowHeight) + 4);
+        const last = Math.min(
+            n - 1,
+            Math.ceil((this.list.scrollTop + (this.list.clientHeight || 760)) / RowHeight) + 4);
         for (const [i, li] of this.shown)
-            if (again || i < first || i > last || li.dataset.id !== (this.work.levels[i] || {}).id) {
+            if (again || i < first || i > last ||
+                li.dataset.id !== (this.work.levels[i] || {}).id) {
                 li.remove();
                 this.shown.delete(i);
             }
@@ -161,7 +175,8 @@ export class LevelsView {
     // After a change: the rows it touched.
     Changed(d) {
         // A level put in, taken out or moved: the places chosen no longer name the same levels.
-        if (this.chosen.size && (d.how === "restore" || d.removed !== 1 || d.added !== 1) && !d.picture) {
+        if (this.chosen.size && (d.how === "restore" || d.removed !== 1 || d.added !== 1) &&
+            !d.picture) {
             this.chosen.clear();
             this.onChosen([]);
         }
@@ -200,8 +215,10 @@ export class LevelsView {
         const i = this.work.current;
         if (scroll) {
             const top = i * RowHeight, view = this.list.clientHeight || 760;
-            if (top < this.list.scrollTop) this.list.scrollTop = top;
-            else if (top + RowHeight > this.list.scrollTop + view) this.list.scrollTop = top + RowHeight - view;
+            if (top < this.list.scrollTop)
+                this.list.scrollTop = top;
+            else if (top + RowHeight > this.list.scrollTop + view)
+                this.list.scrollTop = top + RowHeight - view;
             this.#Fill();
         }
         for (const [k, li] of this.shown) li.classList.toggle("current", k === i);
@@ -213,7 +230,10 @@ export class LevelsView {
             let errors = 0, warnings = 0, unknown = 0;
             for (const level of this.work.levels) {
                 const c = this.checks.Of(level);
-                if (!c) { unknown++; continue; }
+                if (!c) {
+                    unknown++;
+                    continue;
+                }
                 const n = CountsOf(c);
                 errors += n.errors;
                 warnings += n.warnings;
@@ -239,7 +259,7 @@ export class FindingsView {
         this.work = work;
         this.checks = checks;
         this.solutions = solutions;
-        this.show = show; // a finding's cells on the map
+        this.show = show;  // a finding's cells on the map
     }
 
     Render() {
@@ -247,7 +267,8 @@ export class FindingsView {
         list.textContent = "";
         const c = this.checks.Of(level);
         const own = c ? c.report.findings : [];
-        const all = own.map((f) => ({ f, file: false })).concat(this.checks.file.map((f) => ({ f, file: true })));
+        const all = own.map((f) => ({ f, file: false }))
+                        .concat(this.checks.file.map((f) => ({ f, file: true })));
         const r = this.solutions(level);
         if (r && r.solveFindings) all.push(...r.solveFindings.map((f) => ({ f, file: false })));
         if (!c) {
@@ -271,14 +292,17 @@ export class FindingsView {
                 list.append(h);
             }
             const li = document.createElement("li");
-            li.className = (f.error ? "error" : "warning") + (file ? " file" : " level") + (f.row || f.col ? " at" : "");
+            li.className = (f.error ? "error" : "warning") + (file ? " file" : " level") +
+                (f.row || f.col ? " at" : "");
             li.textContent = f.words;
             if (f.row || f.col) li.addEventListener("click", () => this.show(f));
             list.append(li);
         }
-        this.time.textContent = !c ? "checking…"
-            : (c.asOpened ? "level " + (this.work.current + 1) + " as it stands in " + this.work.fileName + " on disk"
-                          : "level " + (this.work.current + 1) + " as it will be saved") +
-              (this.checks.lastMs ? "; last check " + this.checks.lastMs.toFixed(1) + " ms" : "");
+        this.time.textContent = !c ?
+            "checking…" :
+            (c.asOpened ? "level " + (this.work.current + 1) + " as it stands in " +
+                     this.work.fileName + " on disk" :
+                          "level " + (this.work.current + 1) + " as it will be saved") +
+                (this.checks.lastMs ? "; last check " + this.checks.lastMs.toFixed(1) + " ms" : "");
     }
 }

@@ -1,11 +1,21 @@
 // The three picture files, pixel by pixel in the game's ten colours, as the game draws them,
 // with lairs-art's warnings; the map's tiles follow the edited picture.txt.
-import { PictureNames } from "./work.js";
+import {PictureNames} from "./work.js";
 
 export const PictureUse = {
-    "OUT_TEXT.txt": { title: "Title (OUT_TEXT.txt)", count: 5, apart: 2, drawn: "pixels two apart" },
-    "picture.txt": { title: "Tiles (picture.txt)", count: 6, apart: 2, drawn: "pixels two apart, in their 40 × 40 cells" },
-    "actor.txt": { title: "Sprites (actor.txt)", count: 12, apart: 1, drawn: "1:1 in the middle of their cells" },
+    "OUT_TEXT.txt": {title: "Title (OUT_TEXT.txt)", count: 5, apart: 2, drawn: "pixels two apart"},
+    "picture.txt": {
+        title: "Tiles (picture.txt)",
+        count: 6,
+        apart: 2,
+        drawn: "pixels two apart, in their 40 × 40 cells"
+    },
+    "actor.txt": {
+        title: "Sprites (actor.txt)",
+        count: 12,
+        apart: 1,
+        drawn: "1:1 in the middle of their cells"
+    },
 };
 const Pixel = 16;
 const $ = (id) => document.getElementById(id);
@@ -45,7 +55,8 @@ export class PicturesView {
     }
 
     #Strip() {
-        const use = PictureUse[this.file], digits = this.work.pictures[this.file], sctx = this.sctx, strip = this.strip;
+        const use = PictureUse[this.file], digits = this.work.pictures[this.file], sctx = this.sctx,
+              strip = this.strip;
         strip.width = use.count * 44;
         strip.height = 44;
         strip.style.width = strip.width * 2 + "px";
@@ -58,7 +69,8 @@ export class PicturesView {
                 sctx.strokeStyle = "#ffff55";
                 sctx.strokeRect(x0 - 1.5, y0 - 1.5, 43, 43);
             }
-            // Two apart: each pixel alone, with black between; sprites whole, 1:1 in the cell's middle.
+            // Two apart: each pixel alone, with black between; sprites whole, 1:1 in the cell's
+            // middle.
             const off = use.apart === 1 ? 10 : 0;
             for (let row = 0; row < 20; ++row)
                 for (let col = 0; col < 20; ++col) {
@@ -69,7 +81,8 @@ export class PicturesView {
     }
 
     #Grid() {
-        const digits = this.brush ? this.brush.digits : this.work.pictures[this.file], g = this.gctx;
+        const digits = this.brush ? this.brush.digits : this.work.pictures[this.file],
+              g = this.gctx;
         for (let row = 0; row < 20; ++row)
             for (let col = 0; col < 20; ++col) {
                 g.fillStyle = this.Rgb(digits[this.index * 400 + row * 20 + col]);
@@ -85,18 +98,23 @@ export class PicturesView {
     Hover() {
         const at = this.hoverAt;
         const digits = this.brush ? this.brush.digits : this.work.pictures[this.file];
-        $("pixel-at").textContent = at ? "pixel " + (at.col + 1) + ", line " + (at.row + 1) + ": colour " +
-            digits[this.index * 400 + at.row * 20 + at.col] : "";
+        $("pixel-at").textContent = at ? "pixel " + (at.col + 1) + ", line " + (at.row + 1) +
+                ": colour " + digits[this.index * 400 + at.row * 20 + at.col] :
+                                         "";
     }
 
     Render() {
         if (!this.shown) return;
-        for (const b of $("picture-files").children) b.classList.toggle("on", b.dataset.name === this.file);
-        for (const b of $("colours").children) b.classList.toggle("on", b.dataset.colour === this.colour);
+        for (const b of $("picture-files").children)
+            b.classList.toggle("on", b.dataset.name === this.file);
+        for (const b of $("colours").children)
+            b.classList.toggle("on", b.dataset.colour === this.colour);
         const use = PictureUse[this.file];
         $("drawn-as").textContent = use.drawn;
-        $("picture-title").textContent = use.title + ", picture " + (this.index + 1) + " of " + use.count +
-            (this.work.pictures[this.file] === this.work.savedPictures[this.file] ? "" : " (not saved)");
+        $("picture-title").textContent = use.title + ", picture " + (this.index + 1) + " of " +
+            use.count +
+            (this.work.pictures[this.file] === this.work.savedPictures[this.file] ? "" :
+                                                                                    " (not saved)");
         const list = $("picture-warnings");
         list.textContent = "";
         for (const w of this.warnings[this.file] || []) {
@@ -134,7 +152,11 @@ export class PicturesView {
             const b = document.createElement("button");
             b.dataset.name = name;
             b.textContent = PictureUse[name].title;
-            b.addEventListener("click", () => { this.file = name; this.index = 0; this.Render(); });
+            b.addEventListener("click", () => {
+                this.file = name;
+                this.index = 0;
+                this.Render();
+            });
             $("picture-files").append(b);
         }
         for (let c = 0; c <= 9; ++c) {
@@ -159,17 +181,24 @@ export class PicturesView {
             if (this.brush) this.#Paint(this.hoverAt);
             this.Hover();
         });
-        this.grid.addEventListener("pointerleave", () => { this.hoverAt = null; this.Hover(); });
-        for (const type of ["pointerup", "pointercancel"]) window.addEventListener(type, () => {
-            if (!this.brush) return;
-            const b = this.brush;
-            this.brush = null;
-            if (b.changed) this.work.SetPictures(this.file, b.digits.join(""), "painting " + PictureUse[this.file].title);
+        this.grid.addEventListener("pointerleave", () => {
+            this.hoverAt = null;
+            this.Hover();
         });
+        for (const type of ["pointerup", "pointercancel"])
+            window.addEventListener(type, () => {
+                if (!this.brush) return;
+                const b = this.brush;
+                this.brush = null;
+                if (b.changed)
+                    this.work.SetPictures(
+                        this.file, b.digits.join(""), "painting " + PictureUse[this.file].title);
+            });
         this.strip.addEventListener("click", (e) => {
             const box = this.strip.getBoundingClientRect();
-            this.index = Math.min(PictureUse[this.file].count - 1,
-                                  Math.floor((e.clientX - box.left) * this.strip.width / box.width / 44));
+            this.index = Math.min(
+                PictureUse[this.file].count - 1,
+                Math.floor((e.clientX - box.left) * this.strip.width / box.width / 44));
             this.Render();
         });
     }

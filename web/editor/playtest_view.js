@@ -3,9 +3,9 @@
 // waits for a key (the 200 s pause passes at once), then in real time; the game's own rules
 // and frames are never touched. Play the way plays the solver's way in it, watched, at the
 // speed chosen, until it runs out or is taken over: from that frame the player has the game.
-import { ByteString, ShowName, StartChar } from "./levels.js";
-import { PlaytestKey, WayKey } from "./playtest.js";
-import { WayTape } from "./tape.js";
+import {ByteString, ShowName, StartChar} from "./levels.js";
+import {PlaytestKey, WayKey} from "./playtest.js";
+import {WayTape} from "./tape.js";
 
 const Fast = 1000;
 const $ = (id) => document.getElementById(id);
@@ -17,7 +17,7 @@ export class Playtest {
         this.art = art;
         this.say = say;
         this.done = done;
-        this.state = null; // { phase }
+        this.state = null;  // { phase }
         $("playtest").addEventListener("click", () => this.Start());
         $("playtest-stop").addEventListener("click", () => this.Stop());
         $("way-stop").addEventListener("click", () => this.#Frame({ takeOver: true }));
@@ -38,7 +38,8 @@ export class Playtest {
         return Number($("way-speed").value);
     }
     #Frame(message) {
-        if (this.state?.phase === "way") $("playtest-frame").contentWindow.postMessage(message, location.origin);
+        if (this.state?.phase === "way")
+            $("playtest-frame").contentWindow.postMessage(message, location.origin);
     }
 
     // way: the solver's answer, { frames, moves }, played first; none: the player plays.
@@ -51,19 +52,29 @@ export class Playtest {
             sessionStorage.setItem(PlaytestKey, ByteString(saved.bytes));
             sessionStorage.removeItem(WayKey);
             // The level alone: the file's first and last.
-            if (way) sessionStorage.setItem(WayKey, ByteString(WayTape({ fileName: "the play-test", levels: [{ name: level.name }],
-                                                                           frames: way.frames, moves: way.moves, last: true })));
+            if (way)
+                sessionStorage.setItem(WayKey, ByteString(WayTape({
+                                           fileName: "the play-test",
+                                           levels: [{ name: level.name }],
+                                           frames: way.frames,
+                                           moves: way.moves,
+                                           last: true
+                                       })));
         } catch (error) {
-            return this.say("No play-test: the level could not be handed to the game (" + error.message + ")", true);
+            return this.say(
+                "No play-test: the level could not be handed to the game (" + error.message + ")",
+                true);
         }
         this.state = { phase: "title", way: !!way };
         $("way-stop").hidden = true;
         const unwritten = level.cells.split("").some((c) => !this.art.writes(c) && c !== StartChar);
-        $("playtest-title").textContent = "Play-test of level " + (index + 1) + " \u201c" + ShowName(level.name) + "\u201d" +
+        $("playtest-title").textContent = "Play-test of level " + (index + 1) + " \u201c" +
+            ShowName(level.name) + "\u201d" +
             (unwritten ? " (its unwritten cells are Empty here)" : "") + ": ";
         $("playtest-state").textContent = "starting…";
         $("playtest-panel").hidden = false;
-        $("playtest-frame").src = "../index.html?playtest&speed=" + Fast + (way ? "&way=" + this.Speed : "");
+        $("playtest-frame").src =
+            "../index.html?playtest&speed=" + Fast + (way ? "&way=" + this.Speed : "");
     }
 
     #Heard(message) {
@@ -72,9 +83,12 @@ export class Playtest {
         p.phase = message.playtest;
         const words = {
             play: "press a key to begin; 8 4 6 2 move.",
-            playing: message.takenOver ? "yours from frame " + message.frames + ": 8 4 6 2 move." : "playing.",
-            way: "playing the way (" + this.Speed + "x); a key of the game or Stop the way takes it over.",
-            over: "the level is over after " + message.frames + " frames; the end screen waits for a key.",
+            playing: message.takenOver ? "yours from frame " + message.frames + ": 8 4 6 2 move." :
+                                         "playing.",
+            way: "playing the way (" + this.Speed +
+                "x); a key of the game or Stop the way takes it over.",
+            over: "the level is over after " + message.frames +
+                " frames; the end screen waits for a key.",
             ended: "the game has ended (exit code " + message.exitCode + ").",
         }[p.phase];
         if (words) $("playtest-state").textContent = words;

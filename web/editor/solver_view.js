@@ -1,7 +1,7 @@
 // The solver on the page's demand: Solve level (the level after the levels before leave its
 // map, as lairs-check --level solves it), Solve all (every level, each played by its solution
 // before the next is read), Stop; and the stepper through the way found.
-import { ResultWords } from "./panels.js";
+import {ResultWords} from "./panels.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -57,11 +57,12 @@ export class Solver {
             if (!this.solving || this.solving.id !== id) return;
             Object.assign(this.solving, { levels: [level], first: index, context: c.context });
             const m = this.checks.SolveAfter(c, index, level);
-            this.#Worker().postMessage({ ...m, id, pictures: this.pictureFiles() });
+            this.#Worker().postMessage({...m, id, pictures: this.pictureFiles() });
         } else {
             this.solving.levels = this.work.levels.slice();
             this.solving.first = 0;
-            this.#Worker().postMessage({ id, levels: this.solving.levels, solve: 0, pictures: this.pictureFiles() });
+            this.#Worker().postMessage(
+                { id, levels: this.solving.levels, solve: 0, pictures: this.pictureFiles() });
         }
     }
 
@@ -79,14 +80,20 @@ export class Solver {
             if (r.result === "not tried") return;
             const level = s.levels[s.which ? 0 : k];
             // Findings only the solver makes (a way longer than the countdown) come with it.
-            const seen = new Set(((this.checks.Of(level) || { report: { findings: [] } }).report.findings).map((f) => f.words));
+            const seen =
+                new Set(((this.checks.Of(level) || { report: { findings: [] } }).report.findings)
+                            .map((f) => f.words));
             r.solveFindings = r.findings.filter((f) => !seen.has(f.words));
-            if (s.which) this.checks.Keep(level, s.context, r);
-            else if (this.work.levels[k] === level) this.played.set(level.id, r);
+            if (s.which)
+                this.checks.Keep(level, s.context, r);
+            else if (this.work.levels[k] === level)
+                this.played.set(level.id, r);
             ids.push(level.id);
         });
         this.map.path = null;
-        this.say((s.which ? "Level " + s.which : "Every level") + " solved in " + (ms / 1000).toFixed(2) + " s.");
+        this.say(
+            (s.which ? "Level " + s.which : "Every level") + " solved in " +
+            (ms / 1000).toFixed(2) + " s.");
         this.checks.dispatchEvent(new CustomEvent("checked", { detail: { ids, ms: 0 } }));
     }
 
@@ -107,17 +114,27 @@ export class Solver {
         const stepper = $("stepper");
         if (!r) {
             const c = this.checks.Of(level);
-            $("solution").textContent = !c ? "Checking…" : this.checks.solving === level.id ? "Solving quietly…" : "Not solved yet.";
+            $("solution").textContent = !c       ? "Checking…" :
+                this.checks.solving === level.id ? "Solving quietly…" :
+                                                   "Not solved yet.";
             stepper.hidden = $("way-tools").hidden = true;
             return;
         }
-        $("solution").textContent = ResultWords(r) + (r.quiet && r.result === "unsolved" ? " (a quick look: Solve level searches further)" : "");
+        $("solution").textContent = ResultWords(r) +
+            (r.quiet && r.result === "unsolved" ? " (a quick look: Solve level searches further)" :
+                                                  "");
         stepper.hidden = $("way-tools").hidden = !(r.result === "solved" && r.path);
         if (stepper.hidden) return;
         const map = this.map;
         // The way is drawn as soon as it is found.
         if (!map.path || map.path.id !== level.id) {
-            map.path = { id: level.id, steps: r.path, at: 0, startCol: r.start[0], startRow: r.start[1] };
+            map.path = {
+                id: level.id,
+                steps: r.path,
+                at: 0,
+                startCol: r.start[0],
+                startRow: r.start[1]
+            };
             map.Draw();
         }
         const path = map.path, range = $("step");
@@ -127,7 +144,8 @@ export class Solver {
         const key = s ? r.frames[path.at - 1] : "";
         $("step-text").textContent = "frame " + path.at + " of " + path.steps.length +
             (s ? ": key " + (key === "+" ? "none (the page flip's key plays again)" : key) +
-                 (s[2] ? ", page flip" : "") + (s[3] ? ", pushes a block" : "") : "");
+                     (s[2] ? ", page flip" : "") + (s[3] ? ", pushes a block" : "") :
+                 "");
     }
 
     Step(to) {
@@ -142,11 +160,16 @@ export class Solver {
     Key(e) {
         const path = this.map.path;
         if (!path || path.id !== this.work.Level.id) return false;
-        if (e.key === "ArrowRight") this.Step(path.at + 1);
-        else if (e.key === "ArrowLeft") this.Step(path.at - 1);
-        else if (e.key === "Home") this.Step(0);
-        else if (e.key === "End") this.Step(path.steps.length);
-        else return false;
+        if (e.key === "ArrowRight")
+            this.Step(path.at + 1);
+        else if (e.key === "ArrowLeft")
+            this.Step(path.at - 1);
+        else if (e.key === "Home")
+            this.Step(0);
+        else if (e.key === "End")
+            this.Step(path.steps.length);
+        else
+            return false;
         return true;
     }
 }
