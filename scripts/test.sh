@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, stage by stage: the set-up (scripts/setup.sh --tests); the
-# format check of the C++ files; the layout rules; the plain build and its tests (the real-window
-# tests among them); the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
-# the fuzz targets built with clang, their corpus replayed and a short run of each; the page's
-# unit tests in Node; the site built with emscripten, the page's size and its tests in Chromium;
-# lairs-replay built for Node.js and held to the native one tape for tape.
+# format check of the C++ and JavaScript files; the layout rules; the plain build and its tests
+# (the real-window tests among them); the same tests built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; the fuzz targets built with clang, their corpus replayed and a
+# short run of each; the page's unit tests in Node; the site built with emscripten, the page's
+# size and its tests in Chromium; lairs-replay built for Node.js and held to the native one tape
+# for tape.
 # The closing lines sum up every stage, and the very last one is "N passed, N failed" over all
 # of them; the exit status is 0 only when nothing failed.
 #
@@ -156,14 +157,15 @@ build() {
 }
 ctest_in() { (cd "$1" && ctest --output-on-failure -j "$jobs"); }
 
-# Every C++ file in the repository is as clang-format leaves it (with the .clang-format at the
-# top); the files it would change are named.
+# Every C++ and JavaScript file in the repository is as clang-format leaves it (with the
+# .clang-format at the top, which has a section for each); the files it would change are named.
 format_check() {
     local files file bad=0
     if git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-        mapfile -t files < <(git -C "$top" ls-files '*.cpp' '*.h')
+        mapfile -t files < <(git -C "$top" ls-files '*.cpp' '*.h' '*.js' '*.mjs')
     else
-        mapfile -t files < <(cd "$top" && find src tools tests -name '*.cpp' -o -name '*.h' | sort)
+        mapfile -t files < <(cd "$top" && find src tools tests fuzz bench web -name node_modules -prune -o \
+            -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.js' -o -name '*.mjs' \) -print | sort)
     fi
     for file in "${files[@]}"; do
         [[ -f "$top/$file" ]] || continue
