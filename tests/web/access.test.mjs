@@ -10,30 +10,9 @@ import {tmpdir} from "node:os";
 import {join} from "node:path";
 import {after, before, test} from "node:test";
 
-import {openGame, start, waitFor} from "./support.mjs";
+import {openGame, Screens, start, waitFor} from "./support.mjs";
 
 const axePath = createRequire(import.meta.url).resolve("axe-core/axe.min.js");
-const Screens = {
-    phone: {
-        viewport: { width: 390, height: 844 },
-        deviceScaleFactor: 3,
-        isMobile: true,
-        hasTouch: true
-    },
-    small: {
-        viewport: { width: 320, height: 568 },
-        deviceScaleFactor: 2,
-        isMobile: true,
-        hasTouch: true
-    },
-    landscape: {
-        viewport: { width: 844, height: 390 },
-        deviceScaleFactor: 3,
-        isMobile: true,
-        hasTouch: true
-    },
-    desktop: { viewport: { width: 1366, height: 768 } },
-};
 
 let session, scratch, tape;
 before(async () => {

@@ -12,23 +12,8 @@ import {after, before, test} from "node:test";
 
 import {LevelsLink} from "../../web/links.js";
 
-import {openGame, start, top, waitFor} from "./support.mjs";
+import {openGame, Screens, start, top, waitFor} from "./support.mjs";
 
-const Screens = {
-    phone: {
-        viewport: { width: 390, height: 844 },
-        deviceScaleFactor: 3,
-        isMobile: true,
-        hasTouch: true
-    },
-    small: {
-        viewport: { width: 320, height: 568 },
-        deviceScaleFactor: 2,
-        isMobile: true,
-        hasTouch: true
-    },
-    desktop: { viewport: { width: 1366, height: 768 } },
-};
 
 let session;
 before(async () => {

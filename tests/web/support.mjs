@@ -15,6 +15,18 @@ export const site = process.env.LAIRS_SITE || join(top, "build-web/site");
 const replay = process.env.LAIRS_REPLAY || join(top, "build/lairs-replay");
 const browserPath = process.env.LAIRS_CHROMIUM || "/usr/bin/chromium";
 
+// The screens the page is looked at on, as Playwright's browser contexts take them: a phone
+// upright, a small phone, a phone on its side and a desktop.
+export const Screens = {
+    phone:
+        {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+    small:
+        {viewport: {width: 320, height: 568}, deviceScaleFactor: 2, isMobile: true, hasTouch: true},
+    landscape:
+        {viewport: {width: 844, height: 390}, deviceScaleFactor: 3, isMobile: true, hasTouch: true},
+    desktop: {viewport: {width: 1366, height: 768}},
+};
+
 // The site on 127.0.0.1 and the system's Chromium, headless; its sandbox only when not root
 // (Chromium refuses to run sandboxed as root).
 export async function start() {
