@@ -8,6 +8,7 @@
 // was, into a store of its own (never written over, downloadable), and everything else comes
 // back. Announces "state" events (detail: { state: "kept" | "failed" | "outdated", ... }).
 import {NamedIds, ReadCopy, ReadLevel, ReadNote, ReadWork, SpoiltBytes} from "./records.js";
+import {Announce} from "./work.js";
 
 const Db = "lairs-editor", Version = 2;
 const Marker = "lairs-editor-unkept";  // in localStorage: the changes the browser would not keep
@@ -367,8 +368,7 @@ export class Keeper extends EventTarget {
         this.#ClearNote();
         this.channel?.postMessage(
             { type: "kept", tab: this.work.tab, revision: record.revision, copy: !!record.copy });
-        this.dispatchEvent(
-            new CustomEvent("state", { detail: { state: this.asCopy ? "copy" : "kept", was } }));
+        Announce(this, "state", { state: this.asCopy ? "copy" : "kept", was });
     }
 
     #Failed(error) {
@@ -384,8 +384,7 @@ export class Keeper extends EventTarget {
             };
         this.failed.error = name;
         this.#WriteNote(this.failed);
-        this.dispatchEvent(
-            new CustomEvent("state", { detail: { state: "failed", failed: this.failed } }));
+        Announce(this, "state", { state: "failed", failed: this.failed });
     }
 
     #Outdated(m) {
@@ -394,8 +393,7 @@ export class Keeper extends EventTarget {
         // What this tab put in the store may since have been tidied away with the other tab's
         // older records: its copy brings every level of its own.
         this.stored.clear();
-        this.dispatchEvent(
-            new CustomEvent("state", { detail: { state: "outdated", time: m.time } }));
+        Announce(this, "state", { state: "outdated", time: m.time });
         // This tab's changes, if it has any the store does not hold, go beside the newer work at
         // once; a tab with none of its own keeps no copy.
         if (this.dirty) this.Keep();
@@ -408,7 +406,7 @@ export class Keeper extends EventTarget {
         this.asCopy = false;
         this.copyKept = false;
         this.dirty = false;
-        this.dispatchEvent(new CustomEvent("state", { detail: { state: "kept" } }));
+        Announce(this, "state", { state: "kept" });
         return said;
     }
 

@@ -8,7 +8,7 @@
 import {BlankCells, BorrowedAfter} from "./levels.js";
 
 // An event with its detail, as a CustomEvent has it (Node 18 has no CustomEvent).
-function Announce(target, type, detail) {
+export function Announce(target, type, detail) {
     const event = new Event(type);
     event.detail = detail;
     target.dispatchEvent(event);
