@@ -124,6 +124,14 @@ const CellsOf = (c) => {
     return out;
 };
 
+// Solve level's own answer for the level as it is now: a quiet solve of the level half painted
+// may still be on the solver's line when Solve level is pressed, on a loaded machine.
+const Proved = () => {
+    const r = window.editorState().result;
+    return !!r && !r.quiet &&
+        /^solved in \d+ moves/.test(document.getElementById("solution").textContent);
+};
+
 // The trial; byHand: the play-test's moves typed, as before Play the way. The actions counted.
 async function Trial(byHand) {
     const hands = new Hands();
@@ -156,9 +164,7 @@ async function Trial(byHand) {
 
     // Proved, and its keys read.
     await hands.Click(page, "#solve");
-    await waitFor(
-        page, () => /^solved in \d+ moves/.test(document.getElementById("solution").textContent),
-        "the proof", 60000);
+    await waitFor(page, Proved, "the proof", 60000);
     assert.match(await page.textContent("#solution"), /^solved in 46 moves/);
     await hands.Click(page, "#way-keys");
     const keys = await page.inputValue("#dialog-input");
@@ -266,10 +272,7 @@ test(
             "the level painted by touch is the fixture");
 
         await hands.Tap(page, "#solve");
-        await waitFor(
-            page,
-            () => /^solved in \d+ moves/.test(document.getElementById("solution").textContent),
-            "the proof", 60000);
+        await waitFor(page, Proved, "the proof", 60000);
         assert.match(await page.textContent("#solution"), /^solved in 46 moves/);
         await hands.Tap(page, "#way-keys");
         const keys = (await page.inputValue("#dialog-input")).replace(/\+/g, "");
