@@ -149,7 +149,12 @@ game_ended() {
         kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$game_pid" 2>/dev/null && fail "$what: the game was still running $seconds s later"
+    # Where a game that did not end is waiting, for whoever reads the failure: the state and
+    # the kernel wait of each of its threads, and what it printed.
+    kill -0 "$game_pid" 2>/dev/null &&
+        fail "$what: the game was still running $seconds s later ($(for t in /proc/"$game_pid"/task/*; do
+            printf '%s %s %s; ' "${t##*/}" "$(awk '{ print $3 }' "$t/stat" 2>/dev/null)" "$(cat "$t/wchan" 2>/dev/null)"
+        done)$(cat "$tmp/lairs.out" "$tmp/lairs.err" 2>/dev/null))"
     wait "$game_pid"
     code=$?
     game_pid=
